@@ -1,0 +1,206 @@
+#include "app/QHubApplication.h"
+
+#include "app/MainWindow.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QPixmap>
+#include <QScreen>
+#include <QSettings>
+#include <QSplashScreen>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+int readInt(const QSettings &s, const char *key, int fallback)
+{
+    const QVariant v = s.value(QLatin1String(key));
+    if (!v.isValid())
+        return fallback;
+    bool ok = false;
+    const int n = v.toString().trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+} // namespace
+
+QHubApplication::QHubApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    Q_INIT_RESOURCE(zoq);
+}
+
+QHubApplication::~QHubApplication() = default;
+
+QHubApplication *QHubApplication::instance()
+{
+    return static_cast<QHubApplication *>(QCoreApplication::instance());
+}
+
+void QHubApplication::Init()
+{
+    setOrganizationName(QStringLiteral("ZOQ"));
+    setApplicationName(QStringLiteral("ZOQ Hub Control"));
+    setApplicationVersion(QStringLiteral("1.00.06"));
+
+    applyStyleSheet();
+
+    productionMode = ParseProductionMode(arguments());
+
+    if (QScreen *screen = primaryScreen()) {
+        devicePixelRatio = screen->devicePixelRatio();
+        FontSizesFor(screen->logicalDotsPerInch(), devicePixelRatio, windowFontPt, dialogFontPt);
+    }
+    LoadSettings();
+}
+
+void QHubApplication::applyStyleSheet()
+{
+    QFile file(QStringLiteral(":/res/csstyle.qss"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray text = file.readAll();
+    const int nul = text.indexOf('\0');
+    if (nul >= 0)
+        text.truncate(nul);
+    setStyleSheet(QString::fromUtf8(text));
+}
+
+bool QHubApplication::ParseProductionMode(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    QCommandLineOption production(QStringLiteral("p"), QCoreApplication::translate("main", "Enable production mode."));
+    parser.addOption(production);
+    parser.process(arguments);
+    return parser.isSet(production);
+}
+
+void QHubApplication::FontSizesFor(double logicalDpi, double pixelRatio, int &windowPt, int &dialogPt)
+{
+    windowPt = 10;
+    dialogPt = 11;
+    if (logicalDpi > 96.0) {
+        windowPt -= 2;
+        dialogPt -= 2;
+    } else if (pixelRatio == 1.0) {
+        dialogPt = windowPt;
+    }
+}
+
+void QHubApplication::LoadSettings()
+{
+    QSettings s(QStringLiteral("ZOQ"), QStringLiteral("VX"));
+    netAdapter = s.value(QStringLiteral("Settings/NetAdapter"), QStringLiteral("*ALL*")).toString();
+    varUnits = readInt(s, "Settings/VarUnits", 1);
+    localTrace = readInt(s, "Settings/LocalTrace", 0);
+    language = readInt(s, "Settings/Language", 0);
+}
+
+void QHubApplication::SaveSettings()
+{
+    QSettings s(QStringLiteral("ZOQ"), QStringLiteral("VX"));
+    s.setValue(QStringLiteral("Settings/NetAdapter"), netAdapter);
+    s.setValue(QStringLiteral("Settings/VarUnits"), varUnits);
+    s.setValue(QStringLiteral("Settings/LocalTrace"), localTrace);
+    s.setValue(QStringLiteral("Settings/Language"), language);
+    s.sync();
+}
+
+int QHubApplication::Scaled(double v) const
+{
+    return int(v * scale + 0.5);
+}
+
+int QHubApplication::Margin() const
+{
+    return Scaled(4);
+}
+
+QSize QHubApplication::FrameSize(int n) const
+{
+    int w = 400, h = 560;
+    switch (n) {
+    case 1: w = 400; h = 48; break;
+    case 2: w = 400; h = 448; break;
+    case 3: w = 400; h = 64; break;
+    case 4: w = 72; h = 72; break;
+    case 5: w = 32; h = 32; break;
+    case 6: w = 400; h = 24; break;
+    case 7: w = 640; h = 514; break;
+    case 8: w = 92; h = 442; break;
+    case 9: w = 98; h = 442; break;
+    case 13: w = 400; h = 80; break;
+    case 14: w = 400; h = 73; break;
+    case 16: w = 640; h = 230; break;
+    case 17: w = 160; h = 230; break;
+    case 18: w = 96; h = 162; break;
+    case 19: w = 90; h = 25; break;
+    case 20: w = 400; h = 40; break;
+    case 21: w = 11; h = 11; break;
+    case 22: w = 94; h = 24; break;
+    case 23: w = 640; h = 384; break;
+    case 24: w = 238; h = 134; break;
+    case 25: w = 402; h = 134; break;
+    case 26: w = 76; h = 560; break;
+    case 27:
+    case 28: w = 640; h = 90; break;
+    default: break;
+    }
+    return QSize(Scaled(w), Scaled(h));
+}
+
+QSize QHubApplication::ElementSize(int n) const
+{
+    int w = 0, h = 0;
+    switch (n) {
+    case 8: w = 77; h = 36; break;
+    case 10: w = 64; h = 36; break;
+    case 11: w = 15; h = 55; break;
+    case 12: w = 18; h = 55; break;
+    case 13: w = 15; h = 133; break;
+    case 14: w = 18; h = 140; break;
+    case 15: w = 42; h = 324; break;
+    case 18: w = 170; h = 18; break;
+    case 20: w = 8; h = 16; break;
+    case 24: w = 406; h = 132; break;
+    case 25: w = 4; h = 132; break;
+    case 26: w = 130; h = 42; break;
+    case 27: w = 4; h = 40; break;
+    case 28: w = 4; h = 268; break;
+    case 29: w = 24; h = 16; break;
+    default: break;
+    }
+    return QSize(Scaled(w), Scaled(h));
+}
+
+void QHubApplication::FitWidget(QWidget *widget) const
+{
+    if (!widget)
+        return;
+    QSize size = widget->size();
+    if (scale != 1.0) {
+        const QList<QWidget *> children = widget->findChildren<QWidget *>();
+        for (QWidget *child : children) {
+            const QRect g = child->geometry();
+            child->setGeometry(Scaled(g.x()), Scaled(g.y()), Scaled(g.width()), Scaled(g.height()));
+        }
+        size = QSize(Scaled(size.width()), Scaled(size.height()));
+    }
+    widget->setFixedSize(size);
+}
+
+int QHubApplication::Run()
+{
+    MainWindow window;
+    const QPixmap picture(QStringLiteral(":/res/splash.png"));
+    window.setWindowOpacity(0.0);
+    window.show();
+
+    QSplashScreen splash(picture.scaled(Scaled(picture.width()), Scaled(picture.height()), Qt::IgnoreAspectRatio,
+                                        Qt::SmoothTransformation));
+    splash.show();
+    QTimer::singleShot(1000, &splash, &QWidget::close);
+    QTimer::singleShot(1000, &window, &MainWindow::ShowMainWindow);
+    return exec();
+}

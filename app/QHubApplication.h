@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QApplication>
+#include <QSize>
+#include <QString>
+
+class QWidget;
+class MainWindow;
+
+// The one application object: settings, font sizes, production mode and the size tables
+// that every window of the program is laid out with.
+class QHubApplication : public QApplication
+{
+public:
+    QHubApplication(int &argc, char **argv);
+    ~QHubApplication() override;
+
+    // Names the application, applies the style sheet, reads the command line, derives the
+    // font sizes from the primary screen and loads the settings.
+    void Init();
+    void LoadSettings();
+    void SaveSettings();
+
+    int Scaled(double v) const;
+    int Margin() const;
+    QSize FrameSize(int n) const;
+    QSize ElementSize(int n) const;
+    void FitWidget(QWidget *widget) const;
+
+    // Font sizes for a screen: more than 96 logical DPI takes 2 points off both; at exactly
+    // 96 DPI or less, a pixel ratio of 1.0 gives the dialogs the window size.
+    static void FontSizesFor(double logicalDpi, double pixelRatio, int &windowPt, int &dialogPt);
+    // True when the arguments (program name first) ask for production mode.
+    static bool ParseProductionMode(const QStringList &arguments);
+
+    // Builds the main window, shows the splash for one second and then the window.
+    // Returns the event loop's result.
+    int Run();
+
+    static QHubApplication *instance();
+
+    double scale = 1.0;
+    int windowFontPt = 10;
+    int dialogFontPt = 11;
+    QString netAdapter;
+    int localTrace = 0;
+    int varUnits = 1;
+    int language = 0;
+    bool productionMode = false;
+    double devicePixelRatio = 1.0;
+
+private:
+    void applyStyleSheet();
+};
+
+#define hubApp (QHubApplication::instance())

@@ -1,0 +1,12 @@
+#include "app/DemoShots.h"
+#include "app/QHubApplication.h"
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QHubApplication app(argc, argv);
+    app.Init();
+    DemoShots::armFromEnvironment();
+    return app.Run();
+}

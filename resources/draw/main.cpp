@@ -1,0 +1,50 @@
+// zoq-draw: renders every picture of the resource collection to PNG files and writes the
+// .qrc file that lists them together with the style sheet.
+#include "Picture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTextStream>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: zoq-draw OUTPUT_DIR QRC_FILE\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.path());
+
+    QFile qrc(QString::fromLocal8Bit(argv[2]));
+    if (!qrc.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        std::fprintf(stderr, "zoq-draw: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    QTextStream list(&qrc);
+    list << "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/res\">\n";
+    list << "  <file alias=\"csstyle.qss\">" << out.filePath("csstyle.qss") << "</file>\n";
+
+    for (const Picture &pic : allPictures()) {
+        QImage img(pic.size, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            pic.draw(p, pic.size);
+        }
+        const QString file = out.filePath(pic.name + ".png");
+        if (!img.save(file, "PNG")) {
+            std::fprintf(stderr, "zoq-draw: cannot write %s\n", qPrintable(file));
+            return 1;
+        }
+        list << "  <file alias=\"" << pic.name << ".png\">" << file << "</file>\n";
+    }
+    list << "</qresource>\n</RCC>\n";
+    return 0;
+}

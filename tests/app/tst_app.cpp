@@ -1,0 +1,180 @@
+// Application object: settings, font rules, size tables, FitWidget and the command line.
+#include "support/TestEnv.h"
+#include "support/TestMain.h"
+
+#include <QLabel>
+#include <QSettings>
+
+class TestApp : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { TestEnv::clearSettings(); }
+
+    void settingsDefaultsWhenEmpty()
+    {
+        hubApp->LoadSettings();
+        QCOMPARE(hubApp->netAdapter, QStringLiteral("*ALL*"));
+        QCOMPARE(hubApp->varUnits, 1);
+        QCOMPARE(hubApp->localTrace, 0);
+        QCOMPARE(hubApp->language, 0);
+
+        hubApp->SaveSettings();
+        QSettings s(QStringLiteral("ZOQ"), QStringLiteral("VX"));
+        QCOMPARE(s.allKeys().size(), 4);
+        QCOMPARE(s.value("Settings/NetAdapter").toString(), QStringLiteral("*ALL*"));
+        QCOMPARE(s.value("Settings/VarUnits").toInt(), 1);
+        QCOMPARE(s.value("Settings/LocalTrace").toInt(), 0);
+        QCOMPARE(s.value("Settings/Language").toInt(), 0);
+    }
+
+    void settingsRoundTrip()
+    {
+        hubApp->netAdapter = QStringLiteral("eth7");
+        hubApp->varUnits = 0;
+        hubApp->localTrace = 1;
+        hubApp->language = 3;
+        hubApp->SaveSettings();
+        hubApp->netAdapter.clear();
+        hubApp->varUnits = hubApp->localTrace = hubApp->language = -1;
+        hubApp->LoadSettings();
+        QCOMPARE(hubApp->netAdapter, QStringLiteral("eth7"));
+        QCOMPARE(hubApp->varUnits, 0);
+        QCOMPARE(hubApp->localTrace, 1);
+        QCOMPARE(hubApp->language, 3);
+    }
+
+    void settingsNotANumberReadsZero()
+    {
+        {
+            QSettings s(QStringLiteral("ZOQ"), QStringLiteral("VX"));
+            s.setValue("Settings/VarUnits", "many");
+            s.setValue("Settings/LocalTrace", "on");
+            s.setValue("Settings/Language", "");
+        }
+        hubApp->LoadSettings();
+        QCOMPARE(hubApp->varUnits, 0);
+        QCOMPARE(hubApp->localTrace, 0);
+        QCOMPARE(hubApp->language, 0);
+    }
+
+    void ftpLoginIsNotTouched()
+    {
+        {
+            QSettings s(QStringLiteral("ZOQ"), QStringLiteral("VX"));
+            s.setValue("Settings/FtpUser", "operator");
+        }
+        hubApp->LoadSettings();
+        hubApp->SaveSettings();
+        QSettings s(QStringLiteral("ZOQ"), QStringLiteral("VX"));
+        QCOMPARE(s.value("Settings/FtpUser").toString(), QStringLiteral("operator"));
+        QVERIFY(!s.contains("Settings/FtpPassword"));
+    }
+
+    void fontSizes_data()
+    {
+        QTest::addColumn<double>("dpi");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<int>("windowPt");
+        QTest::addColumn<int>("dialogPt");
+        QTest::newRow("120 dpi, ratio 1") << 120.0 << 1.0 << 8 << 9;
+        QTest::newRow("120 dpi, ratio 2") << 120.0 << 2.0 << 8 << 9;
+        QTest::newRow("96 dpi, ratio 1") << 96.0 << 1.0 << 10 << 10;
+        QTest::newRow("96 dpi, ratio 2") << 96.0 << 2.0 << 10 << 11;
+        QTest::newRow("72 dpi, ratio 1.5") << 72.0 << 1.5 << 10 << 11;
+    }
+    void fontSizes()
+    {
+        QFETCH(double, dpi);
+        QFETCH(double, ratio);
+        QFETCH(int, windowPt);
+        QFETCH(int, dialogPt);
+        int w = 0, d = 0;
+        QHubApplication::FontSizesFor(dpi, ratio, w, d);
+        QCOMPARE(w, windowPt);
+        QCOMPARE(d, dialogPt);
+    }
+
+    void sizeTables_data()
+    {
+        QTest::addColumn<bool>("frame");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("frame 0") << true << 0 << QSize(400, 560);
+        QTest::newRow("frame 1") << true << 1 << QSize(400, 48);
+        QTest::newRow("frame 10 unlisted") << true << 10 << QSize(400, 560);
+        QTest::newRow("frame 11 unlisted") << true << 11 << QSize(400, 560);
+        QTest::newRow("frame 12 unlisted") << true << 12 << QSize(400, 560);
+        QTest::newRow("frame 15 unlisted") << true << 15 << QSize(400, 560);
+        QTest::newRow("frame 21") << true << 21 << QSize(11, 11);
+        QTest::newRow("frame 27") << true << 27 << QSize(640, 90);
+        QTest::newRow("frame 28") << true << 28 << QSize(640, 90);
+        QTest::newRow("frame -1") << true << -1 << QSize(400, 560);
+        QTest::newRow("element 8") << false << 8 << QSize(77, 36);
+        QTest::newRow("element 9 unlisted") << false << 9 << QSize(0, 0);
+        QTest::newRow("element 24") << false << 24 << QSize(406, 132);
+        QTest::newRow("element 29") << false << 29 << QSize(24, 16);
+    }
+    void sizeTables()
+    {
+        QFETCH(bool, frame);
+        QFETCH(int, n);
+        QFETCH(QSize, size);
+        QCOMPARE(frame ? hubApp->FrameSize(n) : hubApp->ElementSize(n), size);
+    }
+
+    void scaledRoundsHalfUp()
+    {
+        hubApp->scale = 1.5;
+        QCOMPARE(hubApp->Scaled(11), 17); // 16.5 rounds up
+        QCOMPARE(hubApp->Margin(), 6);
+        QCOMPARE(hubApp->FrameSize(21), QSize(17, 17));
+        QCOMPARE(hubApp->ElementSize(20), QSize(12, 24));
+        hubApp->scale = 1.0;
+        QCOMPARE(hubApp->Margin(), 4);
+    }
+
+    void fitWidgetAtScaleOne()
+    {
+        QWidget w;
+        w.resize(300, 200);
+        hubApp->FitWidget(&w);
+        QCOMPARE(w.minimumSize(), QSize(300, 200));
+        QCOMPARE(w.maximumSize(), QSize(300, 200));
+    }
+
+    void fitWidgetScalesChildren()
+    {
+        hubApp->scale = 1.5;
+        QWidget w;
+        w.resize(400, 270);
+        auto *outer = new QLabel(&w);
+        outer->setGeometry(10, 20, 240, 50);
+        auto *inner = new QLabel(outer);
+        inner->setGeometry(3, 5, 11, 11);
+        hubApp->FitWidget(&w);
+        hubApp->scale = 1.0;
+        QCOMPARE(w.minimumSize(), QSize(600, 405));
+        QCOMPARE(w.maximumSize(), QSize(600, 405));
+        QCOMPARE(outer->geometry(), QRect(15, 30, 360, 75));
+        QCOMPARE(inner->geometry(), QRect(5, 8, 17, 17));
+    }
+
+    void productionOption_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("production");
+        QTest::newRow("none") << QStringList{"zoq-hub-control"} << false;
+        QTest::newRow("-p") << QStringList{"zoq-hub-control", "-p"} << true;
+    }
+    void productionOption()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, production);
+        QCOMPARE(QHubApplication::ParseProductionMode(args), production);
+    }
+
+};
+
+ZOQ_TEST_MAIN(TestApp)
+#include "tst_app.moc"

@@ -1,0 +1,7 @@
+#!/bin/sh
+# The test command: builds everything, then runs every suite with CTest.
+set -e
+cd "$(dirname "$0")/.."
+sh tools/build.sh
+BUILD="${ZOQ_BUILD_DIR:-build}"
+exec ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
