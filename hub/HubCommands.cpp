@@ -1,0 +1,324 @@
+#include "hub/HubCommands.h"
+
+#include "hub/NetworkCmd.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace HubCommands {
+
+using namespace HubBytes;
+
+namespace {
+
+const quint8 *data(const QByteArray &a) { return reinterpret_cast<const quint8 *>(a.constData()); }
+
+// One exchange with the hub: from the adapter that found it, local port 9999, to port 8887.
+int exchange(const HubInfo &hub, const QByteArray &request, QByteArray *reply, int capacity,
+             int timeoutMs, bool noReply = false)
+{
+    QByteArray buffer(qMax(capacity, 1), '\0');
+    int received = 0;
+    const int rc = NetworkCmd::SendRecv(request.constData(), request.size(), buffer.data(), capacity,
+                                        HUB_PORT, timeoutMs, hub.adapterAddress, hub.hubAddress,
+                                        LOCAL_PORT, noReply, &received);
+    if (reply) {
+        buffer.truncate(qBound(0, received, capacity));
+        *reply = buffer;
+    }
+    return rc;
+}
+
+// Writes that are followed by a pause: failed exchange -> 1 at once; otherwise pause, then the
+// status byte decides.
+int writeThenWait(const HubInfo &hub, const QByteArray &request, int capacity, int timeoutMs,
+                  bool noReply = false)
+{
+    QByteArray reply;
+    const int rc = exchange(hub, request, &reply, capacity, timeoutMs, noReply);
+    if (rc != SENDRECV_OK)
+        return 1;
+    WaitMs(WAIT_AFTER_WRITE_MS);
+    if (noReply)
+        return 0;
+    return ReplyAccepted(reply) ? 0 : 1;
+}
+
+}  // namespace
+
+// ---- units --------------------------------------------------------------------------------
+
+quint8 LevelToWire(int level) { return quint8((level * 102) / 10); }
+
+int LevelFromWire(quint8 wire) { return (int(wire) * 10) / 102; }
+
+TimingRecord TimingToWire(const TimingRecord &system)
+{
+    TimingRecord wire = system;
+    for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
+        wire.setPeriod(c, system.period(c) / 100u);
+        wire.setExposure(c, system.exposure(c) / 100u);
+        wire.setPhase(c, system.phase(c) / 100u);
+        wire.setLevel(c, LevelToWire(system.level(c)));
+    }
+    return wire;
+}
+
+TimingRecord TimingFromWire(const TimingRecord &wire)
+{
+    TimingRecord system = wire;
+    for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
+        system.setPeriod(c, wire.period(c) * 100u);
+        system.setExposure(c, wire.exposure(c) * 100u);
+        system.setPhase(c, wire.phase(c) * 100u);
+        system.setLevel(c, quint8(LevelFromWire(wire.level(c))));
+    }
+    return system;
+}
+
+void RewriteTwelvePortBattery(StatusBlock &status, const quint8 *record0, const quint8 *record1)
+{
+    const int base = StatusBlock::slotOffset(3);
+    quint8 *s = status.bytes;
+    s[base + StatusBlock::SLOT_TYPE] = MODULE_TWELVE_BATTERY;
+    const quint8 *records[2] = {record0, record1};
+    for (int j = 0; j < 2; ++j) {
+        const quint8 *rec = records[j];
+        setU16(s, base + StatusBlock::TBAT_FULL + 2 * j, u16be(rec, 0));
+        s[base + StatusBlock::TBAT_LEVEL + j] = rec[2];
+        setU16(s, base + StatusBlock::TBAT_REMAINING + 2 * j, u16be(rec, 3));
+        setU16(s, base + StatusBlock::TBAT_VOLTAGE + 2 * j, u16be(rec, 5));
+        setU16(s, base + StatusBlock::TBAT_CURRENT + 2 * j, u16be(rec, 7));
+        s[base + StatusBlock::TBAT_TEMP + j] = rec[9];
+    }
+}
+
+// ---- builders -----------------------------------------------------------------------------
+
+QByteArray BuildRequest(quint8 code, const void *payload, int payloadLength)
+{
+    payloadLength = qMax(payloadLength, 0);
+    QByteArray r(HEADER_SIZE + payloadLength, '\0');
+    quint8 *p = reinterpret_cast<quint8 *>(r.data());
+    std::memcpy(p + HDR_MAGIC, REQUEST_MAGIC, MAGIC_SIZE);
+    setU16(p, HDR_LENGTH, quint16(r.size()));
+    p[HDR_COMMAND] = code;
+    if (payload && payloadLength > 0)
+        std::memcpy(p + HDR_PAYLOAD, payload, size_t(payloadLength));
+    return r;
+}
+
+QByteArray BuildSetConfig(const ConfigBlock &config)
+{
+    return BuildRequest(CMD_SET_CONFIG, config.bytes, CONFIG_BLOCK_SIZE);
+}
+
+QByteArray BuildGetConfig() { return BuildRequest(CMD_GET_CONFIG); }
+QByteArray BuildGetStatus() { return BuildRequest(CMD_GET_STATUS); }
+QByteArray BuildRelease() { return BuildRequest(CMD_RELEASE); }
+QByteArray BuildGetBaseInfo() { return BuildRequest(CMD_GET_BASE_INFO); }
+QByteArray BuildDiscover() { return BuildRequest(CMD_DISCOVER); }
+
+QByteArray BuildSetTiming(const TimingRecord records[TIMING_RECORD_COUNT])
+{
+    quint8 payload[TIMING_RECORD_COUNT * TIMING_RECORD_SIZE];
+    for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
+        const TimingRecord wire = TimingToWire(records[i]);
+        std::memcpy(payload + i * TIMING_RECORD_SIZE, wire.bytes, TIMING_RECORD_SIZE);
+    }
+    return BuildRequest(CMD_SET_TIMING, payload, sizeof payload);
+}
+
+QByteArray BuildGetTiming(quint32 index)
+{
+    quint8 payload[4];
+    setU32(payload, 0, index);
+    return BuildRequest(CMD_GET_TIMING, payload, sizeof payload);
+}
+
+QByteArray BuildSetName(const QString &name)
+{
+    quint8 field[SET_NAME_SIZE] = {};
+    const QByteArray latin = name.left(SET_NAME_SIZE).toLatin1();
+    std::memcpy(field, latin.constData(), size_t(qMin(latin.size(), SET_NAME_SIZE)));
+    return BuildRequest(CMD_SET_NAME, field, sizeof field);
+}
+
+QByteArray BuildFwBegin(quint16 blockCount, quint16 image)
+{
+    quint8 payload[REQ_FW_BEGIN - HEADER_SIZE] = {};
+    setU16(payload, FW_BEGIN_BLOCKS - HEADER_SIZE, blockCount);
+    setU16(payload, FW_BEGIN_IMAGE - HEADER_SIZE, image);
+    return BuildRequest(CMD_FW_BEGIN, payload, sizeof payload);
+}
+
+QByteArray BuildFwData(quint32 blockIndex, const void *data, int length)
+{
+    quint8 payload[REQ_FW_DATA - HEADER_SIZE] = {};
+    setU32(payload, FW_DATA_INDEX - HEADER_SIZE, blockIndex);
+    const int n = qBound(0, length, FW_BLOCK_SIZE);
+    if (data && n > 0)
+        std::memcpy(payload + (FW_DATA_BYTES - HEADER_SIZE), data, size_t(n));
+    return BuildRequest(CMD_FW_DATA, payload, sizeof payload);
+}
+
+QByteArray BuildReboot(quint16 image)
+{
+    quint8 payload[REQ_REBOOT - HEADER_SIZE] = {};
+    setU16(payload, REBOOT_IMAGE - HEADER_SIZE, image);
+    return BuildRequest(CMD_REBOOT, payload, sizeof payload);
+}
+
+// ---- decoders -----------------------------------------------------------------------------
+// A reply must at least carry its status byte; a read must carry the whole block it replaces,
+// so a truncated datagram never turns into a block of zeros.
+
+bool ReplyAccepted(const QByteArray &reply)
+{
+    return reply.size() > HDR_STATUS && data(reply)[HDR_STATUS] == 0;
+}
+
+bool DecodeConfigReply(const QByteArray &reply, ConfigBlock &config)
+{
+    if (!ReplyAccepted(reply) || reply.size() < HDR_PAYLOAD + CONFIG_BLOCK_SIZE)
+        return false;
+    std::memcpy(config.bytes, data(reply) + HDR_PAYLOAD, CONFIG_BLOCK_SIZE);
+    return true;
+}
+
+int StatusReplyCapacity(quint32 kind)
+{
+    return kind == KIND_TWELVE_PORT ? REPLY_GET_STATUS_TWELVE : REPLY_GET_STATUS;
+}
+
+bool DecodeStatusReply(const QByteArray &reply, quint32 kind, StatusBlock &status)
+{
+    if (!ReplyAccepted(reply) || reply.size() < StatusReplyCapacity(kind))
+        return false;
+    const quint8 *payload = data(reply) + HDR_PAYLOAD;
+    std::memcpy(status.bytes, payload, STATUS_BLOCK_SIZE);
+    if (kind == KIND_TWELVE_PORT)
+        RewriteTwelvePortBattery(status, payload + TWELVE_BATTERY_RECORD,
+                                 payload + TWELVE_BATTERY_RECORD + TWELVE_BATTERY_RECORD_SIZE);
+    return true;
+}
+
+bool DecodeTimingReply(const QByteArray &reply, TimingRecord &record)
+{
+    if (!ReplyAccepted(reply) || reply.size() < HDR_PAYLOAD + TIMING_RECORD_SIZE)
+        return false;
+    TimingRecord wire;
+    std::memcpy(wire.bytes, data(reply) + HDR_PAYLOAD, TIMING_RECORD_SIZE);
+    record = TimingFromWire(wire);
+    return true;
+}
+
+bool DecodeBaseInfoReply(const QByteArray &reply, int &ptpMode, quint32 &ptpAddress,
+                         quint32 &ptpSecondAddress)
+{
+    if (!ReplyAccepted(reply) || reply.size() < BASE_INFO_MIN_REPLY)
+        return false;
+    const quint8 *p = data(reply);
+    ptpMode = p[BASE_INFO_PTP_MODE];
+    ptpAddress = u32(p, BASE_INFO_PTP_ADDRESS);
+    ptpSecondAddress = u32(p, BASE_INFO_PTP_SECOND);
+    return true;
+}
+
+bool DecodeFwDataReply(const QByteArray &reply, quint32 blockIndex)
+{
+    return ReplyAccepted(reply) && reply.size() >= FW_DATA_ECHO + 4 &&
+           u32(data(reply), FW_DATA_ECHO) == blockIndex;
+}
+
+// ---- exchanges ----------------------------------------------------------------------------
+
+int WriteConfig(const HubInfo &hub, const ConfigBlock &config, bool noReply)
+{
+    return writeThenWait(hub, BuildSetConfig(config), REPLY_SET_CONFIG, TIMEOUT_SET_CONFIG, noReply);
+}
+
+int ReadConfig(const HubInfo &hub, ConfigBlock &config)
+{
+    QByteArray reply;
+    if (exchange(hub, BuildGetConfig(), &reply, REPLY_GET_CONFIG, TIMEOUT_GET_CONFIG) != SENDRECV_OK)
+        return 1;
+    return DecodeConfigReply(reply, config) ? 0 : 1;
+}
+
+int ReadStatus(const HubInfo &hub, StatusBlock &status)
+{
+    QByteArray reply;
+    if (exchange(hub, BuildGetStatus(), &reply, StatusReplyCapacity(hub.kind), TIMEOUT_GET_STATUS) !=
+        SENDRECV_OK)
+        return 1;
+    return DecodeStatusReply(reply, hub.kind, status) ? 0 : 1;
+}
+
+int WriteTiming(const HubInfo &hub, const TimingRecord records[TIMING_RECORD_COUNT])
+{
+    return writeThenWait(hub, BuildSetTiming(records), REPLY_SET_TIMING, TIMEOUT_SET_TIMING);
+}
+
+int ReadTiming(const HubInfo &hub, int index, TimingRecord &record)
+{
+    if (index < 0 || index >= TIMING_RECORD_COUNT)
+        return 1;
+    QByteArray reply;
+    if (exchange(hub, BuildGetTiming(quint32(index)), &reply, REPLY_GET_TIMING, TIMEOUT_GET_TIMING) !=
+        SENDRECV_OK)
+        return 1;
+    return DecodeTimingReply(reply, record) ? 0 : 1;
+}
+
+int Release(const HubInfo &hub)
+{
+    exchange(hub, BuildRelease(), nullptr, 0, 0, true);
+    return 0;
+}
+
+int SetName(const HubInfo &hub, const QString &name)
+{
+    // The hub's status byte is not examined for a rename.
+    return exchange(hub, BuildSetName(name), nullptr, REPLY_SET_NAME, TIMEOUT_SET_NAME) == SENDRECV_OK
+               ? 0
+               : 1;
+}
+
+int ReadBaseInfo(const HubInfo &hub, int &ptpMode, quint32 &ptpAddress, quint32 &ptpSecondAddress)
+{
+    QByteArray reply;
+    if (exchange(hub, BuildGetBaseInfo(), &reply, REPLY_GET_BASE_INFO, TIMEOUT_GET_BASE_INFO) !=
+        SENDRECV_OK)
+        return 1;
+    return DecodeBaseInfoReply(reply, ptpMode, ptpAddress, ptpSecondAddress) ? 0 : 1;
+}
+
+int FwBegin(const HubInfo &hub, quint16 blockCount, quint16 image)
+{
+    return writeThenWait(hub, BuildFwBegin(blockCount, image), REPLY_FW_BEGIN, TIMEOUT_FW_BEGIN);
+}
+
+int FwWriteBlock(const HubInfo &hub, quint32 blockIndex, const void *data, int length)
+{
+    QByteArray reply;
+    if (exchange(hub, BuildFwData(blockIndex, data, length), &reply, REPLY_FW_DATA, TIMEOUT_FW_DATA) !=
+        SENDRECV_OK)
+        return 1;
+    return DecodeFwDataReply(reply, blockIndex) ? 0 : 1;
+}
+
+int Reboot(const HubInfo &hub, quint16 image)
+{
+    QByteArray reply;
+    const int rc = exchange(hub, BuildReboot(image), &reply, REPLY_REBOOT, TIMEOUT_REBOOT);
+    if (rc == SENDRECV_FAILED)
+        return 1;
+    WaitMs(WAIT_AFTER_WRITE_MS);
+    // A hub that restarts at once may never answer: silence counts as done.
+    if (rc == SENDRECV_TIMEOUT)
+        return 0;
+    return ReplyAccepted(reply) ? 0 : 1;
+}
+
+}  // namespace HubCommands

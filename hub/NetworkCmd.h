@@ -1,0 +1,79 @@
+#pragma once
+
+#include "hub/HubInfo.h"
+
+#include <QObject>
+#include <QString>
+
+// Results of SendRecv. A caller that only tests for non-zero treats a missing reply as a
+// failure; a caller that tolerates silence (a hub that reboots) tests for the timeout itself.
+constexpr int SENDRECV_OK = 0;
+constexpr int SENDRECV_FAILED = 1;   // not sent completely, or the reply did not fit
+constexpr int SENDRECV_TIMEOUT = 2;  // sent, but no reply arrived within the timeout
+
+// Helpers shared by the whole program.
+int GetMsOfDay();                        // ms since local midnight (through Clock)
+void WaitMs(int ms);                     // blocks at least ms, processes no events
+quint32 ParseIPv4(const QString &text);  // 0xFFFFFFFF when not a valid dotted quad
+QString FormatIPv4(quint32 address);
+void FormatIPv4(quint32 address, char *buffer, int size);  // same characters, terminated
+QString FormatSerial(quint32 serial);    // "H1-%04d-%04d"
+
+// The hub channel: one request/one reply UDP exchange, the packet trace, the adapters of this
+// PC and hub discovery. The operations keep no state in the instance, so they are static; a
+// device object still owns an instance as its channel.
+//
+// All exchanges go through one long-lived socket per local address, owned by a dispatcher
+// thread that hands every datagram to the exchange waiting for its sender. Any thread may
+// call SendRecv; it blocks only that thread, exchanges with one hub run one at a time, and a
+// silent hub holds up nobody but its own callers.
+class NetworkCmd : public QObject
+{
+    Q_OBJECT
+public:
+    explicit NetworkCmd(QObject *parent = nullptr);
+    ~NetworkCmd() override;
+
+    // Sends request to remoteAddress:remotePort (0 = 255.255.255.255) from
+    // localAddress:localPort (localPort 0 = any local port) and stores the first reply from
+    // that address in reply, at most replyCapacity bytes. timeoutMs below 1 or noReply: only
+    // send. Returns SENDRECV_OK, SENDRECV_FAILED (the first replyCapacity bytes of an
+    // oversized reply are stored) or SENDRECV_TIMEOUT (reply untouched). replyLength, when
+    // given, receives the number of bytes stored.
+    static int SendRecv(const void *request, int requestLength, void *reply, int replyCapacity,
+                        quint16 remotePort, int timeoutMs, quint32 localAddress,
+                        quint32 remoteAddress, quint16 localPort, bool noReply,
+                        int *replyLength = nullptr);
+
+    static int GetMsOfDay() { return ::GetMsOfDay(); }
+    static void WaitMs(int ms) { ::WaitMs(ms); }
+    static quint32 ParseIPv4(const QString &text) { return ::ParseIPv4(text); }
+
+    // Packet trace: process-wide flag and file path.
+    static void SetTrace(bool enabled, const QString &path);
+    static bool TraceEnabled();
+    // Logs one datagram (both lines together) when the trace is on.
+    static void TraceLog(const void *bytes, int length, bool received);
+    // The two trace lines of a datagram, as they are written.
+    static void TraceLines(const void *bytes, int length, bool received, QString *line1,
+                           QString *line2);
+
+    // Up-interfaces with an IPv4 address, loopback included, in the system's order.
+    static int GetAdapters(AdapterInfo *table, int capacity);
+    // Case-insensitive match of an adapter name; address 0xFFFFFFFF when not found.
+    static bool FindAdapter(const QString &name, quint32 *address, quint32 *mask);
+    // 0 and 0xFFFFFFFF: every adapter; otherwise only the adapter with that address.
+    static void SetAdapterFilter(quint32 address);
+    static quint32 AdapterFilter();
+
+    // Broadcasts request from every selected adapter and collects one reply per sender for
+    // windowMs (0 = 2000): slotSize bytes of each into replyArea, its origin into sources.
+    static int BroadcastAll(const void *request, int requestLength, void *replyArea, int slotSize,
+                            ReplySource *sources, int maxReplies, quint16 remotePort,
+                            quint32 adapterFilter, quint16 localPort, int windowMs);
+    // Finds the hubs: at most capacity records, in arrival order.
+    static int DiscoverHubs(HubInfo *records, int capacity);
+    // Turns the stored discovery replies into records (the pure half of DiscoverHubs).
+    static int DecodeDiscovery(const quint8 *replyArea, const ReplySource *sources, int count,
+                               HubInfo *records, int capacity);
+};
