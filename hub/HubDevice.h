@@ -1,0 +1,129 @@
+#pragma once
+
+#include "hub/HubBlocks.h"
+#include "hub/HubInfo.h"
+
+#include <QString>
+
+#include <mutex>
+
+class NetworkCmd;
+
+// One open hub: its identity as discovery found it, the last status block, the configuration
+// block and timing records as the program wants them, and the two write queues through which
+// edits reach the hub in the background. Views and dialogs never touch configuration bits
+// themselves; they go through the accessors below.
+//
+// Threads: the GUI thread uses everything; the view's queue thread calls only
+// SendQueuedConfig and SendQueuedTiming. queueLock guards the ring positions.
+class HubDevice
+{
+public:
+    static constexpr int kTimingRecords = TIMING_RECORD_COUNT;
+    static constexpr int kQueueLength = 256;
+
+    HubDevice();
+    ~HubDevice();
+    HubDevice(const HubDevice &) = delete;
+    HubDevice &operator=(const HubDevice &) = delete;
+
+    // Life cycle: Open sends nothing; it copies the identity, empties both queues, creates the
+    // channel and zeroes status and configuration (timing records keep their contents).
+    int Open(const HubInfo &info);
+    int Close();
+    bool IsOpen() const { return identity.isOpen != 0; }
+    const HubInfo &Identity() const { return identity; }
+
+    // Commands; 0 success, 1 failure (refused, or no reply where one is awaited). Reads leave
+    // their block unchanged on failure.
+    int ReadConfig();
+    int WriteConfig(const ConfigBlock &block, bool noReply);
+    int ReadStatus();
+    int ReadTiming(int index);
+    int WriteTiming(const TimingRecord *records);
+    int ReadBaseInfo(int &ptpMode, quint32 &ptpAddress, quint32 &ptpSecondAddress);
+    int SetName(const QString &name);
+    int Release(); // sent without waiting; always 0
+    int FwBegin(int blockCount, int image);
+    int FwWriteBlock(quint32 blockIndex, const quint8 *data, int length);
+    int Reboot(int image);
+    // Writes the current configuration at once, bypassing the queue.
+    int SendConfigNow(bool noReply);
+
+    // Write queues: the GUI thread queues snapshots, the queue thread sends only the newest.
+    void QueueConfig();
+    void QueueTiming();
+    bool SendQueuedConfig(); // false when nothing new was queued
+    bool SendQueuedTiming();
+    void ResetQueues();
+
+    // Status (slot 0 to 3).
+    const StatusBlock &GetStatusBlock() const { return status; }
+    int GetModuleType(int slot) const;
+    int GetModuleRev(int slot) const;
+
+    // Whole timing records (index 0 base, 1 to 4 slots), in ns and levels 0 to 25.
+    void GetTimingRecord(int index, TimingRecord *out) const;
+    void SetTimingRecord(int index, const TimingRecord *in);
+
+    // Read-only view of the configuration bytes, e.g. for status pages.
+    const ConfigBlock &GetConfigBlock() const { return config; }
+
+    // Configuration accessors: each setter changes only the bits it names; nothing is sent.
+    int GetTimingMode() const;
+    void SetTimingMode(int mode);
+    int GetSyncInput() const;
+    void SetSyncInput(int v);
+    int GetSyncOutMode() const;
+    void SetSyncOutMode(int v);
+    int GetPtpTimeSource() const;
+    void SetPtpTimeSource(int v);
+    void GetShockTrigger(int &threshold, int &duration) const;
+    void SetShockTrigger(int threshold, int duration);
+    int GetBootOption() const;
+    void SetBootOption(int v);
+    int GetCloneMode() const;
+    void SetCloneMode(int v);
+    int GetGateMode() const;
+    void SetGateMode(int v);
+    int GetGateTime() const;
+    void SetGateTime(int v);
+    int GetMotionTrigger() const;
+    void SetMotionTrigger(int v);
+    int GetBatteryMode(int slot) const;
+    void SetBatteryMode(int slot, int v);
+    int GetLedSyncMode(int slot) const;
+    void SetLedSyncMode(int slot, int v);
+    int GetLedGate(int slot) const;
+    void SetLedGate(int slot, int v);
+    int GetLedGateMode(int slot) const;
+    void SetLedGateMode(int slot, int v);
+    int GetLedGateTime(int slot) const;
+    void SetLedGateTime(int slot, int v);
+
+private:
+    struct TimingSet
+    {
+        TimingRecord records[kTimingRecords];
+    };
+
+    bool IsCameraHub(int slot) const;
+
+    HubInfo identity;
+    NetworkCmd *channel = nullptr;
+    StatusBlock status;
+    ConfigBlock config;
+    TimingRecord timing[kTimingRecords];
+
+    std::mutex queueLock; // guards the ring positions and counters below
+    ConfigBlock configQueue[kQueueLength];
+    int configWrite = 1;
+    int configSent = 0;
+    quint64 configQueued = 0; // snapshots queued since the last reset
+    quint64 configSentCount = 0; // value of configQueued at the last send
+    TimingSet timingQueue[kQueueLength];
+    int timingWrite = 1;
+    int timingSent = 0;
+    quint64 timingQueued = 0;
+    quint64 timingSentCount = 0;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+// Conversions the timing dialogs share: frequency in Hz <-> period in ns, the exposure arrow
+// steps, phase angles and module names. All arithmetic is on int, as the dialogs show it.
+
+// Period in ns for a frequency in Hz, rounded; 0 Hz gives 10,000,000 ns.
+int FreqToPeriod(int freqHz);
+// Frequency in Hz for a period in ns, rounded; a period of 0 gives 100 Hz.
+int PeriodToFreq(int periodNs);
+// Exposure plus arrow: +1000 ns below 7000 ns, then by sqrt(2).
+int StepUp(int valueNs);
+// Exposure minus arrow: -1000 ns below 5000 ns (may go negative; callers clamp), then by 1/sqrt(2).
+int StepDown(int valueNs);
+// value as whole degrees of period, computed in whole microseconds; 0 for periods below 1 us.
+int PhaseDegrees(int valueNs, int periodNs);
+// Display name of a module type code of the status block; empty text for codes without one.
+QString ModuleTypeName(int code);
+
+// The frequencies the frequency minus and plus buttons of the base, camera hub and light
+// controller dialogs step through, ascending.
+using FrequencyStepTable = std::array<int, 42>;
+const FrequencyStepTable &FrequencySteps();
+// Minus button: the largest step below freqHz; at 2 Hz or less the frequency stays.
+int FrequencyStepDown(int freqHz);
+// Plus button: the smallest step above freqHz (2 below 2 Hz); at 50000 Hz or more it stays.
+int FrequencyStepUp(int freqHz);
