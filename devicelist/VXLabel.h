@@ -1,0 +1,61 @@
+#pragma once
+
+#include "devicelist/QPushLabel.h"
+#include "hub/HubInfo.h"
+
+class QLineEdit;
+class QPushButtonNF;
+
+// One discovered hub in the main window's list: picture, name, identity, address and mask.
+// A click opens the hub; the edit button turns the tile into an editor for the name, the
+// address and the mask. A new name stays in the tile until the hub is next opened; a new
+// address is sent to the hub at once.
+class VXLabel : public QPushLabel
+{
+    Q_OBJECT
+public:
+    VXLabel(const HubInfo &record, QWidget *parent = nullptr);
+
+    // The name as the tile shows it (edited or as discovered).
+    QString Name() const { return name; }
+    // Set once an address change was started from this tile.
+    bool AddressChanged() const { return addressChanged; }
+    bool EditMode() const { return editMode; }
+
+    // Picture name for a hub kind.
+    static QString IconName(quint32 kind);
+    // "SN: ... - FW: a.b.c" for a record.
+    static QString IdentityText(const HubInfo &record);
+
+public slots:
+    void EditInfo();
+    void Clicked();
+    void TelnetStatusChange(int status);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuildCaption();
+    void setEditorsVisible(bool visible);
+    // Sends a new address and mask to the hub; the tile's own address stays as discovered.
+    void StartAddressChange(quint32 newAddress, quint32 newMask);
+
+    QPushButtonNF *iconButton = nullptr;
+    QPushLabel *caption = nullptr;
+    QPushButtonNF *editButton = nullptr;
+    QPushLabel *cover = nullptr;
+    QPushLabel *nameLabel = nullptr;
+    QLineEdit *nameEdit = nullptr;
+    QPushLabel *addressLabel = nullptr;
+    QLineEdit *addressEdit = nullptr;
+    QPushLabel *maskLabel = nullptr;
+    QLineEdit *maskEdit = nullptr;
+    bool editMode = false;
+    bool addressChanged = false;
+    bool telnetPath = true;
+    QString name;
+    QString identity;
+    quint32 address = 0;
+    quint32 mask = 0;
+};
