@@ -4,12 +4,11 @@
 #include "app/QBtnToolbar.h"
 #include "app/QCaptionToolbar.h"
 #include "devicelist/VXLabel.h"
+#include "hub/NetworkCmd.h"
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,14 +19,12 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
-    static QString tracePath() { return QDir::homePath() + QStringLiteral("/jw_trace.txt"); }
 
 private slots:
     void init()
     {
         TestEnv::clearSettings();
         hubApp->LoadSettings();
-        QFile::remove(tracePath());
     }
 
     void barsAsBuilt()
@@ -161,23 +158,21 @@ private slots:
         QCOMPARE(s.value("Settings/LocalTrace").toInt(), 1);
         QCOMPARE(s.value("Settings/Language").toInt(), 0);
 
-        // The discovery that followed was traced from the chosen adapter.
-        QFile trace(tracePath());
-        QVERIFY(trace.open(QIODevice::ReadOnly));
-        QVERIFY(trace.readAll().startsWith("ETH  Send 10 bytes"));
+        // The discovery filter follows the new choice.
+        QCOMPARE(NetworkCmd::AdapterFilter(), 0x7F000001u);
         QCOMPARE(w.Count(), 0);
 
-        // Off again, so that later discoveries leave no trace.
-        hubApp->localTrace = 0;
+        // Back to every adapter and no trace.
         modal.expectDialog([](QDialog *d) {
-            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("TracePl")), Qt::LeftButton);
-            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Exit")), Qt::LeftButton);
+            for (const char *name : {"NetAdMi", "TraceMi", "Exit"})
+                QTest::mouseClick(d->findChild<QPushButton *>(QLatin1String(name)), Qt::LeftButton);
             return d->result();
         });
-        QFile::remove(tracePath());
         w.SystemConfiguration();
-        QCOMPARE(hubApp->localTrace, 1);
-        QVERIFY(QFile::exists(tracePath()));
+        QCOMPARE(hubApp->netAdapter, QStringLiteral("*ALL*"));
+        QCOMPARE(hubApp->localTrace, 0);
+        QCOMPARE(NetworkCmd::AdapterFilter(), 0xFFFFFFFFu);
+        QCOMPARE(QSettings(QStringLiteral("ZOQ"), QStringLiteral("VX")).value("Settings/LocalTrace").toInt(), 0);
     }
 
     void optionsClosedOtherwiseChangeNothing()
@@ -195,7 +190,6 @@ private slots:
         QCOMPARE(hubApp->varUnits, 1);
         QCOMPARE(hubApp->netAdapter, QStringLiteral("*ALL*"));
         QVERIFY(QSettings(QStringLiteral("ZOQ"), QStringLiteral("VX")).allKeys().isEmpty());
-        QVERIFY(!QFile::exists(tracePath()));
     }
 
     void closingWritesAllFourSettings()
