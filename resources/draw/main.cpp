@@ -1,6 +1,7 @@
 // zoq-draw: renders every picture of the resource collection to PNG files and writes the
 // .qrc file that lists them together with the style sheet.
 #include "Picture.h"
+#include "Preview.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,12 +10,15 @@
 #include <QPainter>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--preview") == 0)
+        return writePreviews(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     if (argc != 3) {
-        std::fprintf(stderr, "usage: zoq-draw OUTPUT_DIR QRC_FILE\n");
+        std::fprintf(stderr, "usage: zoq-draw OUTPUT_DIR QRC_FILE\n       zoq-draw --preview OUTPUT_DIR\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
