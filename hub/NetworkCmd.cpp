@@ -1,11 +1,15 @@
 #include "hub/NetworkCmd.h"
 
 #include "hub/Clock.h"
+#include "hub/ExchangeDispatcher.h"
+#include "hub/HubCommands.h"
 #include "hub/HubBlocks.h"
 #include "hub/Logging.h"
 
 #include <QAtomicInteger>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
 #include <QNetworkInterface>
 #include <QThread>
 
@@ -94,17 +98,70 @@ QString FormatSerial(quint32 serial)
 NetworkCmd::NetworkCmd(QObject *parent) : QObject(parent) {}
 NetworkCmd::~NetworkCmd() = default;
 
-int NetworkCmd::SendRecv(const void *, int, void *, int, quint16, int, quint32, quint32, quint16,
-                         bool, int *replyLength)
+int NetworkCmd::SendRecv(const void *request, int requestLength, void *reply, int replyCapacity,
+                         quint16 remotePort, int timeoutMs, quint32 localAddress,
+                         quint32 remoteAddress, quint16 localPort, bool noReply, int *replyLength)
 {
     if (replyLength)
         *replyLength = 0;
-    return SENDRECV_FAILED;
+    if (!request || requestLength < 0)
+        return SENDRECV_FAILED;
+    if (!reply)
+        replyCapacity = 0;
+    replyCapacity = qMax(replyCapacity, 0);
+
+    TraceLog(request, requestLength, false);
+    const QByteArray bytes(static_cast<const char *>(request), requestLength);
+    const ExchangeDispatcher::Result r = ExchangeDispatcher::instance()->exchange(
+        bytes, localAddress, localPort, remoteAddress, remotePort, timeoutMs, noReply);
+    if (r.code != SENDRECV_OK || noReply || timeoutMs < 1)
+        return r.code;
+
+    // Never more than the caller's buffer holds; an oversized reply fails the exchange.
+    const int n = qMin(r.reply.size(), replyCapacity);
+    if (n > 0)
+        std::memcpy(reply, r.reply.constData(), size_t(n));
+    if (replyLength)
+        *replyLength = n;
+    TraceLog(r.reply.constData(), n, true);
+    return n == r.reply.size() ? SENDRECV_OK : SENDRECV_FAILED;
 }
 
-void NetworkCmd::SetTrace(bool, const QString &) {}
-bool NetworkCmd::TraceEnabled() { return false; }
-void NetworkCmd::TraceLog(const void *, int, bool) {}
+namespace {
+QMutex traceLock;  // keeps the two lines of one datagram together
+bool traceOn = false;
+QString tracePath;
+constexpr int TRACE_LINE_MAX = 4095;
+}  // namespace
+
+void NetworkCmd::SetTrace(bool enabled, const QString &path)
+{
+    QMutexLocker locker(&traceLock);
+    traceOn = enabled;
+    tracePath = path;
+}
+
+bool NetworkCmd::TraceEnabled()
+{
+    QMutexLocker locker(&traceLock);
+    return traceOn;
+}
+
+void NetworkCmd::TraceLog(const void *bytes, int length, bool received)
+{
+    QMutexLocker locker(&traceLock);
+    if (!traceOn)
+        return;
+    QString line1, line2;
+    TraceLines(bytes, length, received, &line1, &line2);
+    qCDebug(lcTrace).noquote() << line1;
+    qCDebug(lcTrace).noquote() << line2;
+    QFile file(tracePath);
+    if (tracePath.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return;
+    const QByteArray text = (line1 + QLatin1Char('\n') + line2 + QLatin1Char('\n')).toLatin1();
+    file.write(text);
+}
 
 void NetworkCmd::TraceLines(const void *bytes, int length, bool received, QString *line1,
                             QString *line2)
@@ -115,8 +172,12 @@ void NetworkCmd::TraceLines(const void *bytes, int length, bool received, QStrin
         *line1 = QString::asprintf(received ? "%s Recv %d bytes" : "%s Send %d bytes", tag, length);
     if (line2) {
         QString s = QString::asprintf("%s  Data: ", tag);
-        for (int i = 0; i < length && p; ++i)
-            s += QString::asprintf("%02X ", p[i]);
+        static const char hex[] = "0123456789ABCDEF";
+        for (int i = 0; i < length && p && s.size() + 3 <= TRACE_LINE_MAX; ++i) {
+            s += QLatin1Char(hex[p[i] >> 4]);
+            s += QLatin1Char(hex[p[i] & 0xF]);
+            s += QLatin1Char(' ');
+        }
         *line2 = s;
     }
 }
@@ -173,12 +234,86 @@ bool NetworkCmd::FindAdapter(const QString &name, quint32 *address, quint32 *mas
 void NetworkCmd::SetAdapterFilter(quint32 address) { adapterFilter.storeRelease(address); }
 quint32 NetworkCmd::AdapterFilter() { return adapterFilter.loadAcquire(); }
 
-int NetworkCmd::BroadcastAll(const void *, int, void *, int, ReplySource *, int, quint16, quint32,
-                             quint16, int)
+int NetworkCmd::BroadcastAll(const void *request, int requestLength, void *replyArea, int slotSize,
+                             ReplySource *sources, int maxReplies, quint16 remotePort,
+                             quint32 adapterFilter, quint16 localPort, int windowMs)
 {
-    return 0;
+    if (!request || requestLength < 0 || !replyArea || !sources || slotSize <= 0 || maxReplies <= 0)
+        return 0;
+    AdapterInfo table[32];
+    const int count = GetAdapters(table, 32);
+    if (adapterFilter == 0)
+        adapterFilter = 0xFFFFFFFFu;
+    QVector<ExchangeDispatcher::Adapter> selected;
+    for (int i = 0; i < count; ++i) {
+        if (table[i].address == 0)
+            continue;
+        if (adapterFilter == 0xFFFFFFFFu || table[i].address == adapterFilter)
+            selected.append({table[i].address, table[i].mask});
+    }
+    if (selected.isEmpty())
+        return 0;
+    if (windowMs == 0)
+        windowMs = 2000;
+
+    QVector<ExchangeDispatcher::Collected> replies;
+    const QByteArray bytes(static_cast<const char *>(request), requestLength);
+    const int n = ExchangeDispatcher::instance()->discover(bytes, selected, localPort, remotePort, slotSize,
+                                                           maxReplies, windowMs, &replies);
+    if (n <= 0)
+        return 0;
+    quint8 *area = static_cast<quint8 *>(replyArea);
+    for (int i = 0; i < replies.size() && i < maxReplies; ++i) {
+        std::memcpy(area + size_t(i) * size_t(slotSize), replies[i].data.constData(), size_t(slotSize));
+        sources[i] = replies[i].source;
+    }
+    return qMin(replies.size(), maxReplies);
 }
 
-int NetworkCmd::DiscoverHubs(HubInfo *, int) { return 0; }
+int NetworkCmd::DiscoverHubs(HubInfo *records, int capacity)
+{
+    if (!records || capacity <= 0)
+        return 0;
+    const QByteArray request = HubCommands::BuildDiscover();
+    quint8 area[DISCOVERY_MAX_REPLIES * DISCOVERY_SLOT_SIZE];
+    ReplySource sources[DISCOVERY_MAX_REPLIES];
+    const int n = BroadcastAll(request.constData(), request.size(), area, DISCOVERY_SLOT_SIZE, sources,
+                               DISCOVERY_MAX_REPLIES, HUB_PORT, AdapterFilter(), LOCAL_PORT,
+                               DISCOVERY_WINDOW_MS);
+    return DecodeDiscovery(area, sources, n, records, capacity);
+}
 
-int NetworkCmd::DecodeDiscovery(const quint8 *, const ReplySource *, int, HubInfo *, int) { return 0; }
+int NetworkCmd::DecodeDiscovery(const quint8 *replyArea, const ReplySource *sources, int count,
+                                HubInfo *records, int capacity)
+{
+    int written = 0;
+    for (int p = 1; p <= count && written < capacity; ++p) {
+        const quint8 *r = replyArea + size_t(p - 1) * DISCOVERY_SLOT_SIZE;
+        if (std::memcmp(r, DISCOVERY_MAGIC, MAGIC_SIZE) != 0)
+            continue;  // still counts for the "ZOQ Hub %d" numbering
+        const ReplySource &src = sources[p - 1];
+        HubInfo &h = records[written++];
+        std::memset(&h, 0, sizeof h);
+        h.recordSize = sizeof(HubInfo);
+        h.listIndex = quint32(written);
+        h.serial = HubBytes::u32(r, DISC_SERIAL);
+        h.hubId2 = HubBytes::u32(r, DISC_HUB_ID2);
+        h.kind = r[DISC_KIND];
+        h.fwMajor = r[DISC_FW_MAJOR];
+        h.fwMinor = r[DISC_FW_MINOR];
+        h.fwBuild = r[DISC_FW_BUILD];
+        h.hubAddress = src.hubAddress;
+        h.hubMask = src.hubMask;
+        h.adapterAddress = src.adapterAddress;
+        h.adapterMask = src.adapterMask;
+        const quint8 first = r[DISC_NAME];
+        if (first >= 0x20 && first <= 0x7E) {
+            std::memcpy(h.name, r + DISC_NAME, DISC_NAME_SIZE);
+        } else {
+            const QByteArray fallback = QByteArray("ZOQ Hub ") + QByteArray::number(p);
+            std::memcpy(h.name, fallback.constData(), size_t(qMin(fallback.size(), HubInfo::NAME_SIZE - 1)));
+        }
+        h.name[HubInfo::NAME_SIZE - 1] = '\0';
+    }
+    return written;
+}

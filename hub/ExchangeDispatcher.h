@@ -1,0 +1,75 @@
+#pragma once
+
+#include "hub/HubInfo.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QThread>
+#include <QVector>
+
+#include <memory>
+
+class QUdpSocket;
+
+// Owns one long-lived UDP socket per local address:port and the thread they live in. Callers
+// in any thread hand it a request and block on their own exchange only; every datagram that
+// arrives goes to the exchange waiting for its sender, or to a discovery window, or is dropped.
+class ExchangeDispatcher : public QThread
+{
+    Q_OBJECT
+public:
+    // The process-wide dispatcher, started on first use and stopped with the application.
+    static ExchangeDispatcher *instance();
+
+    struct Result
+    {
+        int code;            // SENDRECV_OK / SENDRECV_FAILED / SENDRECV_TIMEOUT
+        QByteArray reply;    // the whole datagram as received
+    };
+    // remoteAddress 0 sends to 255.255.255.255 and accepts a reply from any sender.
+    Result exchange(const QByteArray &request, quint32 localAddress, quint16 localPort,
+                    quint32 remoteAddress, quint16 remotePort, int timeoutMs, bool noReply);
+
+    struct Adapter
+    {
+        quint32 address;
+        quint32 mask;
+    };
+    struct Collected
+    {
+        QByteArray data;     // first slotSize bytes, zero-padded
+        ReplySource source;
+    };
+    // Broadcasts request from each adapter's socket and collects one reply per sender for
+    // windowMs. Returns -1 when no adapter could send.
+    int discover(const QByteArray &request, const QVector<Adapter> &adapters, quint16 localPort,
+                 quint16 remotePort, int slotSize, int maxReplies, int windowMs,
+                 QVector<Collected> *replies);
+
+protected:
+    void run() override;
+
+private:
+    struct Pending;
+    struct Window;
+
+    ExchangeDispatcher();
+    ~ExchangeDispatcher() override;
+    static void shutdown();
+
+    QUdpSocket *socketFor(quint32 localAddress, quint16 localPort, bool fallback);  // dispatcher thread
+    void readPending(QUdpSocket *socket);                                          // dispatcher thread
+    QMutex *hubLock(quint32 remoteAddress);
+
+    QObject *m_context;  // lives in the dispatcher thread; target of the queued jobs
+    QHash<quint64, QUdpSocket *> m_sockets;  // dispatcher thread only
+
+    QMutex m_lock;  // guards the two lists below and every Pending / Window they hold
+    QVector<std::shared_ptr<Pending>> m_pending;
+    QVector<std::shared_ptr<Window>> m_windows;
+
+    QMutex m_hubLocksLock;
+    QHash<quint32, QMutex *> m_hubLocks;  // exchanges with one hub run one at a time
+    QMutex m_discoveryLock;
+};

@@ -1,0 +1,279 @@
+// Hub discovery on loopback: scripted hubs answer the broadcast from 127.0.0.x at chosen
+// moments. Reply offsets are written as numbers on purpose.
+#include "protocol/UdpResponder.h"
+
+#include "hub/HubCommands.h"
+#include "hub/NetworkCmd.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <cstring>
+
+using namespace TestNet;
+
+namespace {
+
+struct Scripted
+{
+    const char *from;
+    int delayMs;  // after the broadcast arrived
+    QByteArray bytes;
+};
+
+// Hears every broadcast to port 8887 and plays the script once per broadcast.
+class ScriptedHubs
+{
+public:
+    explicit ScriptedHubs(std::vector<Scripted> script)
+        : m_script(std::move(script)),
+          m_listener(0, 8887, [this](int, const QByteArray &req, quint32 from, quint16 port) {
+              std::lock_guard<std::mutex> g(m_mutex);
+              m_requests.push_back(req);
+              m_threads.emplace_back([this, from, port] { play(from, port); });
+          })
+    {
+    }
+    ~ScriptedHubs()
+    {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard<std::mutex> g(m_mutex);
+            threads.swap(m_threads);
+        }
+        for (auto &t : threads)
+            t.join();
+    }
+    bool ok() const { return m_listener.ok(); }
+    std::vector<QByteArray> requests() const
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        return m_requests;
+    }
+
+private:
+    void play(quint32 to, quint16 port)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<Scripted> sorted = m_script;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const Scripted &a, const Scripted &b) { return a.delayMs < b.delayMs; });
+        for (const Scripted &s : sorted) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(s.delayMs));
+            const int fd = openUdp(ip(s.from), 0);
+            sendTo(fd, s.bytes, to, port);
+            ::close(fd);
+        }
+    }
+
+    std::vector<Scripted> m_script;
+    mutable std::mutex m_mutex;
+    std::vector<QByteArray> m_requests;
+    std::vector<std::thread> m_threads;
+    UdpListener m_listener;  // last: starts once the rest is built
+};
+
+QByteArray hubReply(quint32 serial, quint8 kind, const QByteArray &name, int size = 98)
+{
+    QByteArray r(qMax(size, 98), '\0');
+    r.replace(0, 4, "*ZOQ");
+    qToLittleEndian(serial, r.data() + 10);
+    qToLittleEndian(quint32(0xA5A5), r.data() + 14);
+    r[18] = 3;
+    r[19] = 1;
+    r[20] = 7;
+    r[21] = char(kind);
+    r.replace(34, qMin(name.size(), size - 34), name.left(size - 34));
+    r.resize(size);
+    return r;
+}
+
+QString nameOf(const HubInfo &h) { return h.nameText(); }
+
+}  // namespace
+
+class TestDiscovery : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { NetworkCmd::SetAdapterFilter(0xFFFFFFFFu); }
+
+    void adapters()
+    {
+        AdapterInfo table[32];
+        QCOMPARE(NetworkCmd::GetAdapters(table, 32), 1);  // the namespace holds loopback only
+        QCOMPARE(table[0].name, QStringLiteral("lo"));
+        QCOMPARE(table[0].address, ip("127.0.0.1"));
+        QCOMPARE(table[0].mask, 0xFF000000u);
+        QCOMPARE(NetworkCmd::GetAdapters(table, 0), 0);
+
+        quint32 address = 0, mask = 0;
+        QVERIFY(NetworkCmd::FindAdapter(QStringLiteral("LO"), &address, &mask));
+        QCOMPARE(address, ip("127.0.0.1"));
+        QCOMPARE(mask, 0xFF000000u);
+        mask = 7;
+        QVERIFY(!NetworkCmd::FindAdapter(QStringLiteral("eth-gone"), &address, &mask));
+        QCOMPARE(address, 0xFFFFFFFFu);
+        QCOMPARE(mask, 7u);
+    }
+
+    void hubsInArrivalOrder()
+    {
+        ScriptedHubs hubs({{"127.0.0.3", 100, hubReply(12345678, 20, "Crash Rig")},
+                           {"127.0.0.2", 300, hubReply(5, 12, "Mini")}});
+        QVERIFY(hubs.ok());
+        HubInfo found[8];
+        std::memset(found, 0xEE, sizeof found);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(NetworkCmd::DiscoverHubs(found, 8), 2);
+        QVERIFY2(timer.elapsed() >= 1450, qPrintable(QString::number(timer.elapsed())));
+
+        QCOMPARE(int(hubs.requests().size()), 1);
+        QCOMPARE(hubs.requests()[0].toHex(' '), QByteArray::fromHex("245A4F510A00FF000000").toHex(' '));
+
+        const HubInfo &a = found[0];
+        QCOMPARE(a.recordSize, 120u);
+        QCOMPARE(a.listIndex, 1u);
+        QCOMPARE(a.serial, 12345678u);
+        QCOMPARE(a.hubId2, 0xA5A5u);
+        QCOMPARE(a.kind, 20u);
+        QCOMPARE(a.fwMajor, 3u);
+        QCOMPARE(a.fwMinor, 1u);
+        QCOMPARE(a.fwBuild, 7u);
+        QCOMPARE(a.reserved, 0u);
+        QCOMPARE(a.hubAddress, ip("127.0.0.3"));
+        QCOMPARE(a.hubMask, 0xFF000000u);
+        QCOMPARE(a.adapterAddress, ip("127.0.0.1"));
+        QCOMPARE(a.adapterMask, 0xFF000000u);
+        QCOMPARE(a.isOpen, 0u);
+        QCOMPARE(nameOf(a), QStringLiteral("Crash Rig"));
+        QCOMPARE(found[1].listIndex, 2u);
+        QCOMPARE(found[1].hubAddress, ip("127.0.0.2"));
+        QCOMPARE(found[1].kind, 12u);
+        QCOMPARE(nameOf(found[1]), QStringLiteral("Mini"));
+        QCOMPARE(found[2].recordSize, 0xEEEEEEEEu);  // nothing written past the hubs found
+    }
+
+    // Invalid replies are skipped but count for "ZOQ Hub %d"; names are text of at most 63
+    // characters; short replies are padded, long ones cut, empty ones ignored.
+    void namesAndNumbering()
+    {
+        QByteArray wrongMagic = hubReply(2, 0, "Wrong");
+        wrongMagic[0] = '$';
+        QByteArray nul = hubReply(3, 0, QByteArray("\0Hidden", 7));
+        QByteArray high = hubReply(4, 0, "\xFFHigh");
+        const QByteArray longName = QByteArray("N").repeated(80);
+        ScriptedHubs hubs({{"127.0.0.9", 0, QByteArray()},
+                           {"127.0.0.2", 60, hubReply(1, 0, "<b>Rig</b> & co")},
+                           {"127.0.0.3", 120, wrongMagic},
+                           {"127.0.0.4", 180, nul},
+                           {"127.0.0.5", 240, high},
+                           {"127.0.0.6", 300, hubReply(6, 0, longName, 1400)},
+                           {"127.0.0.7", 360, QByteArray("*ZOQ\x0A\0\0\0\0\0\x07", 11)}});
+        HubInfo found[8];
+        QCOMPARE(NetworkCmd::DiscoverHubs(found, 8), 5);
+        QCOMPARE(nameOf(found[0]), QStringLiteral("<b>Rig</b> & co"));  // kept as typed
+        QCOMPARE(nameOf(found[1]), QStringLiteral("ZOQ Hub 3"));
+        QCOMPARE(nameOf(found[2]), QStringLiteral("ZOQ Hub 4"));
+        QCOMPARE(nameOf(found[3]), QString(63, QLatin1Char('N')));
+        QCOMPARE(found[3].name[63], '\0');
+        QCOMPARE(nameOf(found[4]), QStringLiteral("ZOQ Hub 6"));
+        QCOMPARE(found[4].serial, 7u);
+        QCOMPARE(found[4].kind, 0u);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(found[i].listIndex, quint32(i + 1));
+        QCOMPARE(found[1].serial, 3u);
+        QCOMPARE(found[2].serial, 4u);
+    }
+
+    void duplicatesAndTheSixteenSenderCap()
+    {
+        std::vector<Scripted> script;
+        QVector<QByteArray> senders;
+        for (int i = 0; i < 18; ++i)
+            senders.append(QByteArray("127.0.0.") + QByteArray::number(10 + i));
+        for (int i = 0; i < 18; ++i)
+            script.push_back({senders[i].constData(), 40 + 25 * i, hubReply(quint32(100 + i), 0, "Hub")});
+        script.push_back({senders[0].constData(), 30 + 25 * 18, hubReply(999, 0, "Again")});
+        ScriptedHubs hubs(script);
+
+        const QByteArray request = HubCommands::BuildDiscover();
+        QByteArray area(16 * 98, '\0');
+        ReplySource sources[16];
+        const int n = NetworkCmd::BroadcastAll(request.constData(), request.size(), area.data(), 98, sources, 16,
+                                               8887, 0, 9999, 1500);
+        QCOMPARE(n, 16);
+        for (int i = 0; i < 16; ++i) {
+            QCOMPARE(sources[i].hubAddress, ip(senders[i].constData()));
+            QCOMPARE(sources[i].adapterAddress, ip("127.0.0.1"));
+            QCOMPARE(qFromLittleEndian<quint32>(area.constData() + 98 * i + 10), quint32(100 + i));
+        }
+
+        HubInfo found[8];
+        QCOMPARE(NetworkCmd::DiscoverHubs(found, 8), 8);  // capacity bounds the records
+        QCOMPARE(found[7].listIndex, 8u);
+        QCOMPARE(found[0].serial, 100u);  // the first reply of a sender stands
+    }
+
+    void lateReplyIsNotCollected()
+    {
+        ScriptedHubs hubs({{"127.0.0.2", 200, hubReply(1, 0, "Early")},
+                           {"127.0.0.3", 1650, hubReply(2, 0, "Late")}});
+        HubInfo found[8];
+        QCOMPARE(NetworkCmd::DiscoverHubs(found, 8), 1);
+        QCOMPARE(nameOf(found[0]), QStringLiteral("Early"));
+        QThread::msleep(400);  // the late reply lands on the program's port and is dropped
+    }
+
+    void adapterFilter_data()
+    {
+        QTest::addColumn<quint32>("filter");
+        QTest::addColumn<int>("hubs");
+        QTest::newRow("all (0xFFFFFFFF)") << 0xFFFFFFFFu << 1;
+        QTest::newRow("all (0)") << 0u << 1;
+        QTest::newRow("loopback") << ip("127.0.0.1") << 1;
+        QTest::newRow("no such adapter") << ip("10.1.2.3") << 0;
+    }
+    void adapterFilter()
+    {
+        QFETCH(quint32, filter);
+        QFETCH(int, hubs);
+        ScriptedHubs script({{"127.0.0.2", 50, hubReply(1, 0, "Only")}});
+        NetworkCmd::SetAdapterFilter(filter);
+        QCOMPARE(NetworkCmd::AdapterFilter(), filter);
+        HubInfo found[8];
+        QCOMPARE(NetworkCmd::DiscoverHubs(found, 8), hubs);
+        QCOMPARE(int(script.requests().size()), hubs);  // a filtered-out adapter sends nothing
+    }
+
+    // A discovery and an exchange with one of the hubs at the same time: each gets its own.
+    void discoveryBesideAnExchange()
+    {
+        UdpResponder hub("127.0.0.2", [](const QByteArray &, QByteArray *reply) {
+            *reply = replyWith(0, "status");
+            return true;
+        }, 400);
+        ScriptedHubs hubs({{"127.0.0.2", 100, hubReply(1, 0, "Two")},
+                           {"127.0.0.3", 200, hubReply(2, 0, "Three")}});
+        int rc = -1;
+        QByteArray buffer(146, '\0');
+        int length = 0;
+        std::thread exchange([&] {
+            const QByteArray req = HubCommands::BuildGetStatus();
+            rc = NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887, 3000,
+                                      ip("127.0.0.1"), ip("127.0.0.2"), 9999, false, &length);
+        });
+        HubInfo found[8];
+        const int n = NetworkCmd::DiscoverHubs(found, 8);
+        exchange.join();
+        QCOMPARE(n, 2);
+        QCOMPARE(nameOf(found[0]), QStringLiteral("Two"));
+        QCOMPARE(nameOf(found[1]), QStringLiteral("Three"));
+        QCOMPARE(rc, SENDRECV_OK);
+        QCOMPARE(buffer.left(length), replyWith(0, "status"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDiscovery)
+#include "tst_discovery.moc"

@@ -1,0 +1,723 @@
+// The hub protocol: request bytes, reply decoding, the exchange and its trace, against small
+// hub stand-ins on 127.0.0.x. Offsets in these tests are written as numbers on purpose, so the
+// program's layout constants are checked rather than reused.
+#include "protocol/UdpResponder.h"
+
+#include "hub/Clock.h"
+#include "hub/HubCommands.h"
+#include "hub/NetworkCmd.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+
+using namespace TestNet;
+
+namespace {
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+
+HubInfo hubAt(const char *address, quint32 kind = 0)
+{
+    HubInfo h;
+    std::memset(&h, 0, sizeof h);
+    h.recordSize = sizeof h;
+    h.kind = kind;
+    h.hubAddress = ip(address);
+    h.adapterAddress = ip("127.0.0.1");
+    return h;
+}
+
+quint32 u32At(const QByteArray &a, int off)
+{
+    quint32 v;
+    std::memcpy(&v, a.constData() + off, 4);
+    return qFromLittleEndian(v);
+}
+
+QByteArray le32(quint32 v)
+{
+    QByteArray a(4, '\0');
+    qToLittleEndian(v, a.data());
+    return a;
+}
+
+QStringList readLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A reply whose payload is "tag" followed by the request's first four payload bytes.
+UdpResponder::Handler echoing(char tag)
+{
+    return [tag](const QByteArray &req, QByteArray *reply) {
+        *reply = replyWith(0, QByteArray(1, tag) + req.mid(10, 4));
+        return true;
+    };
+}
+
+UdpResponder::Handler silent()
+{
+    return [](const QByteArray &, QByteArray *) { return false; };
+}
+
+}  // namespace
+
+class TestProtocol : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        NetworkCmd::SetTrace(false, QString());
+        Clock::setMsOfDaySource({});
+    }
+
+    // ---- pure parts ------------------------------------------------------------------------
+
+    void requestBytes_data()
+    {
+        QTest::addColumn<QByteArray>("built");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("discover") << HubCommands::BuildDiscover() << hex("245A4F510A00FF000000");
+        QTest::newRow("get status") << HubCommands::BuildGetStatus() << hex("245A4F510A0003000000");
+        QTest::newRow("get config") << HubCommands::BuildGetConfig() << hex("245A4F510A0002000000");
+        QTest::newRow("release") << HubCommands::BuildRelease() << hex("245A4F510A0014000000");
+        QTest::newRow("base info") << HubCommands::BuildGetBaseInfo() << hex("245A4F510A0019000000");
+        QTest::newRow("get timing 2") << HubCommands::BuildGetTiming(2) << hex("245A4F510E000B00000002000000");
+        QTest::newRow("fw begin") << HubCommands::BuildFwBegin(0x0123, 2)
+                                  << hex("245A4F5110003200000023010200" "0000");
+        QTest::newRow("reboot") << HubCommands::BuildReboot(3) << hex("245A4F511000340000000000" "0300" "0000");
+    }
+    void requestBytes()
+    {
+        QFETCH(QByteArray, built);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(built.toHex(' '), expected.toHex(' '));
+    }
+
+    void levelConversion_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("wire");
+        QTest::addColumn<int>("readBack");
+        QTest::newRow("1") << 1 << 10 << 0;
+        QTest::newRow("25") << 25 << 255 << 25;
+        QTest::newRow("5") << 5 << 51 << 5;
+        QTest::newRow("0") << 0 << 0 << 0;
+    }
+    void levelConversion()
+    {
+        QFETCH(int, level);
+        QFETCH(int, wire);
+        QFETCH(int, readBack);
+        QCOMPARE(int(HubCommands::LevelToWire(level)), wire);
+        QCOMPARE(HubCommands::LevelFromWire(quint8(wire)), readBack);
+    }
+
+    void parseIPv4_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<quint32>("address");
+        const quint32 bad = 0xFFFFFFFFu;
+        QTest::newRow("plain") << "192.168.1.20" << 0xC0A80114u;
+        QTest::newRow("bracket") << "192.168.1.20]" << 0xC0A80114u;
+        QTest::newRow("fifth part ignored") << "192.168.1.20.99" << 0xC0A80114u;
+        QTest::newRow("zeros") << "0.0.0.0" << 0u;
+        QTest::newRow("loopback") << "127.0.0.2" << 0x7F000002u;
+        QTest::newRow("three parts") << "192.168.1" << bad;
+        QTest::newRow("256") << "192.168.1.256" << bad;
+        QTest::newRow("letters") << "a.b.c.d" << bad;
+        QTest::newRow("empty part") << "192..1.2" << bad;
+        QTest::newRow("empty") << "" << bad;
+        QTest::newRow("sign") << "+1.2.3.4" << bad;
+        QTest::newRow("too long") << QString(256, QLatin1Char('1')) << bad;
+    }
+    void parseIPv4()
+    {
+        QFETCH(QString, text);
+        QFETCH(quint32, address);
+        QCOMPARE(ParseIPv4(text), address);
+    }
+
+    void formatIPv4()
+    {
+        QCOMPARE(FormatIPv4(0xC0A8000Au), QStringLiteral("192.168.0.10"));
+        QCOMPARE(FormatIPv4(0u), QStringLiteral("0.0.0.0"));
+        char buffer[16];
+        FormatIPv4(0xFFFFFFFFu, buffer, sizeof buffer);
+        QCOMPARE(QByteArray(buffer), QByteArray("255.255.255.255"));
+        char small[8];
+        FormatIPv4(0xC0A8000Au, small, sizeof small);  // cut, still terminated
+        QCOMPARE(QByteArray(small), QByteArray("192.168"));
+    }
+
+    void formatSerial_data()
+    {
+        QTest::addColumn<quint32>("serial");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("12345678") << 12345678u << "H1-1234-5678";
+        QTest::newRow("5") << 5u << "H1-0000-0005";
+        QTest::newRow("wraps above 10^8") << 4294967295u << "H1-9496-7295";
+    }
+    void formatSerial()
+    {
+        QFETCH(quint32, serial);
+        QFETCH(QString, text);
+        QCOMPARE(FormatSerial(serial), text);
+    }
+
+    void timingUnits()
+    {
+        TimingRecord r;
+        r.clear();
+        r.setIndex(3);
+        r.setPeriod(0, 1234567);
+        r.setExposure(0, 99);
+        r.setPhase(3, 500);
+        r.bytes[56] = 25;  // presets travel unconverted
+        r.bytes[90] = 0x5A;
+        const TimingRecord w = HubCommands::TimingToWire(r);
+        QCOMPARE(HubBytes::u32(w.bytes, 0), 3u);
+        QCOMPARE(HubBytes::u32(w.bytes, 4), 12345u);
+        QCOMPARE(HubBytes::u32(w.bytes, 8), 0u);
+        QCOMPARE(HubBytes::u32(w.bytes, 4 + 36 + 8), 5u);
+        QCOMPARE(int(w.bytes[56]), 25);
+        QCOMPARE(int(w.bytes[90]), 0x5A);
+        QCOMPARE(HubCommands::TimingFromWire(w).period(0), 1234500u);
+    }
+
+    // ---- commands against a hub stand-in ---------------------------------------------------
+
+    void writeTimingGoldenBytes()
+    {
+        UdpResponder hub("127.0.0.2", [](const QByteArray &, QByteArray *reply) {
+            *reply = replyWith(0);
+            return true;
+        });
+        QVERIFY(hub.ok());
+        TimingRecord records[5];
+        for (int i = 0; i < 5; ++i) {
+            records[i].clear();
+            records[i].setIndex(quint32(i));
+        }
+        records[0].setPeriod(0, 1234567);
+        records[0].setExposure(0, 99);
+        records[1].setLevel(0, 1);
+        records[1].setLevel(1, 25);
+        records[1].setLevel(2, 5);
+        const TimingRecord before = records[0];
+        QCOMPARE(HubCommands::WriteTiming(hubAt("127.0.0.2"), records), 0);
+        QVERIFY(std::memcmp(before.bytes, records[0].bytes, 100) == 0);
+
+        const auto got = hub.requests();
+        QCOMPARE(int(got.size()), 1);
+        const QByteArray req = got[0];
+        QCOMPARE(req.size(), 510);
+        QCOMPARE(req.left(10).toHex(' '), hex("245A4F51FE010A000000").toHex(' '));
+        QCOMPARE(req.mid(14, 4).toHex(' '), hex("39300000").toHex(' '));  // 12,345
+        QCOMPARE(u32At(req, 18), 0u);                                      // 99 ns -> 0
+        QCOMPARE(u32At(req, 110), 1u);                                     // record 1 index
+        QCOMPARE(req.mid(110 + 52, 3).toHex(' '), hex("0AFF33").toHex(' '));
+    }
+
+    void readTimingStoresNanoseconds()
+    {
+        UdpResponder hub("127.0.0.2", [](const QByteArray &, QByteArray *reply) {
+            QByteArray payload(100, '\0');
+            payload.replace(0, 4, le32(2));
+            payload.replace(4, 4, le32(100));
+            payload[52] = char(10);
+            payload[53] = char(255);
+            payload[54] = char(51);
+            *reply = replyWith(0, payload);
+            return true;
+        });
+        TimingRecord r;
+        r.clear();
+        QCOMPARE(HubCommands::ReadTiming(hubAt("127.0.0.2"), 2, r), 0);
+        QCOMPARE(hub.requests().at(0).toHex(' '), hex("245A4F510E000B00000002000000").toHex(' '));
+        QCOMPARE(r.index(), 2u);
+        QCOMPARE(r.period(0), 10000u);
+        QCOMPARE(int(r.level(0)), 0);
+        QCOMPARE(int(r.level(1)), 25);
+        QCOMPARE(int(r.level(2)), 5);
+    }
+
+    void setNameGoldenBytes()
+    {
+        UdpResponder hub("127.0.0.2", [](const QByteArray &, QByteArray *reply) {
+            *reply = replyWith(7);  // the status byte is not examined for a rename
+            return true;
+        });
+        const QString longName = QStringLiteral("0123456789").repeated(7);  // 70 characters
+        QCOMPARE(HubCommands::SetName(hubAt("127.0.0.2"), longName), 0);
+        QCOMPARE(HubCommands::SetName(hubAt("127.0.0.2"), QStringLiteral("Rig 3")), 0);
+        const auto got = hub.requests();
+        QCOMPARE(int(got.size()), 2);
+        QCOMPARE(got[0].size(), 74);
+        QCOMPARE(got[0].left(10).toHex(' '), hex("245A4F514A0016000000").toHex(' '));
+        QCOMPARE(got[0].mid(10), longName.left(64).toLatin1());
+        QCOMPARE(got[1].mid(10), QByteArray("Rig 3") + QByteArray(59, '\0'));
+    }
+
+    void fwWriteBlockPadsAndChecksEcho()
+    {
+        quint32 echo = 7;
+        UdpResponder hub("127.0.0.2", [&echo](const QByteArray &, QByteArray *reply) {
+            *reply = replyWith(0, le32(echo) + QByteArray(2, '\0'));
+            return true;
+        });
+        QByteArray data(100, '\0');
+        for (int i = 0; i < 100; ++i)
+            data[i] = char(i + 1);
+        QCOMPARE(HubCommands::FwWriteBlock(hubAt("127.0.0.2"), 7, data.constData(), 100), 0);
+        echo = 6;
+        QCOMPARE(HubCommands::FwWriteBlock(hubAt("127.0.0.2"), 7, data.constData(), 100), 1);
+        const QByteArray req = hub.requests().at(0);
+        QCOMPARE(req.size(), 270);
+        QCOMPARE(req.left(14).toHex(' '), hex("245A4F510E013300000007000000").toHex(' '));
+        QCOMPARE(req.mid(14, 100), data);
+        QCOMPARE(req.mid(114), QByteArray(156, '\0'));
+    }
+
+    void statusReplies()
+    {
+        // Rack hub: payload bytes 0 to 135 verbatim. Twelve-port hub: slot 4 rebuilt from the
+        // two big-endian battery records at payload 112 and 128.
+        QByteArray payload(144, '\0');
+        for (int i = 0; i < 112; ++i)
+            payload[i] = char(i);
+        const QByteArray rec0 = hex("1234" "55" "0BB8" "3A98" "FF38" "1E" "000000000000");
+        const QByteArray rec1 = hex("2000" "10" "0100" "3000" "0064" "21" "000000000000");
+        payload.replace(112, 16, rec0);
+        payload.replace(128, 16, rec1);
+        UdpResponder twelve("127.0.0.3", [&payload](const QByteArray &, QByteArray *reply) {
+            *reply = replyWith(0, payload);
+            return true;
+        });
+        UdpResponder rack("127.0.0.2", [&payload](const QByteArray &, QByteArray *reply) {
+            *reply = replyWith(0, payload.left(136));
+            return true;
+        });
+
+        StatusBlock s;
+        s.clear();
+        QCOMPARE(HubCommands::ReadStatus(hubAt("127.0.0.2"), s), 0);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(s.bytes), 136), payload.left(136));
+
+        s.clear();
+        QCOMPARE(HubCommands::ReadStatus(hubAt("127.0.0.3", 20), s), 0);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(s.bytes), 112), payload.left(112));
+        const QByteArray slot4(reinterpret_cast<const char *>(s.bytes) + 112, 21);
+        QCOMPARE(slot4.toHex(' '), hex("1F" "3412" "0020" "5510" "B80B" "0001" "983A" "0030"
+                                       "38FF" "6400" "1E21").toHex(' '));
+    }
+
+    // Refused, truncated, oversized and empty replies fail and leave the block as it was.
+    void badRepliesLeaveBlocksAlone_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("result");
+        const QByteArray full = replyWith(0, QByteArray(136, '\x11'));
+        QTest::newRow("accepted") << full << 0;
+        QTest::newRow("refused") << replyWith(1, QByteArray(136, '\x11')) << 1;
+        QTest::newRow("truncated payload") << full.left(100) << 1;
+        QTest::newRow("header only") << replyWith(0) << 1;
+        QTest::newRow("shorter than header") << QByteArray("$ZO", 3) << 1;
+        QTest::newRow("empty datagram") << QByteArray() << 1;
+        QTest::newRow("oversized") << full + QByteArray(1200, '\x22') << 1;
+    }
+    void badRepliesLeaveBlocksAlone()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, result);
+        UdpResponder hub("127.0.0.2", [reply](const QByteArray &, QByteArray *out) {
+            *out = reply;
+            return true;
+        });
+        StatusBlock s;
+        std::memset(s.bytes, 0x77, sizeof s.bytes);
+        ConfigBlock c;
+        std::memset(c.bytes, 0x77, sizeof c.bytes);
+        TimingRecord t;
+        std::memset(t.bytes, 0x77, sizeof t.bytes);
+        QCOMPARE(HubCommands::ReadStatus(hubAt("127.0.0.2"), s), result);
+        if (result != 0) {
+            QCOMPARE(HubCommands::ReadConfig(hubAt("127.0.0.2"), c), 1);
+            QCOMPARE(HubCommands::ReadTiming(hubAt("127.0.0.2"), 1, t), 1);
+            QVERIFY(std::all_of(s.bytes, s.bytes + 136, [](quint8 b) { return b == 0x77; }));
+            QVERIFY(std::all_of(c.bytes, c.bytes + 96, [](quint8 b) { return b == 0x77; }));
+            QVERIFY(std::all_of(t.bytes, t.bytes + 100, [](quint8 b) { return b == 0x77; }));
+        } else {
+            QCOMPARE(int(s.bytes[0]), 0x11);
+        }
+    }
+
+    // A hub that never answers: every command that waits for a reply fails and changes
+    // nothing; a reboot counts silence as done; a release never waits. The commands run side
+    // by side against different silent hubs, none holding up another.
+    void silentHubFailsCommands()
+    {
+        struct Outcome
+        {
+            const char *name;
+            int result = -1;
+            bool untouched = true;
+        };
+        std::vector<Outcome> outcomes;
+        std::vector<std::function<void(Outcome &, const HubInfo &)>> runs;
+        auto add = [&](const char *name, std::function<void(Outcome &, const HubInfo &)> f) {
+            outcomes.push_back(Outcome{name});
+            runs.push_back(std::move(f));
+        };
+        auto marked = [](const quint8 *p, int n) { return std::all_of(p, p + n, [](quint8 b) { return b == 0x77; }); };
+        add("ReadStatus", [&](Outcome &o, const HubInfo &h) {
+            StatusBlock s;
+            std::memset(s.bytes, 0x77, 136);
+            o.result = HubCommands::ReadStatus(h, s);
+            o.untouched = marked(s.bytes, 136);
+        });
+        add("ReadConfig", [&](Outcome &o, const HubInfo &h) {
+            ConfigBlock c;
+            std::memset(c.bytes, 0x77, 96);
+            o.result = HubCommands::ReadConfig(h, c);
+            o.untouched = marked(c.bytes, 96);
+        });
+        add("ReadTiming", [&](Outcome &o, const HubInfo &h) {
+            TimingRecord t;
+            std::memset(t.bytes, 0x77, 100);
+            o.result = HubCommands::ReadTiming(h, 0, t);
+            o.untouched = marked(t.bytes, 100);
+        });
+        add("ReadBaseInfo", [&](Outcome &o, const HubInfo &h) {
+            int mode = 0x77;
+            quint32 a = 0x77, b = 0x77;
+            o.result = HubCommands::ReadBaseInfo(h, mode, a, b);
+            o.untouched = mode == 0x77 && a == 0x77 && b == 0x77;
+        });
+        add("WriteConfig", [&](Outcome &o, const HubInfo &h) {
+            ConfigBlock c;
+            c.clear();
+            o.result = HubCommands::WriteConfig(h, c, false);
+        });
+        add("WriteTiming", [&](Outcome &o, const HubInfo &h) {
+            TimingRecord t[5];
+            for (auto &r : t)
+                r.clear();
+            o.result = HubCommands::WriteTiming(h, t);
+        });
+        add("SetName", [&](Outcome &o, const HubInfo &h) { o.result = HubCommands::SetName(h, QStringLiteral("x")); });
+        add("FwBegin", [&](Outcome &o, const HubInfo &h) { o.result = HubCommands::FwBegin(h, 4, 1); });
+        add("FwWriteBlock", [&](Outcome &o, const HubInfo &h) {
+            o.result = HubCommands::FwWriteBlock(h, 0, "abc", 3);
+        });
+        add("Reboot", [&](Outcome &o, const HubInfo &h) { o.result = 1 - HubCommands::Reboot(h, 1); });
+        add("Release", [&](Outcome &o, const HubInfo &h) { o.result = 1 - HubCommands::Release(h); });
+
+        std::vector<std::unique_ptr<UdpResponder>> hubs;
+        std::vector<QByteArray> addresses;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            addresses.push_back(QByteArray("127.0.0.") + QByteArray::number(int(50 + i)));
+            hubs.push_back(std::make_unique<UdpResponder>(addresses.back().constData(), silent()));
+        }
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < runs.size(); ++i)
+            threads.emplace_back([&, i] { runs[i](outcomes[i], hubAt(addresses[i].constData())); });
+        for (auto &t : threads)
+            t.join();
+        for (size_t i = 0; i < outcomes.size(); ++i) {
+            QVERIFY2(outcomes[i].result == 1, outcomes[i].name);  // Reboot/Release inverted above
+            QVERIFY2(outcomes[i].untouched, outcomes[i].name);
+            QVERIFY2(hubs[i]->requests().size() == 1, outcomes[i].name);
+        }
+        // Sequentially they would take over 17 s; side by side about the longest timeout (3 s).
+        QVERIFY2(timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void refusedWritesFail()
+    {
+        UdpResponder hub("127.0.0.2", [](const QByteArray &, QByteArray *reply) {
+            *reply = replyWith(3);
+            return true;
+        });
+        ConfigBlock c;
+        c.clear();
+        QCOMPARE(HubCommands::WriteConfig(hubAt("127.0.0.2"), c, false), 1);
+        QCOMPARE(HubCommands::FwBegin(hubAt("127.0.0.2"), 1, 0), 1);
+        QCOMPARE(HubCommands::Reboot(hubAt("127.0.0.2"), 0), 1);
+        QCOMPARE(hub.requests().at(0).size(), 106);
+    }
+
+    // ---- the exchange ----------------------------------------------------------------------
+
+    void silentHubTimesOutWithBufferUntouched()
+    {
+        UdpResponder hub("127.0.0.2", silent());
+        const QByteArray req = HubCommands::BuildGetStatus();
+        QByteArray buffer(146, '\xAB');
+        int length = -1;
+        QElapsedTimer timer;
+        timer.start();
+        const int rc = NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887,
+                                            2000, ip("127.0.0.1"), ip("127.0.0.2"), 9999, false, &length);
+        const qint64 took = timer.elapsed();
+        QCOMPARE(rc, SENDRECV_TIMEOUT);
+        QCOMPARE(length, 0);
+        QCOMPARE(buffer, QByteArray(146, '\xAB'));
+        QVERIFY2(took >= 1900 && took < 6000, qPrintable(QString::number(took)));
+        QCOMPARE(int(hub.requests().size()), 1);
+    }
+
+    void oversizedReplyFails()
+    {
+        UdpResponder hub("127.0.0.2", [](const QByteArray &, QByteArray *reply) {
+            *reply = replyWith(0, QByteArray(144, '\x5C'));  // 154 bytes
+            return true;
+        });
+        const QByteArray req = HubCommands::BuildGetStatus();
+        QByteArray buffer(150, '\0');
+        int length = -1;
+        QCOMPARE(NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), 146, 8887, 2000,
+                                      ip("127.0.0.1"), ip("127.0.0.2"), 9999, false, &length),
+                 SENDRECV_FAILED);
+        QCOMPARE(length, 146);
+        QCOMPARE(buffer.mid(10, 136), QByteArray(136, '\x5C'));
+        QCOMPARE(buffer.mid(146), QByteArray(4, '\0'));  // nothing written past the capacity
+    }
+
+    void noReplyOnlySends()
+    {
+        UdpResponder hub("127.0.0.2", echoing('A'));
+        const QByteArray req = HubCommands::BuildRelease();
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(NetworkCmd::SendRecv(req.constData(), req.size(), nullptr, 0, 8887, 2000, ip("127.0.0.1"),
+                                      ip("127.0.0.2"), 9999, true),
+                 SENDRECV_OK);
+        QVERIFY(timer.elapsed() < 1000);
+        QTRY_COMPARE(int(hub.requests().size()), 1);
+    }
+
+    void broadcastWhenNoAddress()
+    {
+        std::atomic<int> broadcasts{0};
+        UdpListener listener(0, 8887, [&](int fd, const QByteArray &, quint32 from, quint16 port) {
+            ++broadcasts;
+            const int out = openUdp(ip("127.0.0.5"), 0);
+            sendTo(out, replyWith(0, "any"), from, port);
+            ::close(out);
+            Q_UNUSED(fd);
+        });
+        QVERIFY(listener.ok());
+        const QByteArray req = HubCommands::BuildGetStatus();
+        QByteArray buffer(20, '\0');
+        int length = 0;
+        QCOMPARE(NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887, 2000,
+                                      ip("127.0.0.1"), 0, 9999, false, &length),
+                 SENDRECV_OK);
+        QCOMPARE(buffer.left(length), replyWith(0, "any"));
+        QCOMPARE(broadcasts.load(), 1);
+    }
+
+    void midnightPassesDuringTheWait()
+    {
+        // The clock starts half a second before midnight and runs at real speed.
+        QElapsedTimer real;
+        real.start();
+        Clock::setMsOfDaySource([real] { return int((86399500 + real.elapsed()) % 86400000); });
+        UdpResponder hub("127.0.0.2", silent());
+        const QByteArray req = HubCommands::BuildGetStatus();
+        QByteArray buffer(146, '\0');
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887, 2000,
+                                      ip("127.0.0.1"), ip("127.0.0.2"), 9999, false),
+                 SENDRECV_TIMEOUT);
+        QVERIFY2(timer.elapsed() >= 1900 && timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(Clock::elapsedMs(86399500, 1500), 2000);
+    }
+
+    void traceWritesFourLinesPerExchange()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("jw_trace.txt"));
+        UdpResponder hub("127.0.0.2", [](const QByteArray &, QByteArray *reply) {
+            *reply = replyWith(0, hex("A1B2"));
+            return true;
+        });
+        const QByteArray req = HubCommands::BuildGetStatus();
+        QByteArray buffer(146, '\0');
+        auto exchange = [&] {
+            return NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887, 2000,
+                                        ip("127.0.0.1"), ip("127.0.0.2"), 9999, false);
+        };
+
+        NetworkCmd::SetTrace(false, path);
+        QCOMPARE(exchange(), SENDRECV_OK);
+        QVERIFY(!QFile::exists(path));  // trace off: not even created
+
+        NetworkCmd::SetTrace(true, path);
+        QCOMPARE(exchange(), SENDRECV_OK);
+        const QStringList expected = {
+            QStringLiteral("ETH  Send 10 bytes"),
+            QStringLiteral("ETH   Data: 24 5A 4F 51 0A 00 03 00 00 00 "),
+            QStringLiteral("ETH  Recv 12 bytes"),
+            QStringLiteral("ETH   Data: 24 5A 4F 51 00 00 00 00 00 00 A1 B2 "),
+        };
+        QCOMPARE(readLines(path), expected);
+        QCOMPARE(exchange(), SENDRECV_OK);  // appends
+        QCOMPARE(readLines(path), expected + expected);
+
+        // A send-only datagram adds its two lines and nothing else.
+        const QByteArray release = HubCommands::BuildRelease();
+        QCOMPARE(NetworkCmd::SendRecv(release.constData(), release.size(), nullptr, 0, 8887, 0,
+                                      ip("127.0.0.1"), ip("127.0.0.2"), 9999, true),
+                 SENDRECV_OK);
+        QCOMPARE(readLines(path).size(), 10);
+        QCOMPARE(readLines(path).last(), QStringLiteral("ETH   Data: 24 5A 4F 51 0A 00 14 00 00 00 "));
+    }
+
+    void traceLineOfLargestDatagram()
+    {
+        QString line1, line2;
+        const QByteArray big(1024, '\xFF');
+        NetworkCmd::TraceLines(big.constData(), big.size(), true, &line1, &line2);
+        QCOMPARE(line1, QStringLiteral("ETH  Recv 1024 bytes"));
+        QCOMPARE(line2.size(), 12 + 3 * 1024);  // "ETH" and three spaces before "Data: "
+        QVERIFY(line2.endsWith(QLatin1String("FF FF ")));
+    }
+
+    // ---- overlapping exchanges -------------------------------------------------------------
+
+    void replyFromAnotherAddressIsNotTaken()
+    {
+        UdpResponder hub("127.0.0.2", silent());
+        std::atomic<bool> stop{false};
+        std::thread rogue([&] {  // keeps sending to the program's port from 127.0.0.3
+            const int fd = openUdp(ip("127.0.0.3"), 8887);
+            while (!stop) {
+                sendTo(fd, replyWith(0, "rogue"), ip("127.0.0.1"), 9999);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            ::close(fd);
+        });
+        const QByteArray req = HubCommands::BuildGetStatus();
+        QByteArray buffer(146, '\0');
+        const int rc = NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887,
+                                            1000, ip("127.0.0.1"), ip("127.0.0.2"), 9999, false);
+        stop = true;
+        rogue.join();
+        QCOMPARE(rc, SENDRECV_TIMEOUT);
+        QCOMPARE(buffer, QByteArray(146, '\0'));
+    }
+
+    void lateReplyIsDropped()
+    {
+        // The hub answers its first request after 1.5 s (past the 1 s timeout) and the rest
+        // at once; each reply carries the request's number.
+        std::atomic<int> seen{0};
+        UdpResponder hub("127.0.0.2", [&seen](const QByteArray &req, QByteArray *reply) {
+            if (seen++ == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            *reply = replyWith(0, req.mid(10, 4));
+            return true;
+        });
+        auto exchange = [](quint32 n, int *length) {
+            const QByteArray req = HubCommands::BuildRequest(CMD_GET_STATUS, le32(n).constData(), 4);
+            QByteArray buffer(146, '\0');
+            const int rc = NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887,
+                                                1000, ip("127.0.0.1"), ip("127.0.0.2"), 9999, false, length);
+            return std::make_pair(rc, u32At(buffer, 10));
+        };
+        int length = 0;
+        QCOMPARE(exchange(1, &length).first, SENDRECV_TIMEOUT);
+        QThread::msleep(1000);  // the late reply to 1 arrives while nobody waits
+        const auto second = exchange(2, &length);
+        QCOMPARE(second.first, SENDRECV_OK);
+        QCOMPARE(second.second, 2u);
+        QCOMPARE(length, 14);
+    }
+
+    // Two threads exchange with two hubs as fast as they can; hub B answers late or not at
+    // all. No exchange takes a reply meant for another, and B never slows A down.
+    void eachExchangeGetsItsOwnReply_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("B answers late") << "late";
+        QTest::newRow("B is silent") << "silent";
+        QTest::newRow("both threads on one hub") << "same";
+    }
+    void eachExchangeGetsItsOwnReply()
+    {
+        QFETCH(QString, mode);
+        UdpResponder hubA("127.0.0.2", echoing('A'));
+        UdpResponder hubB("127.0.0.3", mode == QLatin1String("silent") ? silent() : echoing('B'),
+                          mode == QLatin1String("late") ? 1300 : 0);
+        const char *addressB = mode == QLatin1String("same") ? "127.0.0.2" : "127.0.0.3";
+        const char tagB = mode == QLatin1String("same") ? 'A' : 'B';
+
+        struct Tally
+        {
+            int ok = 0, timeouts = 0, failures = 0, wrong = 0;
+            qint64 slowest = 0;
+        };
+        auto drive = [](const char *address, char tag, quint32 first, Tally *t) {
+            QElapsedTimer run;
+            run.start();
+            quint32 n = first;
+            while (run.elapsed() < 3000) {
+                const QByteArray req = HubCommands::BuildRequest(CMD_GET_STATUS, le32(++n).constData(), 4);
+                QByteArray buffer(146, '\0');
+                int length = 0;
+                QElapsedTimer one;
+                one.start();
+                const int rc = NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(),
+                                                    8887, 1000, ip("127.0.0.1"), ip(address), 9999, false,
+                                                    &length);
+                t->slowest = qMax(t->slowest, one.elapsed());
+                if (rc == SENDRECV_TIMEOUT) {
+                    ++t->timeouts;
+                } else if (rc != SENDRECV_OK || length != 15) {
+                    ++t->failures;
+                } else if (buffer[10] != tag) {
+                    ++t->wrong;
+                } else if (tag == 'A' && u32At(buffer, 11) != n) {
+                    ++t->wrong;  // a prompt hub's reply must answer this very request
+                } else {
+                    ++t->ok;
+                }
+            }
+        };
+        Tally a, b;
+        std::thread ta(drive, "127.0.0.2", 'A', 0u, &a);
+        std::thread tb(drive, addressB, tagB, 1000000u, &b);
+        ta.join();
+        tb.join();
+
+        const QString figures = QStringLiteral("A ok %1 timeouts %2 failures %3 wrong %4 slowest %5 ms; "
+                                               "B ok %6 timeouts %7 failures %8 wrong %9")
+                                    .arg(a.ok).arg(a.timeouts).arg(a.failures).arg(a.wrong).arg(a.slowest)
+                                    .arg(b.ok).arg(b.timeouts).arg(b.failures).arg(b.wrong);
+        QVERIFY2(a.wrong == 0 && b.wrong == 0, qPrintable(figures));
+        QVERIFY2(a.timeouts == 0 && a.failures == 0 && a.ok > 20, qPrintable(figures));
+        if (mode == QLatin1String("same")) {
+            QVERIFY2(b.timeouts == 0 && b.failures == 0 && b.ok > 20, qPrintable(figures));
+        } else {
+            QVERIFY2(b.timeouts >= 2, qPrintable(figures));
+            // A's slowest exchange stays well below B's one-second timeout.
+            QVERIFY2(a.slowest < 900, qPrintable(figures));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProtocol)
+#include "tst_protocol.moc"
