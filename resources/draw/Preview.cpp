@@ -47,6 +47,8 @@ public:
         m_painter.setFont(f);
         m_painter.drawText(r, Qt::AlignCenter, t);
     }
+    void fill(const QRect &r, const QColor &colour) { m_painter.fillRect(r, colour); }
+    void draw(const QImage &image, const QPoint &at) { m_painter.drawImage(at, image); }
     void caption(const QPoint &at, const QString &t)
     {
         Paint::silk(m_painter, at.x(), at.y(), t, Paint::kSilkDim);
@@ -166,6 +168,48 @@ bool contactSheet(const QHash<QString, QImage> &img, const QString &file)
     return c.save(file);
 }
 
+// Small pictures enlarged pixel for pixel, each on the backgrounds it is shown on.
+bool smallPictures(const QHash<QString, QImage> &img, const QString &file)
+{
+    struct Row {
+        QStringList names;
+        int zoom;
+        QColor under;
+    };
+    const QColor caption(0x55, 0x55, 0x55);
+    const QList<Row> rows = {
+        {{"led_gray", "led_green", "led_red", "led_blue"}, 10, Paint::kPanel},
+        {{"logo"}, 6, caption},
+        {{"edit", "edit_chk", "vx2", "vx2_chk", "mh2", "mh3", "twp", "twp_chk"}, 3, Paint::kBackground},
+        {{"edit_chk", "vx2_chk", "mh2_chk", "mh3_chk", "twp_chk"}, 3, Paint::kBorder},
+        {{"arr_prv", "arr_prv_chk", "arr_prv_dsb", "arr_nxt", "arr_nxt_chk", "arr_nxt_dsb", "system", "enum"}, 2,
+         Paint::kBackground},
+        {{"ico-err", "ico-inf", "ico-wrn"}, 3, Paint::kBackground},
+    };
+    int height = 8;
+    for (const Row &r : rows) {
+        int h = 0;
+        for (const QString &n : r.names)
+            h = qMax(h, img.value(n).height() * r.zoom);
+        height += h + 12;
+    }
+    Canvas c(img, QSize(1400, height));
+    int y = 8;
+    for (const Row &r : rows) {
+        int x = 8, h = 0;
+        for (const QString &n : r.names) {
+            const QImage big = img.value(n).scaled(img.value(n).size() * r.zoom, Qt::IgnoreAspectRatio,
+                                                   Qt::FastTransformation);
+            c.fill(QRect(QPoint(x, y), big.size()), r.under);
+            c.draw(big, QPoint(x, y));
+            x += big.width() + 10;
+            h = qMax(h, big.height());
+        }
+        y += h + 12;
+    }
+    return c.save(file);
+}
+
 } // namespace
 
 bool writePreviews(const QString &dir)
@@ -177,6 +221,7 @@ bool writePreviews(const QString &dir)
     for (int v = 1; v <= 3; ++v)
         ok = miniPreview(img, d.filePath(QStringLiteral("preview-mini%1.png").arg(v)), v, v != 3) && ok;
     ok = twelvePortPreview(img, d.filePath(QStringLiteral("preview-twelve-port.png"))) && ok;
+    ok = smallPictures(img, d.filePath(QStringLiteral("preview-small.png"))) && ok;
     ok = contactSheet(img, d.filePath(QStringLiteral("preview-sheet.png"))) && ok;
     return ok;
 }
