@@ -104,6 +104,7 @@ void MainWindow::EnumerateDevices()
     for (int i = 0; i < count; ++i) {
         tiles[i] = new VXLabel(records[i], listArea);
         connect(tiles[i], &VXLabel::clicked, this, &MainWindow::OpenDevice);
+        tiles[i]->show();
     }
     layoutTiles();
 }
@@ -145,6 +146,14 @@ void MainWindow::layoutTiles()
             list->addWidget(tiles[i]);
     }
     list->addStretch();
+    list->activate();
+
+    // Eight tiles need more room than the list's minimum: grow the window rather than
+    // squeeze the tiles.
+    const int needed = captionBar->height() + qMax(listArea->minimumHeight(), list->totalMinimumSize().height())
+                       + buttonBar->height();
+    if (height() < needed)
+        resize(width(), needed);
 }
 
 void MainWindow::OpenDevice()

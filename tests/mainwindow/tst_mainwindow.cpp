@@ -9,6 +9,8 @@
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,6 +27,7 @@ private slots:
     {
         TestEnv::clearSettings();
         hubApp->LoadSettings();
+        QFile::remove(QDir::homePath() + QStringLiteral("/jw_trace.txt"));
     }
 
     void barsAsBuilt()
@@ -158,8 +161,13 @@ private slots:
         QCOMPARE(s.value("Settings/LocalTrace").toInt(), 1);
         QCOMPARE(s.value("Settings/Language").toInt(), 0);
 
-        // The discovery filter follows the new choice.
+        // The discovery filter and the packet trace follow the new choice: the discovery
+        // that followed was traced.
         QCOMPARE(NetworkCmd::AdapterFilter(), 0x7F000001u);
+        QVERIFY(NetworkCmd::TraceEnabled());
+        QFile trace(QDir::homePath() + QStringLiteral("/jw_trace.txt"));
+        QVERIFY(trace.open(QIODevice::ReadOnly));
+        QVERIFY(trace.readAll().startsWith("ETH  Send 10 bytes"));
         QCOMPARE(w.Count(), 0);
 
         // Back to every adapter and no trace.
@@ -172,6 +180,7 @@ private slots:
         QCOMPARE(hubApp->netAdapter, QStringLiteral("*ALL*"));
         QCOMPARE(hubApp->localTrace, 0);
         QCOMPARE(NetworkCmd::AdapterFilter(), 0xFFFFFFFFu);
+        QVERIFY(!NetworkCmd::TraceEnabled());
         QCOMPARE(QSettings(QStringLiteral("ZOQ"), QStringLiteral("VX")).value("Settings/LocalTrace").toInt(), 0);
     }
 
@@ -190,6 +199,7 @@ private slots:
         QCOMPARE(hubApp->varUnits, 1);
         QCOMPARE(hubApp->netAdapter, QStringLiteral("*ALL*"));
         QVERIFY(QSettings(QStringLiteral("ZOQ"), QStringLiteral("VX")).allKeys().isEmpty());
+        QVERIFY(!NetworkCmd::TraceEnabled());
     }
 
     void closingWritesAllFourSettings()
