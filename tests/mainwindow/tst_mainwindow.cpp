@@ -5,17 +5,65 @@
 #include "app/QCaptionToolbar.h"
 #include "devicelist/VXLabel.h"
 #include "hub/NetworkCmd.h"
+#include "hub/HubBlocks.h"
+#include "support/HubSim.h"
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+
+namespace {
+
+// One emulated hub on 127.0.0.<host>; its replies leave after delayMs, which fixes the
+// order in which a discovery sees the hubs.
+QJsonObject hub(int host, const QString &name, int delayMs, int kind = 0)
+{
+    QJsonObject o{{"address", QStringLiteral("127.0.0.%1").arg(host)},
+                  {"kind", kind},
+                  {"serial", 10000000 + host},
+                  {"id2", host},
+                  {"firmware", "1.2.3"},
+                  {"name", name}};
+    if (delayMs > 0)
+        o.insert("faults", QJsonObject{{"delayMs", delayMs}});
+    return o;
+}
+
+QByteArray hubSet(const QList<QJsonObject> &hubs)
+{
+    QJsonArray a;
+    for (const QJsonObject &h : hubs)
+        a.append(h);
+    return QJsonDocument(QJsonObject{{"hubs", a}}).toJson(QJsonDocument::Compact);
+}
+
+QStringList tileNames(const MainWindow &w)
+{
+    QStringList names;
+    for (int i = 0; i < w.Count(); ++i)
+        names << w.Tile(i)->Name();
+    return names;
+}
+
+void clickTile(MainWindow &w, int i)
+{
+    QTest::mouseClick(w.Tile(i)->findChild<QWidget *>(QStringLiteral("icon")), Qt::LeftButton);
+}
+
+} // namespace
 
 class TestMainWindow : public QObject
 {
@@ -225,6 +273,216 @@ private slots:
         QCOMPARE(w.Count(), 0);
         QVERIFY(w.findChildren<VXLabel *>().isEmpty());
         QCOMPARE(modal.seen().size(), 0);
+    }
+
+    void discoveryListsHubsInArrivalOrder()
+    {
+        HubSim sim;
+        QVERIFY2(sim.start(hubSet({hub(2, "Slow", 500), hub(3, "First", 0), hub(4, "Middle", 250, 15)})),
+                 qPrintable(sim.output()));
+        MainWindow w;
+        ModalResponder modal;
+        w.show();
+        w.ShowMainWindow();
+        QCOMPARE(tileNames(w), QStringList({"First", "Middle", "Slow"}));
+        QCOMPARE(w.Record(0).hubAddress, 0x7F000003u);
+        QCOMPARE(w.Record(1).listIndex, 2u);
+        // Stacked top to bottom in that order, inside the list area.
+        QVERIFY(w.Tile(0)->y() < w.Tile(1)->y() && w.Tile(1)->y() < w.Tile(2)->y());
+        QCOMPARE(w.Tile(0)->parentWidget(), w.findChild<QLabel *>(QStringLiteral("listArea")));
+        QCOMPARE(w.Tile(0)->geometry().topLeft(), QPoint(4, 4));
+        QVERIFY(w.Tile(1)->findChild<QPushButton *>(QStringLiteral("icon"))->styleSheet().contains(QStringLiteral(":/res/twp.png")));
+        QCOMPARE(modal.seen().size(), 0);
+
+        // A second discovery replaces every tile.
+        QPointer<VXLabel> old = w.Tile(0);
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("enumerate")), Qt::LeftButton);
+        QCOMPARE(w.Count(), 3);
+        QVERIFY(w.Tile(0) != old);
+        QTest::qWait(0);
+        QVERIFY(old.isNull());
+        QCOMPARE(w.findChildren<VXLabel *>().size(), 3);
+    }
+
+    void nineHubsGiveEightTiles()
+    {
+        QList<QJsonObject> hubs;
+        for (int k = 0; k < 9; ++k)
+            hubs << hub(2 + k, QStringLiteral("Hub %1").arg(k), 60 * k);
+        HubSim sim;
+        QVERIFY2(sim.start(hubSet(hubs)), qPrintable(sim.output()));
+        MainWindow w;
+        w.show();
+        w.EnumerateDevices();
+        QCOMPARE(w.Count(), 8);
+        QCOMPARE(tileNames(w), QStringList({"Hub 0", "Hub 1", "Hub 2", "Hub 3", "Hub 4", "Hub 5", "Hub 6", "Hub 7"}));
+        QCOMPARE(w.findChildren<VXLabel *>().size(), 8);
+        // The window grows to hold them.
+        QTest::qWait(0);
+        QVERIFY(w.height() > 560);
+        QVERIFY(w.Tile(7)->geometry().bottom() < w.findChild<QLabel *>(QStringLiteral("listArea"))->height());
+    }
+
+    void openingShowsOneViewPerHubAndSendsAnEditedName()
+    {
+        HubSim sim;
+        QVERIFY2(sim.start(hubSet({hub(2, "Rack A", 0)})), qPrintable(sim.output()));
+        MainWindow w;
+        w.show();
+        w.EnumerateDevices();
+        QCOMPARE(w.Count(), 1);
+
+        clickTile(w, 0);
+        HubView *view = w.View(0);
+        QVERIFY(view);
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->windowTitle(), QStringLiteral("Rack A - H1-1000-0002"));
+        QVERIFY(sim.records(CMD_SET_NAME).isEmpty());
+
+        // Closing the view hides it; the tile shows the same view again.
+        view->close();
+        QVERIFY(!view->isVisible());
+        clickTile(w, 0);
+        QCOMPARE(w.View(0), view);
+        QVERIFY(view->isVisible());
+
+        // A name edited in the tile is sent when the tile is opened, once.
+        VXLabel *tile = w.Tile(0);
+        tile->EditInfo();
+        tile->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->setText(QStringLiteral("Rack Z"));
+        tile->EditInfo();
+        QVERIFY(sim.records(CMD_SET_NAME).isEmpty());
+        clickTile(w, 0);
+        QVERIFY(sim.waitForRecords(CMD_SET_NAME, 1));
+        QVERIFY(sim.records(CMD_SET_NAME).first().bytes.mid(10).startsWith("Rack Z\0"));
+        QCOMPARE(w.Record(0).nameText(), QStringLiteral("Rack Z"));
+        QCOMPARE(view->windowTitle(), QStringLiteral("Rack Z - H1-1000-0002"));
+        clickTile(w, 0);
+        QCOMPARE(sim.records(CMD_SET_NAME).size(), 1);
+        QCOMPARE(w.View(0), view);
+    }
+
+    void unansweredRenameIsTriedAgain()
+    {
+        QJsonObject silent = hub(2, "Rack A", 0);
+        silent.insert("faults", QJsonObject{{"commands", QJsonArray{CMD_SET_NAME}}, {"dropShare", 1}});
+        HubSim sim;
+        QVERIFY2(sim.start(hubSet({silent})), qPrintable(sim.output()));
+        MainWindow w;
+        w.show();
+        w.EnumerateDevices();
+        QCOMPARE(w.Count(), 1);
+        VXLabel *tile = w.Tile(0);
+        tile->EditInfo();
+        tile->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->setText(QStringLiteral("Rack Z"));
+        tile->EditInfo();
+        clickTile(w, 0);
+        QVERIFY(w.View(0)->isVisible());
+        QCOMPARE(w.Record(0).nameText(), QStringLiteral("Rack A"));
+        QCOMPARE(w.View(0)->windowTitle(), QStringLiteral("Rack A - H1-1000-0002"));
+        clickTile(w, 0);
+        QVERIFY(sim.waitForRecords(CMD_SET_NAME, 2));
+    }
+
+    // A tile whose address was changed starts a new discovery instead of opening the hub;
+    // the tile that was clicked goes away safely with the old list.
+    void changedAddressRefreshesTheList()
+    {
+        HubSim sim;
+        QVERIFY2(sim.start(hubSet({hub(2, "Rack A", 0), hub(3, "Rack B", 0)})), qPrintable(sim.output()));
+        MainWindow w;
+        w.show();
+        w.EnumerateDevices();
+        QCOMPARE(w.Count(), 2);
+        QPointer<VXLabel> tile = w.Tile(1);
+        tile->EditInfo();
+        tile->findChild<QLineEdit *>(QStringLiteral("addressEdit"))->setText(QStringLiteral("127.0.0.9"));
+        tile->EditInfo();
+        QVERIFY(tile->AddressChanged());
+        sim.clearRecords();
+
+        QElapsedTimer clock;
+        clock.start();
+        clickTile(w, 1);
+        QVERIFY(clock.elapsed() >= 3000);
+        QVERIFY(!sim.records(CMD_DISCOVER).isEmpty());
+        QVERIFY(!w.View(1));
+        QVERIFY(!w.View(0));
+        QCOMPARE(w.Count(), 2);
+        QVERIFY(w.Tile(1) != tile);
+        QTest::qWait(0);
+        QVERIFY(tile.isNull());
+    }
+
+    // Views belong to hubs: they follow their hub to its new place in the list, wait hidden
+    // while it is gone and come back with it.
+    void viewsFollowTheirHubs()
+    {
+        HubSim sim;
+        QVERIFY2(sim.start(hubSet({hub(2, "Rack A", 0), hub(3, "Rack B", 300)})), qPrintable(sim.output()));
+        MainWindow w;
+        w.show();
+        w.EnumerateDevices();
+        QCOMPARE(tileNames(w), QStringList({"Rack A", "Rack B"}));
+        clickTile(w, 0);
+        clickTile(w, 1);
+        QPointer<HubView> viewA = w.View(0), viewB = w.View(1);
+        QVERIFY(viewA && viewB && viewA != viewB);
+
+        sim.stop();
+        QVERIFY2(sim.start(hubSet({hub(2, "Rack A", 300), hub(3, "Rack B", 0)})), qPrintable(sim.output()));
+        w.EnumerateDevices();
+        QCOMPARE(tileNames(w), QStringList({"Rack B", "Rack A"}));
+        QCOMPARE(w.View(0), viewB.data());
+        QCOMPARE(w.View(1), viewA.data());
+        // Opening tile 0 shows B's view and sends no name to anyone.
+        viewB->hide();
+        clickTile(w, 0);
+        QVERIFY(viewB->isVisible());
+        QVERIFY(sim.records(CMD_SET_NAME).isEmpty());
+
+        sim.stop();
+        QVERIFY2(sim.start(hubSet({hub(3, "Rack B", 0)})), qPrintable(sim.output()));
+        w.EnumerateDevices();
+        QCOMPARE(tileNames(w), QStringList({"Rack B"}));
+        QCOMPARE(w.View(0), viewB.data());
+        QVERIFY(!w.View(1));
+        QVERIFY(viewA);
+        QVERIFY(!viewA->isVisible());
+
+        sim.stop();
+        QVERIFY2(sim.start(hubSet({hub(4, "Rack C", 0), hub(2, "Rack A", 300)})), qPrintable(sim.output()));
+        w.EnumerateDevices();
+        QCOMPARE(tileNames(w), QStringList({"Rack C", "Rack A"}));
+        QVERIFY(!w.View(0));
+        QCOMPARE(w.View(1), viewA.data());
+        clickTile(w, 1);
+        QVERIFY(viewA->isVisible());
+
+        // Closing the main window ends every view, the hidden one of B included.
+        QVERIFY(w.close());
+        QVERIFY(viewA.isNull());
+        QVERIFY(viewB.isNull());
+    }
+
+    void closingWithTwoViewsOpenEndsBoth()
+    {
+        HubSim sim;
+        QVERIFY2(sim.start(hubSet({hub(2, "Rack A", 0), hub(3, "Mini B", 100, 12)})), qPrintable(sim.output()));
+        MainWindow w;
+        w.show();
+        w.EnumerateDevices();
+        QCOMPARE(w.Count(), 2);
+        clickTile(w, 0);
+        clickTile(w, 1);
+        QPointer<HubView> a = w.View(0), b = w.View(1);
+        QVERIFY(a && b && a->isVisible() && b->isVisible());
+        QVERIFY(w.close());
+        QVERIFY(a.isNull());
+        QVERIFY(b.isNull());
+        QVERIFY(!w.View(0) && !w.View(1));
+        QSettings s(QStringLiteral("ZOQ"), QStringLiteral("VX"));
+        QCOMPARE(s.allKeys().size(), 4);
     }
 };
 
