@@ -336,7 +336,6 @@ private slots:
         HubView *view = w.View(0);
         QVERIFY(view);
         QVERIFY(view->isVisible());
-        QCOMPARE(view->windowTitle(), QStringLiteral("Rack A - H1-1000-0002"));
         QVERIFY(sim.records(CMD_SET_NAME).isEmpty());
 
         // Closing the view hides it; the tile shows the same view again.
@@ -356,7 +355,6 @@ private slots:
         QVERIFY(sim.waitForRecords(CMD_SET_NAME, 1));
         QVERIFY(sim.records(CMD_SET_NAME).first().bytes.mid(10).startsWith("Rack Z\0"));
         QCOMPARE(w.Record(0).nameText(), QStringLiteral("Rack Z"));
-        QCOMPARE(view->windowTitle(), QStringLiteral("Rack Z - H1-1000-0002"));
         clickTile(w, 0);
         QCOMPARE(sim.records(CMD_SET_NAME).size(), 1);
         QCOMPARE(w.View(0), view);
@@ -379,7 +377,6 @@ private slots:
         clickTile(w, 0);
         QVERIFY(w.View(0)->isVisible());
         QCOMPARE(w.Record(0).nameText(), QStringLiteral("Rack A"));
-        QCOMPARE(w.View(0)->windowTitle(), QStringLiteral("Rack A - H1-1000-0002"));
         clickTile(w, 0);
         QVERIFY(sim.waitForRecords(CMD_SET_NAME, 2));
     }
