@@ -1,7 +1,7 @@
 #include "views/VXWindow.h"
 
 #include "app/QHubApplication.h"
-#include <QPushButton>
+#include "devicelist/QPushButtonNF.h"
 #include "dialogs/DialogRecords.h"
 #include "hub/HubBlocks.h"
 #include "hub/NetworkCmd.h"
@@ -65,8 +65,7 @@ VXWindow::VXWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(parent),
     int x = baseCorner.x();
     for (int p = 0; p < Positions; ++p) {
         const QSize size = hubApp->FrameSize(p == 0 ? 8 : 9);
-        QPushButton *button = new QPushButton(this);
-        button->setFocusPolicy(Qt::NoFocus);
+        QPushButtonNF *button = new QPushButtonNF(this);
         button->setObjectName(QStringLiteral("ModuleBtn%1").arg(p));
         button->hide();
         button->setGeometry(x, baseCorner.y(), size.width(), size.height());
@@ -160,7 +159,7 @@ void VXWindow::ArrangeModules()
     const QSize lamp = hubApp->FrameSize(21);
     for (int p = 1; p < Positions; ++p) {
         const int s = p - 1;
-        QPushButton *button = moduleButtons[p];
+        QPushButtonNF *button = moduleButtons[p];
         button->hide();
         switch (hub.GetModuleType(s)) {
         case MODULE_LUMO_CAMERA_HUB:

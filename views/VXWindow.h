@@ -4,7 +4,7 @@
 #include "views/HubWindow.h"
 
 class QLabel;
-class QPushButton;
+class QPushButtonNF;
 
 // The rack hub: a base module and four module slots, each shown as a picture with its
 // lamps, with one status line per position under the chassis.
@@ -36,7 +36,7 @@ private:
 
     HubInfo info;
     QLabel *chassis = nullptr;
-    QPushButton *moduleButtons[Positions] = {};
+    QPushButtonNF *moduleButtons[Positions] = {};
     QLabel *statusTexts[Positions] = {};
     QLabel *statusLamps[Positions] = {};
     QLabel *secondLamps[Positions] = {};
