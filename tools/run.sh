@@ -1,16 +1,44 @@
 #!/bin/sh
-# The run command: builds and starts the program. Without a display it runs under Xvfb,
-# saves a picture of the main window, prints its path and ends.
+# The run command: builds, then starts the hub emulator with its built-in hubs and the
+# program beside it; the emulator stops when the program ends. Both run inside a private
+# network namespace whose only interface is loopback, so the program's discovery broadcast
+# never reaches a real network. Without a display the program runs under Xvfb, saves
+# pictures of the main window and of each hub view, prints their paths and ends.
+# For real hubs, start build/zoq-hub-control on its own instead.
 set -e
 cd "$(dirname "$0")/.."
-sh tools/build.sh
 BUILD="${ZOQ_BUILD_DIR:-build}"
+
+if [ "$1" = "--inside-namespace" ]; then
+    # Second stage, already inside the namespace: emulator first, then the program.
+    shift
+    LOG="$(mktemp)"
+    "$BUILD/sim/zoq-hub-sim" 2>"$LOG" &
+    SIM=$!
+    trap 'kill "$SIM" 2>/dev/null; wait "$SIM" 2>/dev/null; rm -f "$LOG"' EXIT
+    trap 'exit 130' INT TERM
+    tries=0
+    until grep -q "zoq-hub-sim: ready" "$LOG"; do
+        if ! kill -0 "$SIM" 2>/dev/null || [ "$tries" -ge 100 ]; then
+            echo "run.sh: the hub emulator did not start:" >&2
+            cat "$LOG" >&2
+            exit 1
+        fi
+        tries=$((tries + 1))
+        sleep 0.1
+    done
+    sed 's/^/  /' "$LOG" >&2
+    set +e
+    "$@"
+    exit $?
+fi
+
+sh tools/build.sh
 APP="$BUILD/zoq-hub-control"
 if [ -n "$DISPLAY" ] || [ -n "$WAYLAND_DISPLAY" ]; then
-    exec "$APP" "$@"
+    exec "$PWD/tests/netns-run.sh" sh "$PWD/tools/run.sh" --inside-namespace "$APP" "$@"
 fi
 SHOTS="${ZOQ_SCREENSHOT_DIR:-$PWD/screenshots}"
 mkdir -p "$SHOTS"
-# Headless: discovery stays on loopback inside a private network namespace.
-exec "$PWD/tests/netns-run.sh" env ZOQ_SCREENSHOT_DIR="$SHOTS" \
+exec "$PWD/tests/netns-run.sh" env ZOQ_SCREENSHOT_DIR="$SHOTS" sh "$PWD/tools/run.sh" --inside-namespace \
     xvfb-run -a -s "-screen 0 1280x1024x24" "$APP" "$@"
