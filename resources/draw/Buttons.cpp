@@ -64,7 +64,7 @@ void drawArrow(QPainter &p, const QSize &s, bool next, ArrowState state)
     const QPointF c(s.width() / 2.0, s.height() / 2.0);
     // a chevron-shaped arrow head with a short shaft
     QPainterPath arrow;
-    const qreal h = 13 * u, d = 10 * u;
+    const qreal h = 16 * u, d = 12.5 * u;
     arrow.moveTo(c + QPointF(d, 0));
     arrow.lineTo(c + QPointF(-2 * u, -h));
     arrow.lineTo(c + QPointF(-2 * u, -h * 0.42));
@@ -147,10 +147,15 @@ void drawSign(QPainter &p, const QSize &s, Sign sign)
     p.setBrush(g);
     p.setPen(QPen(colour.darker(220), 1.0));
     p.drawPath(plate);
-    // glassy top highlight
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 40));
-    p.drawEllipse(QPointF(c.x(), box.top() + box.height() * 0.28), box.width() * 0.34, box.height() * 0.16);
+    // glassy top highlight, kept inside the plate
+    {
+        Saved clip(p);
+        p.setClipPath(plate);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 40));
+        const qreal y = sign == Sign::Warning ? box.top() + box.height() * 0.62 : box.top() + box.height() * 0.28;
+        p.drawEllipse(QPointF(c.x(), y), box.width() * 0.34, box.height() * 0.16);
+    }
 
     const QColor ink = sign == Sign::Warning ? QColor(0x1A, 0x1A, 0x1A) : Qt::white;
     p.setBrush(ink);

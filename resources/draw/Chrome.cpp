@@ -35,11 +35,13 @@ void strokePulse(QPainter &p, const QRectF &r, int pulses, const QColor &colour,
 {
     Saved s(p);
     // a soft glow under the trace
-    QColor glow = colour;
-    glow.setAlpha(60);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(glow, width * 2.6, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.drawPath(pulsePath(r, pulses));
+    for (const qreal spread : {3.4, 2.4, 1.7}) {
+        QColor glow = colour;
+        glow.setAlpha(colour.alpha() * 22 / 255);
+        p.setPen(QPen(glow, width * spread, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(pulsePath(r, pulses));
+    }
     p.setPen(QPen(colour, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     p.drawPath(pulsePath(r, pulses));
 }

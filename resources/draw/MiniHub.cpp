@@ -138,13 +138,30 @@ void drawBattery(QPainter &p, const QSize &s, bool top)
     const QRect text = Layout::kMiniBatteryText;
     recess(p, QRectF(text.center().x() - 95, text.top() - 3, 190, text.height() + 6), 4, QColor(0x10, 0x11, 0x12));
 
-    // power contacts and a grip at the pull end
+    silk(p, 24 + silkWidth(top ? QStringLiteral("TOP BATTERY") : QStringLiteral("BOTTOM BATTERY")) + 8,
+         top ? 12 : s.height() - 19, QStringLiteral("LI-ION PACK"), kSilkDim);
+
+    // power contacts, cooling ribs and the pull handle at the far end
     circular(p, QPointF(470, s.height() / 2.0), 16, 4, QColor(0x7A, 0x22, 0x1E));
     silk(p, 470, top ? 70 : 12, QStringLiteral("DC"), kSilkDim, Centre);
-    for (int i = 0; i < 12; ++i) {
-        const qreal x = 520 + i * 9;
-        groove(p, QPointF(x, 14), QPointF(x, s.height() - 15));
+    for (int i = 0; i < 7; ++i) {
+        const qreal x = 512 + i * 9;
+        groove(p, QPointF(x, 16), QPointF(x, s.height() - 17));
     }
+    const QRectF grip(582, 14, 40, s.height() - 28);
+    recess(p, grip, 6, QColor(0x0A, 0x0A, 0x0B));
+    {
+        Saved sv(p);
+        const QRectF bar(grip.center().x() - 5, grip.top() + 6, 10, grip.height() - 12);
+        QLinearGradient hg(bar.topLeft(), bar.topRight());
+        hg.setColorAt(0, QColor(0x9A, 0x9E, 0xA2));
+        hg.setColorAt(0.35, QColor(0xDA, 0xDC, 0xDE));
+        hg.setColorAt(1, QColor(0x4C, 0x4F, 0x52));
+        p.setBrush(hg);
+        p.setPen(QPen(QColor(0x12, 0x12, 0x13), 1.0));
+        p.drawRoundedRect(bar, 5, 5);
+    }
+    screw(p, QPointF(s.width() - 10, top ? 14 : s.height() - 14), 3.4);
 }
 
 Picture variantPicture(const QString &name, QSize size, void (*draw)(QPainter &, const QSize &, int), int variant)

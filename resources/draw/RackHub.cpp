@@ -110,16 +110,26 @@ void drawBattery(QPainter &p, const QSize &s)
     silk(p, s.width() / 2.0, 247, QStringLiteral("CHARGE"), kSilk, Centre);
     const QPointF top = Layout::batteryGauge(4), bottom = Layout::batteryGauge(0);
     recess(p, QRectF(top.x() - 7, top.y() - 7, 25, bottom.y() - top.y() + 25), 5, QColor(0x14, 0x14, 0x15));
-    const char *marks[] = {"15", "35", "55", "75", "95"};
+    // the lamp thresholds on the left, a fill wedge on the right
+    const char *marks[] = {"15%", "35%", "55%", "75%", "95%"};
     for (int g = 0; g < 5; ++g) {
         const QPointF l = Layout::batteryGauge(g);
         lampSocket(p, l);
-        silk(p, l.x() - 10, l.y() + 2, QString::fromLatin1(marks[g]), kSilkDim, Right);
-        Saved sv(p);
-        p.setPen(QPen(kSilkDim, 1.0));
-        p.drawLine(QPointF(l.x() + 19, l.y() + 5.5), QPointF(l.x() + 24, l.y() + 5.5));
+        silk(p, l.x() - 11, l.y() + 2, QString::fromLatin1(marks[g]), kSilkDim, Right);
     }
-    silk(p, top.x() + 28, top.y() + 2, QStringLiteral("%"), kSilkDim, Left);
+    {
+        Saved sv(p);
+        const qreal x = top.x() + 24;
+        QPolygonF wedge;
+        wedge << QPointF(x, bottom.y() + 10) << QPointF(x + 2, bottom.y() + 10) << QPointF(x + 9, top.y())
+              << QPointF(x, top.y());
+        QLinearGradient wg(0, bottom.y() + 10, 0, top.y());
+        wg.setColorAt(0, QColor(0x4A, 0x4C, 0x50));
+        wg.setColorAt(1, QColor(0x9A, 0x9D, 0xA0));
+        p.setBrush(wg);
+        p.setPen(QPen(QColor(0x0A, 0x0A, 0x0B), 0.8));
+        p.drawPolygon(wedge);
+    }
 
     // window of the charge read-out
     const QRect charge = Layout::kBatteryCharge;

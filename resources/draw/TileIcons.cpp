@@ -37,12 +37,22 @@ void underline(QPainter &p, bool checked)
     if (!checked)
         return;
     Saved sv(p);
+    p.resetTransform();
     p.setPen(QPen(kAccent, 2.5, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(12, 66), QPointF(60, 66));
+    p.drawLine(QPointF(12, 68), QPointF(60, 68));
+}
+
+// Grows a miniature about the centre of the tile so that it fills the icon.
+void enlarge(QPainter &p, qreal factor)
+{
+    p.translate(kTile.width() / 2.0, kTile.height() / 2.0);
+    p.scale(factor, factor);
+    p.translate(-kTile.width() / 2.0, -kTile.height() / 2.0);
 }
 
 void drawRack(QPainter &p, const QSize &, bool checked)
 {
+    enlarge(p, 1.08);
     const QRectF frame(4, 14, 64, 44);
     box(p, frame, kChassis, 2);
     recess(p, QRectF(12, 18, 48, 36), 1.5);
@@ -68,6 +78,7 @@ void drawRack(QPainter &p, const QSize &, bool checked)
 
 void drawMini(QPainter &p, const QSize &, bool checked, int variant)
 {
+    enlarge(p, 1.12);
     const QRectF shell(6, 10, 60, 50);
     box(p, shell, kChassis, 4);
     // battery packs
@@ -92,6 +103,7 @@ void drawMini(QPainter &p, const QSize &, bool checked, int variant)
 
 void drawTwelvePort(QPainter &p, const QSize &, bool checked)
 {
+    enlarge(p, 1.05);
     const QRectF shell(3, 18, 66, 36);
     box(p, shell, kChassis, 3);
     box(p, QRectF(4, 19, 16, 34), kPanel.darker(110), 3);
