@@ -4,7 +4,8 @@
 # network namespace whose only interface is loopback, so the program's discovery broadcast
 # never reaches a real network. Without a display the program runs under Xvfb, saves
 # pictures of the main window and of each hub view, prints their paths and ends.
-# For real hubs, start build/zoq-hub-control on its own instead.
+# ZOQ_HUB_SET=file.json runs the emulator with that hub set instead of its built-in one
+# (e.g. sim/examples/alarms.json). For real hubs, start build/zoq-hub-control on its own.
 set -e
 cd "$(dirname "$0")/.."
 BUILD="${ZOQ_BUILD_DIR:-build}"
@@ -13,7 +14,11 @@ if [ "$1" = "--inside-namespace" ]; then
     # Second stage, already inside the namespace: emulator first, then the program.
     shift
     LOG="$(mktemp)"
-    "$BUILD/sim/zoq-hub-sim" 2>"$LOG" &
+    if [ -n "$ZOQ_HUB_SET" ]; then
+        "$BUILD/sim/zoq-hub-sim" --config "$ZOQ_HUB_SET" 2>"$LOG" &
+    else
+        "$BUILD/sim/zoq-hub-sim" 2>"$LOG" &
+    fi
     SIM=$!
     trap 'kill "$SIM" 2>/dev/null; wait "$SIM" 2>/dev/null; rm -f "$LOG"' EXIT
     trap 'exit 130' INT TERM

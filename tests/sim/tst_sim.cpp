@@ -138,6 +138,11 @@ void TestSim::helpAndDefaultSet()
     QCOMPARE(HubSim::runOnce({QStringLiteral("--check"), QStringLiteral("--config"), QStringLiteral("-")}, &out, json), 0);
     QCOMPARE(out.count(QLatin1String("hub ")), 3);
 
+    // The training set that brings every alarm of the views on screen stays valid.
+    QCOMPARE(HubSim::runOnce({QStringLiteral("--check"), QStringLiteral("--config"),
+                              QStringLiteral(ZOQ_SOURCE_DIR "/sim/examples/alarms.json")}, &out), 0);
+    QCOMPARE(out.count(QLatin1String("hub ")), 4);
+
     QCOMPARE(HubSim::runOnce({QStringLiteral("--bogus")}, &out), 1);
     QCOMPARE(HubSim::runOnce({QStringLiteral("--tick"), QStringLiteral("5")}, &out), 1);
 }
