@@ -1,0 +1,210 @@
+#include "devicelist/SendTelnetWidget.h"
+
+#include "app/Modal.h"
+#include "devicelist/FtpClnt.h"
+#include "devicelist/FtpLoginDialog.h"
+#include "devicelist/QTelnet.h"
+#include "devicelist/StartupIni.h"
+#include "hub/Logging.h"
+#include "hub/NetworkCmd.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+const char *SendTelnetWidget::StartupPath = "a:/system/startup.ini";
+
+SendTelnetWidget::SendTelnetWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    hide();
+}
+
+SendTelnetWidget::~SendTelnetWidget()
+{
+    if (m_telnet) {
+        m_telnet->disconnect(this);
+        m_telnet->disconnectFromHost();
+        delete m_telnet;
+    }
+}
+
+int SendTelnetWidget::HostBits(quint32 mask)
+{
+    int bits = 0;
+    while (bits < 32 && !(mask & (1u << bits)))
+        ++bits;
+    return bits;
+}
+
+QString SendTelnetWidget::TelnetAnswer(const QString &address, int hostBits)
+{
+    return QString::asprintf("\r\n0\r\n%s\r\nN%d\r\nNN9\r\n", qPrintable(address), hostBits);
+}
+
+int SendTelnetWidget::TelnetSetAddress(quint32 oldAddress, quint16 port, quint32 newAddress, quint32 newMask)
+{
+    m_newAddress = FormatIPv4(newAddress);
+    m_hostBits = HostBits(newMask);
+
+    auto *client = new QTelnet(this);
+    m_telnet = client;
+    connect(client, &QTelnet::sockConnected, this, &SendTelnetWidget::TelnetConnected);
+    connect(client, &QTelnet::message, this, &SendTelnetWidget::TelnetProcessData);
+    connect(client, &QTelnet::sockDisconnected, this, &SendTelnetWidget::TelnetDisconnected);
+    connect(client, &QTelnet::sockConnectFailed, this, [this, client] { TelnetFailed(client); });
+
+    // A console that does not answer would otherwise leave the change hanging unseen.
+    auto *timer = new QTimer(client);
+    timer->setObjectName(QStringLiteral("connectTimer"));
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, client] {
+        if (!client->isConnected())
+            TelnetFailed(client);
+    });
+    connect(client, &QTelnet::sockConnected, timer, &QTimer::stop);
+    timer->start(m_connectTimeoutMs);
+
+    qCDebug(lcTelnet) << "connecting to" << FormatIPv4(oldAddress) << "port" << port;
+    client->connectToHost(FormatIPv4(oldAddress), port);
+    return 0;
+}
+
+void SendTelnetWidget::TelnetConnected()
+{
+    auto *client = qobject_cast<QTelnet *>(sender());
+    if (!client)
+        client = m_telnet;
+    qCDebug(lcTelnet) << "Connected!";
+    emit statusChanged(1);
+    // The console needs a moment after the connection before it reads its answers.
+    WaitMs(500);
+    if (client)
+        client->sendData(TelnetAnswer(m_newAddress, m_hostBits));
+}
+
+void SendTelnetWidget::TelnetProcessData(const QString &data)
+{
+    if (data.isEmpty())
+        return;
+    QString text = data;
+    text.remove(QLatin1Char('\r'));
+    if (text.startsWith(QLatin1Char('\n')))
+        text.remove(0, 1);
+    qCDebug(lcTelnet).noquote() << text;
+}
+
+void SendTelnetWidget::TelnetDisconnected()
+{
+    qCDebug(lcTelnet) << "Disconnected!";
+    emit statusChanged(0);
+}
+
+void SendTelnetWidget::TelnetFailed(QTelnet *client)
+{
+    // End this session before the message box runs its own event loop, so that a late
+    // connection cannot still deliver the answers.
+    client->abort();
+    client->deleteLater();
+    if (m_telnet == client)
+        m_telnet = nullptr;
+    qCDebug(lcTelnet) << "the console did not answer; the address was not changed";
+    ShowError(tr("Unable to change the device IP address."));
+}
+
+void SendTelnetWidget::ShowError(const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                    window());
+    Modal::exec(&box);
+}
+
+bool SendTelnetWidget::FtpLogin(const QString &host, QString &user, QString &password)
+{
+    QSettings settings(QStringLiteral("ZOQ"), QStringLiteral("VX"));
+    const QString userKey = QStringLiteral("Settings/FtpUser");
+    const QString passwordKey = QStringLiteral("Settings/FtpPassword");
+    user = settings.value(userKey).toString();
+    if (settings.contains(userKey) && settings.contains(passwordKey)) {
+        password = settings.value(passwordKey).toString();
+        return true;
+    }
+    // No login configured: ask for one for this change only; it is never stored.
+    FtpLoginDialog dialog(host, user, window());
+    if (Modal::exec(&dialog) != QDialog::Accepted)
+        return false;
+    user = dialog.user();
+    password = dialog.password();
+    return true;
+}
+
+int SendTelnetWidget::FtpSetAddress(quint32 oldAddress, quint32 newAddress, quint32 newMask)
+{
+    const QString host = FormatIPv4(oldAddress);
+    const QString remote = QString::fromLatin1(StartupPath);
+    QString user, password;
+    if (!FtpLogin(host, user, password)) {
+        qCDebug(lcTelnet) << "FTP: login cancelled";
+        return -1;
+    }
+    std::unique_ptr<FtpClnt> ftp = FtpClnt::Connect(host, user, password);
+    password.fill(QLatin1Char(' '));
+    if (!ftp)
+        return -1;
+
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        qCDebug(lcTelnet) << "FTP: no temporary folder";
+        return -1;
+    }
+    const QString originalPath = folder.filePath(QStringLiteral("startup.ini.orig"));
+    const QString localPath = folder.filePath(QStringLiteral("startup.ini"));
+
+    // Everything up to the delete happens locally: a failure there leaves the hub untouched.
+    ftp->GetFile(originalPath, remote);
+    QFile original(originalPath);
+    if (!original.open(QIODevice::ReadOnly)) {
+        qCDebug(lcTelnet) << "FTP: the start-up file could not be read from the hub";
+        return -1;
+    }
+    const QByteArray originalText = original.readAll();
+    original.close();
+
+    emit statusChanged(1);
+
+    int replaced = 0;
+    const QByteArray newText = StartupIni::RewriteIpconfig(originalText, newAddress, newMask, &replaced);
+    if (replaced == 0) {
+        // Uploading the file unchanged would report a change that never happens.
+        qCDebug(lcTelnet) << "FTP: the start-up file has no ipconfig line";
+        return -1;
+    }
+    QFile local(localPath);
+    if (!local.open(QIODevice::WriteOnly | QIODevice::Truncate) || local.write(newText) != newText.size()
+        || !local.flush()) {
+        qCDebug(lcTelnet) << "FTP: the new start-up file could not be written";
+        return -1;
+    }
+    local.close();
+    if (!local.open(QIODevice::ReadOnly) || local.readAll() != newText) {
+        qCDebug(lcTelnet) << "FTP: the new start-up file does not read back as written";
+        return -1;
+    }
+    local.close();
+
+    // The hub's server does not overwrite, so the old file goes first.
+    ftp->DeleteFile(remote);
+    if (ftp->PutFile(localPath, remote) == 0) {
+        ftp->Disconnect();
+        qCDebug(lcTelnet) << "FTP: new start-up file stored on" << host;
+        return 0;
+    }
+    qCDebug(lcTelnet) << "FTP: upload refused, putting the original start-up file back";
+    if (ftp->PutFile(originalPath, remote) != 0)
+        qCWarning(lcTelnet) << "FTP: the original start-up file could not be put back on" << host;
+    ftp->Disconnect();
+    return -1;
+}

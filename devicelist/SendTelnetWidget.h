@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QTelnet;
+
+// Changes a hub's IP address and mask. Most hubs take the new values from their telnet
+// console; mini hubs read them at boot from the ipconfig line of their start-up file, which
+// is rewritten over FTP. The widget is never shown: it only owns the running change.
+class SendTelnetWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SendTelnetWidget(QWidget *parent = nullptr);
+    ~SendTelnetWidget() override;
+
+    // Starts a telnet change and returns at once (always 0); statusChanged(1) follows when the
+    // console answers and statusChanged(0) when it has closed the connection.
+    int TelnetSetAddress(quint32 oldAddress, quint16 port, quint32 newAddress, quint32 newMask);
+    // Rewrites the start-up file of the mini hub at oldAddress; 0 on success, -1 on failure.
+    // The hub's file is left as it was whenever the change fails.
+    int FtpSetAddress(quint32 oldAddress, quint32 newAddress, quint32 newMask);
+
+    // Number of trailing zero bits of the mask (32 for a mask of 0).
+    static int HostBits(quint32 mask);
+    // The answers the console expects: address, host bits, and leaving the setup menu.
+    static QString TelnetAnswer(const QString &address, int hostBits);
+
+    static const char *StartupPath;
+    // How long a telnet connection may take to come up before the change is given up.
+    static constexpr int ConnectTimeoutMs = 10000;
+    // Test seam: a shorter connection timeout.
+    void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
+
+signals:
+    void statusChanged(int);
+
+public slots:
+    void TelnetConnected();
+    void TelnetProcessData(const QString &data);
+    void TelnetDisconnected();
+
+private:
+    void TelnetFailed(QTelnet *client);
+    bool FtpLogin(const QString &host, QString &user, QString &password);
+    void ShowError(const QString &text);
+
+    QTelnet *m_telnet = nullptr;
+    QString m_newAddress;
+    int m_hostBits = 0;
+    int m_connectTimeoutMs = ConnectTimeoutMs;
+};
