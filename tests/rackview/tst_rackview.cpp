@@ -9,6 +9,7 @@
 #include "support/TestMain.h"
 #include "views/VXWindow.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -584,9 +585,16 @@ private slots:
                                        QJsonObject{{"type", 3}, {"ports", QJsonArray{1, 1, 0, 0}}, {"ledFlags", 0}},
                                        QJsonObject{{"type", 2}, {"error", 0x0a}},
                                        QJsonObject{{"type", 6}, {"level", 68}}})));
+        // The program's own dark style, as an operator sees the window.
+        QFile style(QStringLiteral(":/res/csstyle.qss"));
+        QVERIFY(style.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
         auto view = open();
         QTest::qWait(50);
-        QVERIFY(view->grab().save(dir + QStringLiteral("/rack-view.png")));
+        const bool saved = view->grab().save(dir + QStringLiteral("/rack-view.png"));
+        view.reset();
+        qApp->setStyleSheet(QString());
+        QVERIFY(saved);
     }
 };
 
