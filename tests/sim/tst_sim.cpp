@@ -118,6 +118,7 @@ private slots:
     void telnetRejectsOtherText();
     void takenPortIsReported();
     void livingStatus();
+    void randomDatagramsNeverStopIt();
     void cleanStopOnSigint();
 };
 
@@ -632,16 +633,46 @@ void TestSim::livingStatus()
              qPrintable(sim.output()));
     Client c;
     const QByteArray before = c.exchange(request(3), QStringLiteral("127.0.0.2")).mid(10);
-    QTest::qWait(800);
-    const QByteArray after = c.exchange(request(3), QStringLiteral("127.0.0.2")).mid(10);
-    QCOMPARE(u8(after, 13), 255);  // "not available" stays
-    // slot C charged to full and turned to discharging; slot D discharges.
     QVERIFY(u8(before, 88 + 10) >= 99 && u8(before, 88 + 10) <= 100);
+    // Slot C charges to full and turns to discharging; slot D discharges, its voltage with it.
+    QByteArray after;
+    const auto moved = [&] {
+        after = c.exchange(request(3), QStringLiteral("127.0.0.2")).mid(10);
+        return after.size() == 136 && i16le(after, 88 + 6) < 0 && u8(after, 112 + 10) < 50 &&
+               u16le(after, 112 + 8) < u16le(before, 112 + 8);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(moved(), 10000);
     QVERIFY(u8(after, 88 + 10) <= 100);
-    QVERIFY(i16le(after, 88 + 6) < 0);
     QVERIFY(i16le(after, 112 + 6) < 0);
-    QVERIFY2(u8(after, 112 + 10) < 50, qPrintable(QString::number(u8(after, 122))));
-    QVERIFY(u16le(after, 112 + 8) < u16le(before, 112 + 8));  // voltage follows the charge
+    QCOMPARE(u8(after, 13), 255);  // "not available" stays
+}
+
+void TestSim::randomDatagramsNeverStopIt()
+{
+    HubSim sim;
+    QVERIFY2(sim.start(R"({"hubs":[{"address":"127.0.0.2","kind":20}]})", {QStringLiteral("--static")}),
+             qPrintable(sim.output()));
+    QUdpSocket s;
+    QVERIFY(s.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    QRandomGenerator rng(20261215);
+    for (int i = 0; i < 400; ++i) {
+        // Mostly well-framed headers with random commands, sizes and payloads.
+        QByteArray d(int(rng.bounded(600)), '\0');
+        for (char &b : d)
+            b = char(rng.bounded(256));
+        if (d.size() >= 10 && i % 4 != 0) {
+            d.replace(0, 4, "$ZOQ");
+            d[4] = char(d.size() & 0xFF);
+            d[5] = char(d.size() >> 8);
+            d[7] = d[8] = d[9] = 0;
+        }
+        s.writeDatagram(d, QHostAddress(QStringLiteral("127.0.0.2")), 8887);
+        if (i % 50 == 0)
+            QTest::qWait(20);
+    }
+    Client c;
+    QTRY_COMPARE_WITH_TIMEOUT(c.exchange(request(3), QStringLiteral("127.0.0.2"), 300).size(), 154, 5000);
+    QVERIFY(sim.isRunning());
 }
 
 void TestSim::cleanStopOnSigint()
