@@ -33,21 +33,27 @@ int main(int argc, char **argv)
     list << "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/res\">\n";
     list << "  <file alias=\"csstyle.qss\">" << out.filePath("csstyle.qss") << "</file>\n";
 
+    // Each picture also comes at twice its size as "name@2x.png", which Qt picks by itself on
+    // screens with a device pixel ratio above 1, so that lamps and print stay sharp there.
     for (const Picture &pic : allPictures()) {
-        QImage img(pic.size, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        {
-            QPainter p(&img);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setRenderHint(QPainter::TextAntialiasing);
-            pic.draw(p, pic.size);
+        for (int scale : {1, 2}) {
+            QImage img(pic.size * scale, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            {
+                QPainter p(&img);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setRenderHint(QPainter::TextAntialiasing);
+                p.scale(scale, scale);
+                pic.draw(p, pic.size);
+            }
+            const QString name = pic.name + (scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale)) + ".png";
+            const QString file = out.filePath(name);
+            if (!img.save(file, "PNG")) {
+                std::fprintf(stderr, "zoq-draw: cannot write %s\n", qPrintable(file));
+                return 1;
+            }
+            list << "  <file alias=\"" << name << "\">" << file << "</file>\n";
         }
-        const QString file = out.filePath(pic.name + ".png");
-        if (!img.save(file, "PNG")) {
-            std::fprintf(stderr, "zoq-draw: cannot write %s\n", qPrintable(file));
-            return 1;
-        }
-        list << "  <file alias=\"" << pic.name << ".png\">" << file << "</file>\n";
     }
     list << "</qresource>\n</RCC>\n";
     return 0;

@@ -117,14 +117,20 @@ private slots:
             for (int x = 0; x < img.width(); ++x)
                 inked += qAlpha(img.pixel(x, y)) > 0;
         QVERIFY2(inked * 10 >= img.width() * img.height(), qPrintable(name + " is nearly empty"));
+        // the variant for screens with twice the pixel density
+        const QImage twice = picture(name + QStringLiteral("@2x"));
+        QVERIFY2(!twice.isNull(), qPrintable(name + "@2x is missing from :/res/"));
+        QCOMPARE(twice.size(), size * 2);
     }
 
     // A picture in the collection that no code names is a misspelt or stale name.
     void noUnknownPictures()
     {
         QSet<QString> known;
-        for (const Expected &e : kPictures)
+        for (const Expected &e : kPictures) {
             known.insert(QString::fromLatin1(e.name) + QStringLiteral(".png"));
+            known.insert(QString::fromLatin1(e.name) + QStringLiteral("@2x.png"));
+        }
         const QStringList files = QDir(QStringLiteral(":/res")).entryList({QStringLiteral("*.png")}, QDir::Files);
         QVERIFY(!files.isEmpty());
         for (const QString &file : files)
