@@ -1,0 +1,612 @@
+// HubDevice: conversions, the frequency steps, the configuration accessors bit for bit, and
+// the write queues, against a scripted hub on 127.0.0.2.
+#include "FakeHub.h"
+
+#include "hub/HubDevice.h"
+#include "hub/HubMath.h"
+
+#include <QtTest>
+
+#include <climits>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr quint32 kHubAddress = 0x7F000002;     // 127.0.0.2
+constexpr quint32 kAdapterAddress = 0x7F000001; // 127.0.0.1
+constexpr int kNoGetter = INT_MIN;
+
+HubInfo hubInfo(quint32 address = kHubAddress)
+{
+    HubInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.recordSize = sizeof info;
+    info.listIndex = 1;
+    info.kind = 1; // rack hub
+    info.hubAddress = address;
+    info.hubMask = 0xFF000000;
+    info.adapterAddress = kAdapterAddress;
+    info.adapterMask = 0xFF000000;
+    qstrncpy(info.name, "Bench rig", HubInfo::NAME_SIZE);
+    return info;
+}
+
+StatusBlock statusWithModules(const QByteArray &types)
+{
+    StatusBlock status;
+    status.clear();
+    for (int slot = 0; slot < types.size(); ++slot)
+        status.bytes[StatusBlock::slotOffset(slot) + StatusBlock::SLOT_TYPE] = quint8(types[slot]);
+    return status;
+}
+
+QByteArray bytesOf(const ConfigBlock &block)
+{
+    return QByteArray(reinterpret_cast<const char *>(block.bytes), CONFIG_BLOCK_SIZE);
+}
+
+struct Accessor
+{
+    std::function<void(HubDevice &, int, int)> set; // (slot or first value, value)
+    std::function<int(HubDevice &, int)> get;       // (slot)
+};
+
+const std::map<QString, Accessor> &accessorTable()
+{
+    static const std::map<QString, Accessor> table = {
+        {"TimingMode", {[](HubDevice &d, int, int v) { d.SetTimingMode(v); },
+                        [](HubDevice &d, int) { return d.GetTimingMode(); }}},
+        {"SyncInput", {[](HubDevice &d, int, int v) { d.SetSyncInput(v); },
+                       [](HubDevice &d, int) { return d.GetSyncInput(); }}},
+        {"SyncOutMode", {[](HubDevice &d, int, int v) { d.SetSyncOutMode(v); },
+                         [](HubDevice &d, int) { return d.GetSyncOutMode(); }}},
+        {"PtpTimeSource", {[](HubDevice &d, int, int v) { d.SetPtpTimeSource(v); },
+                           [](HubDevice &d, int) { return d.GetPtpTimeSource(); }}},
+        {"ShockTrigger", {[](HubDevice &d, int t, int v) { d.SetShockTrigger(t, v); },
+                          [](HubDevice &d, int) {
+                              int threshold = -1, duration = -1;
+                              d.GetShockTrigger(threshold, duration);
+                              return threshold * 256 + duration;
+                          }}},
+        {"BootOption", {[](HubDevice &d, int, int v) { d.SetBootOption(v); },
+                        [](HubDevice &d, int) { return d.GetBootOption(); }}},
+        {"CloneMode", {[](HubDevice &d, int, int v) { d.SetCloneMode(v); },
+                       [](HubDevice &d, int) { return d.GetCloneMode(); }}},
+        {"GateMode", {[](HubDevice &d, int, int v) { d.SetGateMode(v); },
+                      [](HubDevice &d, int) { return d.GetGateMode(); }}},
+        {"GateTime", {[](HubDevice &d, int, int v) { d.SetGateTime(v); },
+                      [](HubDevice &d, int) { return d.GetGateTime(); }}},
+        {"MotionTrigger", {[](HubDevice &d, int, int v) { d.SetMotionTrigger(v); },
+                           [](HubDevice &d, int) { return d.GetMotionTrigger(); }}},
+        {"BatteryMode", {[](HubDevice &d, int s, int v) { d.SetBatteryMode(s, v); },
+                         [](HubDevice &d, int s) { return d.GetBatteryMode(s); }}},
+        {"LedSyncMode", {[](HubDevice &d, int s, int v) { d.SetLedSyncMode(s, v); },
+                         [](HubDevice &d, int s) { return d.GetLedSyncMode(s); }}},
+        {"LedGate", {[](HubDevice &d, int s, int v) { d.SetLedGate(s, v); },
+                     [](HubDevice &d, int s) { return d.GetLedGate(s); }}},
+        {"LedGateMode", {[](HubDevice &d, int s, int v) { d.SetLedGateMode(s, v); },
+                         [](HubDevice &d, int s) { return d.GetLedGateMode(s); }}},
+        {"LedGateTime", {[](HubDevice &d, int s, int v) { d.SetLedGateTime(s, v); },
+                         [](HubDevice &d, int s) { return d.GetLedGateTime(s); }}},
+    };
+    return table;
+}
+
+// Section i byte k of the configuration block.
+constexpr int sec(int slot, int k)
+{
+    return ConfigBlock::SECTION_BASE + ConfigBlock::SECTION_SIZE * slot + k;
+}
+
+} // namespace
+
+class TestDevice : public QObject
+{
+    Q_OBJECT
+
+    FakeHub hub;    // 127.0.0.2
+    FakeHub silent; // 127.0.0.4: takes requests, never answers
+
+    std::unique_ptr<HubDevice> openDevice()
+    {
+        auto device = std::make_unique<HubDevice>();
+        device->Open(hubInfo());
+        return device;
+    }
+
+    // Adds one setter row twice: on a block of all zeros and on a block of all ones, so that
+    // every bit the setter must leave alone is seen both ways.
+    static void addSet(const char *name, const char *accessor, const QByteArray &types, int a,
+                       int b, const QVector<int> &changes, int getter)
+    {
+        for (int fill : {0x00, 0xFF}) {
+            QTest::addRow("%s/%02X", name, fill) << QString(accessor) << types << fill << QVector<int>()
+                                                 << true << a << b << changes << getter;
+        }
+    }
+    // Adds a row that only reads: preset bytes (offset, value pairs) on a zero block.
+    static void addGet(const char *name, const char *accessor, const QByteArray &types, int slot,
+                       const QVector<int> &preset, int getter)
+    {
+        QTest::addRow("%s", name) << QString(accessor) << types << 0 << preset << false << slot << 0
+                                  << QVector<int>() << getter;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(hub.start(kHubAddress));
+        QVERIFY(silent.start(0x7F000004));
+        silent.setMode(FakeHub::Mode::Silent);
+    }
+
+    void init()
+    {
+        hub.setMode(FakeHub::Mode::Answer);
+        hub.clearBlocks();
+        hub.clearRequests();
+    }
+
+    // ---- free functions -----------------------------------------------------------------
+
+    void conversions_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<int>("a");
+        QTest::addColumn<int>("b");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("FreqToPeriod 3 Hz") << "FreqToPeriod" << 3 << 0 << 333333333;
+        QTest::newRow("FreqToPeriod 7 Hz rounds") << "FreqToPeriod" << 7 << 0 << 142857143;
+        QTest::newRow("FreqToPeriod 0 Hz") << "FreqToPeriod" << 0 << 0 << 10000000;
+        QTest::newRow("PeriodToFreq 0") << "PeriodToFreq" << 0 << 0 << 100;
+        QTest::newRow("PeriodToFreq 3 Hz back") << "PeriodToFreq" << 333333333 << 0 << 3;
+        QTest::newRow("PeriodToFreq rounds") << "PeriodToFreq" << 300000 << 0 << 3333;
+        QTest::newRow("StepUp 7000") << "StepUp" << 7000 << 0 << 9899;
+        QTest::newRow("StepUp 6999") << "StepUp" << 6999 << 0 << 7999;
+        QTest::newRow("StepDown 5000") << "StepDown" << 5000 << 0 << 3535;
+        QTest::newRow("StepDown 4999") << "StepDown" << 4999 << 0 << 3999;
+        QTest::newRow("StepDown may go negative") << "StepDown" << 500 << 0 << -500;
+        QTest::newRow("PhaseDegrees 2500 of 10000") << "PhaseDegrees" << 2500 << 10000 << 72;
+        QTest::newRow("PhaseDegrees period under 1 us") << "PhaseDegrees" << 100 << 999 << 0;
+        QTest::newRow("PhaseDegrees whole microseconds") << "PhaseDegrees" << 2999 << 10999 << 72;
+    }
+
+    void conversions()
+    {
+        QFETCH(QString, function);
+        QFETCH(int, a);
+        QFETCH(int, b);
+        QFETCH(int, expected);
+        int result = 0;
+        if (function == "FreqToPeriod")
+            result = FreqToPeriod(a);
+        else if (function == "PeriodToFreq")
+            result = PeriodToFreq(a);
+        else if (function == "StepUp")
+            result = StepUp(a);
+        else if (function == "StepDown")
+            result = StepDown(a);
+        else if (function == "PhaseDegrees")
+            result = PhaseDegrees(a, b);
+        else
+            QFAIL("unknown function");
+        QCOMPARE(result, expected);
+    }
+
+    void moduleTypeNames()
+    {
+        const QVector<QPair<int, QString>> names = {
+            {0, "None"}, {1, "Lumo Camera Hub"}, {2, "Vira Camera Hub"}, {3, "Light Controller"},
+            {4, "Mini Server"}, {5, ""}, {6, "Battery"}, {7, ""}, {20, "Camera Controller"},
+            {21, "Aux/Light Controller"}, {22, "Top Battery"}, {23, "Bottom Battery"},
+            {30, "Camera Controller"}, {31, "Battery"}, {32, ""}, {34, ""}, {255, ""}, {-1, ""}};
+        for (const auto &entry : names)
+            QCOMPARE(ModuleTypeName(entry.first), entry.second);
+    }
+
+    void frequencySteps_data()
+    {
+        QTest::addColumn<int>("frequency");
+        QTest::addColumn<int>("minus");
+        QTest::addColumn<int>("plus");
+        QTest::newRow("2 Hz: minus stays") << 2 << 2 << 5;
+        QTest::newRow("below 2 Hz: plus to 2") << 1 << 1 << 2;
+        QTest::newRow("0 Hz") << 0 << 0 << 2;
+        QTest::newRow("between entries") << 3 << 2 << 5;
+        QTest::newRow("on an entry") << 100 << 90 << 150;
+        QTest::newRow("off the table, mid range") << 1234 << 1000 << 1500;
+        QTest::newRow("just below the top") << 49999 << 25000 << 50000;
+        QTest::newRow("50000 Hz: plus stays") << 50000 << 25000 << 50000;
+        QTest::newRow("above 50000 Hz") << 60000 << 50000 << 60000;
+    }
+
+    void frequencySteps()
+    {
+        QFETCH(int, frequency);
+        QFETCH(int, minus);
+        QFETCH(int, plus);
+        QCOMPARE(FrequencyStepDown(frequency), minus);
+        QCOMPARE(FrequencyStepUp(frequency), plus);
+    }
+
+    void frequencyStepTableIsAscending()
+    {
+        // the step rules search the table, so it must be strictly ascending from 2 to 50000
+        const FrequencyStepTable &steps = FrequencySteps();
+        QCOMPARE(steps.front(), 2);
+        QCOMPARE(steps.back(), 50000);
+        for (size_t i = 1; i < steps.size(); ++i)
+            QVERIFY2(steps[i - 1] < steps[i], qPrintable(QString::number(steps[i])));
+    }
+
+    // ---- configuration accessors ---------------------------------------------------------
+
+    void accessors_data()
+    {
+        QTest::addColumn<QString>("accessor");
+        QTest::addColumn<QByteArray>("types");      // module type of slots 0 to 3
+        QTest::addColumn<int>("fill");              // every configuration byte before the call
+        QTest::addColumn<QVector<int>>("preset");   // (offset, value) pairs over the fill
+        QTest::addColumn<bool>("callSetter");
+        QTest::addColumn<int>("a");                 // slot, or shock threshold
+        QTest::addColumn<int>("b");                 // value
+        QTest::addColumn<QVector<int>>("changes");  // (offset, mask, value): all that may change
+        QTest::addColumn<int>("getter");            // getter afterwards, or kNoGetter
+
+        // camera hubs in slots 1 and 3 (index 0 and 2), a light controller and a battery
+        const QByteArray rack("\x01\x03\x02\x06", 4);
+        const QByteArray light("\x03\x02\x00\x06", 4);
+        const QByteArray noCameras("\x03\x06\x00\x00", 4);
+
+        addSet("SetTimingMode(6), cameras in slots 1 and 3", "TimingMode", rack, 0, 6,
+               {5, 0xFF, 6, 1, 0x0C, 0x00, sec(0, 0), 0x02, 0x00, sec(2, 0), 0x02, 0x00}, 6);
+        addSet("SetTimingMode(0)", "TimingMode", rack, 0, 0,
+               {5, 0xFF, 0, 1, 0x0C, 2 << 2, sec(0, 0), 0x02, 0x02, sec(2, 0), 0x02, 0x02}, 0);
+        addSet("SetTimingMode(1)", "TimingMode", rack, 0, 1,
+               {5, 0xFF, 1, 1, 0x0C, 0 << 2, sec(0, 0), 0x02, 0x02, sec(2, 0), 0x02, 0x02}, 1);
+        addSet("SetTimingMode(2)", "TimingMode", rack, 0, 2,
+               {5, 0xFF, 2, 1, 0x0C, 1 << 2, sec(0, 0), 0x02, 0x02, sec(2, 0), 0x02, 0x02}, 2);
+        addSet("SetTimingMode(3)", "TimingMode", rack, 0, 3,
+               {5, 0xFF, 3, 1, 0x0C, 2 << 2, sec(0, 0), 0x02, 0x02, sec(2, 0), 0x02, 0x02}, 3);
+        addSet("SetTimingMode(4)", "TimingMode", rack, 0, 4,
+               {5, 0xFF, 4, 1, 0x0C, 3 << 2, sec(0, 0), 0x02, 0x02, sec(2, 0), 0x02, 0x02}, 4);
+        addSet("SetTimingMode(5)", "TimingMode", rack, 0, 5,
+               {5, 0xFF, 5, 1, 0x0C, 0, sec(0, 0), 0x02, 0x00, sec(2, 0), 0x02, 0x00}, 5);
+        addSet("SetTimingMode(8), no camera hubs", "TimingMode", noCameras, 0, 8,
+               {5, 0xFF, 8, 1, 0x0C, 0}, 8);
+
+        addSet("SetSyncInput(1)", "SyncInput", rack, 0, 1, {1, 0x30, 0x10}, 1);
+        addSet("SetSyncInput(2)", "SyncInput", rack, 0, 2, {1, 0x30, 0x20}, 2);
+        addSet("SetSyncInput(3)", "SyncInput", rack, 0, 3, {1, 0x30, 0x30}, 3);
+        addSet("SetSyncInput(4) clears", "SyncInput", rack, 0, 4, {1, 0x30, 0x00}, 0);
+
+        addSet("SetSyncOutMode(1)", "SyncOutMode", rack, 0, 1, {0, 0x30, 0x10}, 1);
+        addSet("SetSyncOutMode(0)", "SyncOutMode", rack, 0, 0, {0, 0x30, 0x00}, 0);
+        addSet("SetSyncOutMode(2)", "SyncOutMode", rack, 0, 2, {0, 0x30, 0x00}, 0);
+        addSet("SetPtpTimeSource(1)", "PtpTimeSource", rack, 0, 1, {0, 0x40, 0x40}, 1);
+        addSet("SetPtpTimeSource(2)", "PtpTimeSource", rack, 0, 2, {0, 0x40, 0x00}, 0);
+
+        addSet("SetShockTrigger(10, 0)", "ShockTrigger", rack, 10, 0,
+               {6, 0xFF, 10, 7, 0xFF, 0, 1, 0xC0, 0x00}, 10 * 256);
+        addSet("SetShockTrigger(10, 20)", "ShockTrigger", rack, 10, 20,
+               {6, 0xFF, 10, 7, 0xFF, 20, 1, 0xC0, 0x40}, 10 * 256 + 20);
+        addSet("SetShockTrigger(0, 5)", "ShockTrigger", rack, 0, 5,
+               {6, 0xFF, 0, 7, 0xFF, 5, 1, 0xC0, 0x00}, 5);
+        addSet("SetShockTrigger(300, 7) keeps low bytes", "ShockTrigger", rack, 300, 7,
+               {6, 0xFF, 300 & 0xFF, 7, 0xFF, 7, 1, 0xC0, 0x40}, (300 & 0xFF) * 256 + 7);
+
+        addSet("SetBootOption(1)", "BootOption", rack, 0, 1, {8, 0x1F, 0x1F}, 1);
+        addSet("SetBootOption(0)", "BootOption", rack, 0, 0, {8, 0x1F, 0x00}, 0);
+        addSet("SetCloneMode(7)", "CloneMode", rack, 0, 7, {8, 0x20, 0x20}, 1);
+        addSet("SetCloneMode(0)", "CloneMode", rack, 0, 0, {8, 0x20, 0x00}, 0);
+
+        addSet("SetGateMode(2) writes the whole byte", "GateMode", rack, 0, 2, {2, 0xFF, 2}, 2);
+        addSet("SetGateMode(5)", "GateMode", rack, 0, 5, {2, 0xFF, 1}, 1);
+        addSet("SetGateTime(1000) big-endian", "GateTime", rack, 0, 1000, {3, 0xFF, 0x03, 4, 0xFF, 0xE8}, 1000);
+        addSet("SetGateTime(70000)", "GateTime", rack, 0, 70000, {3, 0xFF, 0x11, 4, 0xFF, 0x70}, 0x1170);
+
+        addSet("SetMotionTrigger(1)", "MotionTrigger", rack, 0, 1,
+               {sec(0, 0), 0x01, 0x01, sec(2, 0), 0x01, 0x01}, 1);
+        // the light controller's bit 0 (set on the all-ones block) must not count
+        addSet("SetMotionTrigger(0)", "MotionTrigger", rack, 0, 0,
+               {sec(0, 0), 0x01, 0x00, sec(2, 0), 0x01, 0x00}, 0);
+        addSet("SetMotionTrigger(2)", "MotionTrigger", rack, 0, 2,
+               {sec(0, 0), 0x01, 0x00, sec(2, 0), 0x01, 0x00}, 0);
+        addSet("SetMotionTrigger(1), no camera hubs", "MotionTrigger", noCameras, 0, 1, {}, 0);
+
+        addSet("SetBatteryMode(3, 1)", "BatteryMode", rack, 3, 1, {sec(3, 0), 0x03, 0x01}, 1);
+        addSet("SetBatteryMode(3, 2)", "BatteryMode", rack, 3, 2, {sec(3, 0), 0x03, 0x03}, 2);
+        addSet("SetBatteryMode(3, 3)", "BatteryMode", rack, 3, 3, {sec(3, 0), 0x03, 0x00}, 0);
+
+        addSet("SetLedSyncMode(0, 1) Dimming", "LedSyncMode", light, 0, 1, {sec(0, 0), 0x0F, 1}, 1);
+        addSet("SetLedSyncMode(0, 2) Sync", "LedSyncMode", light, 0, 2, {sec(0, 0), 0x0F, 8}, 2);
+        addSet("SetLedSyncMode(0, 3) Sync Max", "LedSyncMode", light, 0, 3, {sec(0, 0), 0x0F, 12}, 3);
+        addSet("SetLedSyncMode(0, 4) Timing", "LedSyncMode", light, 0, 4, {sec(0, 0), 0x0F, 2}, 4);
+        addSet("SetLedSyncMode(0, 0) Continuous", "LedSyncMode", light, 0, 0, {sec(0, 0), 0x0F, 0}, 0);
+        addSet("SetLedSyncMode(0, 9)", "LedSyncMode", light, 0, 9, {sec(0, 0), 0x0F, 0}, 0);
+        addSet("SetLedGate(0, 1)", "LedGate", light, 0, 1, {sec(0, 0), 0x80, 0x80}, 1);
+        addSet("SetLedGate(0, 2)", "LedGate", light, 0, 2, {sec(0, 0), 0x80, 0x00}, 0);
+
+        addSet("SetLedGateMode(0, 0)", "LedGateMode", light, 0, 0, {sec(0, 1), 0xC0, 0x00}, 0);
+        addSet("SetLedGateMode(0, 1)", "LedGateMode", light, 0, 1, {sec(0, 1), 0xC0, 0x40}, 1);
+        addSet("SetLedGateMode(0, 2)", "LedGateMode", light, 0, 2, {sec(0, 1), 0xC0, 0x80}, 2);
+        addSet("SetLedGateMode(0, 3) changes nothing", "LedGateMode", light, 0, 3, {}, kNoGetter);
+
+        addSet("SetLedGateTime(0, 1000)", "LedGateTime", light, 0, 1000,
+               {sec(0, 1), 0x3F, 0x03, sec(0, 2), 0xFF, 0xE8}, 1000);
+        addSet("SetLedGateTime(0, 5000)", "LedGateTime", light, 0, 5000,
+               {sec(0, 1), 0x3F, 0x13, sec(0, 2), 0xFF, 0x88}, 5000);
+        addSet("SetLedGateTime(0, 16383)", "LedGateTime", light, 0, 16383,
+               {sec(0, 1), 0x3F, 0x3F, sec(0, 2), 0xFF, 0xFF}, 16383);
+        addSet("SetLedGateTime(2, 300) other slot", "LedGateTime", light, 2, 300,
+               {sec(2, 1), 0x3F, 0x01, sec(2, 2), 0xFF, 0x2C}, 300);
+
+        // getters decoding what a hub may hold
+        addGet("GetSyncOutMode reads bit 4 alone", "SyncOutMode", rack, 0, {0, 0x20}, 0);
+        addGet("GetBootOption: any of the five bits", "BootOption", rack, 0, {8, 0x04}, 1);
+        addGet("GetGateMode: low two bits", "GateMode", rack, 0, {2, 0xFE}, 2);
+        addGet("GetBatteryMode reads 10 as 0", "BatteryMode", rack, 3, {sec(3, 0), 0x02}, 0);
+        addGet("GetLedSyncMode: other codes are Continuous", "LedSyncMode", light, 0, {sec(0, 0), 0x05}, 0);
+        addGet("GetLedSyncMode ignores the gate bit", "LedSyncMode", light, 0, {sec(0, 0), 0x8C}, 3);
+        addGet("GetLedGateMode reads 11 as 2", "LedGateMode", light, 0, {sec(0, 1), 0xC0}, 2);
+        addGet("GetLedGateTime masks 14 bits", "LedGateTime", light, 0, {sec(0, 1), 0xFF, sec(0, 2), 0xFF}, 16383);
+        addGet("GetMotionTrigger: any camera hub", "MotionTrigger", rack, 0, {sec(2, 0), 0x01}, 1);
+    }
+
+    void accessors()
+    {
+        QFETCH(QString, accessor);
+        QFETCH(QByteArray, types);
+        QFETCH(int, fill);
+        QFETCH(QVector<int>, preset);
+        QFETCH(bool, callSetter);
+        QFETCH(int, a);
+        QFETCH(int, b);
+        QFETCH(QVector<int>, changes);
+        QFETCH(int, getter);
+
+        ConfigBlock before;
+        std::memset(before.bytes, fill, sizeof before.bytes);
+        for (int i = 0; i + 1 < preset.size(); i += 2)
+            before.bytes[preset[i]] = quint8(preset[i + 1]);
+        hub.setStatus(statusWithModules(types));
+        hub.setConfig(before);
+
+        auto device = openDevice();
+        QCOMPARE(device->ReadStatus(), 0);
+        QCOMPARE(device->ReadConfig(), 0);
+        QCOMPARE(bytesOf(device->GetConfigBlock()), bytesOf(before));
+
+        const Accessor &acc = accessorTable().at(accessor);
+        if (callSetter)
+            acc.set(*device, a, b);
+
+        // every bit outside the listed masks keeps its value
+        QByteArray expected = bytesOf(before);
+        for (int i = 0; i + 2 < changes.size(); i += 3) {
+            const int offset = changes[i];
+            const int mask = changes[i + 1];
+            expected[offset] = char((quint8(expected[offset]) & ~mask) | (changes[i + 2] & mask));
+        }
+        QCOMPARE(bytesOf(device->GetConfigBlock()).toHex(' '), expected.toHex(' '));
+        if (getter != kNoGetter)
+            QCOMPARE(acc.get(*device, a), getter);
+        QVERIFY(hub.requests(CMD_SET_CONFIG).isEmpty()); // setters never send
+    }
+
+    void slotOutOfRangeIsIgnored()
+    {
+        auto device = openDevice();
+        device->SetBatteryMode(4, 2);
+        device->SetLedGateTime(-1, 1000);
+        device->SetLedSyncMode(7, 1);
+        QCOMPARE(bytesOf(device->GetConfigBlock()), QByteArray(CONFIG_BLOCK_SIZE, '\0'));
+        QCOMPARE(device->GetLedGateTime(4), 0);
+        QCOMPARE(device->GetModuleType(-1), 0);
+    }
+
+    // ---- state, records and commands ------------------------------------------------------
+
+    void initialStateAndTimingRecords()
+    {
+        HubDevice device;
+        QVERIFY(!device.IsOpen());
+        TimingRecord record;
+        for (int index = 0; index < HubDevice::kTimingRecords; ++index) {
+            device.GetTimingRecord(index, &record);
+            QCOMPARE(record.index(), quint32(255));
+            QCOMPARE(record.period(0), quint32(0));
+        }
+
+        record.clear();
+        record.setIndex(99); // whatever the caller left there, the slot's index wins
+        record.setPeriod(1, 1234567);
+        record.setLevel(3, 25);
+        device.SetTimingRecord(3, &record);
+
+        // Open keeps the timing records and zeroes status and configuration
+        hub.setStatus(statusWithModules(QByteArray("\x01\x02\x03\x06", 4)));
+        QCOMPARE(device.Open(hubInfo()), 0);
+        QVERIFY(device.IsOpen());
+        QCOMPARE(device.Identity().hubAddress, kHubAddress);
+        QCOMPARE(device.GetModuleType(0), 0);
+        QCOMPARE(device.ReadStatus(), 0);
+        QCOMPARE(device.GetModuleType(3), 6);
+        device.SetTimingMode(4);
+        QCOMPARE(device.Open(hubInfo()), 0);
+        QCOMPARE(device.GetModuleType(3), 0);
+        QCOMPARE(device.GetTimingMode(), 0);
+
+        TimingRecord back;
+        device.GetTimingRecord(3, &back);
+        QCOMPARE(back.index(), quint32(3));
+        QCOMPARE(back.period(1), quint32(1234567));
+        QCOMPARE(back.level(3), quint8(25));
+        QCOMPARE(hub.requests().size(), 1); // only the one status read went out
+    }
+
+    void closedDeviceSendsNothing()
+    {
+        HubDevice device;
+        QCOMPARE(device.ReadStatus(), 1);
+        QCOMPARE(device.SendConfigNow(false), 1);
+        QCOMPARE(device.Release(), 0);
+        device.Open(hubInfo());
+        device.Close();
+        QVERIFY(!device.IsOpen());
+        QCOMPARE(device.ReadConfig(), 1);
+        device.QueueConfig();
+        QVERIFY(device.SendQueuedConfig()); // taken from the queue, but the write refuses
+        QTest::qWait(50);
+        QVERIFY(hub.requests().isEmpty());
+    }
+
+    void refusedReadsKeepTheirBlocks()
+    {
+        ConfigBlock config;
+        std::memset(config.bytes, 0x5A, sizeof config.bytes);
+        hub.setConfig(config);
+        hub.setStatus(statusWithModules(QByteArray("\x02\x00\x03\x00", 4)));
+        auto device = openDevice();
+        QCOMPARE(device->ReadConfig(), 0);
+        QCOMPARE(device->ReadStatus(), 0);
+        TimingRecord before;
+        device->GetTimingRecord(1, &before);
+
+        hub.setMode(FakeHub::Mode::Refuse);
+        hub.clearBlocks();
+        QCOMPARE(device->ReadConfig(), 1);
+        QCOMPARE(device->ReadStatus(), 1);
+        QCOMPARE(device->ReadTiming(1), 1);
+        QCOMPARE(device->SendConfigNow(false), 1);
+        QCOMPARE(bytesOf(device->GetConfigBlock()), bytesOf(config));
+        QCOMPARE(device->GetModuleType(0), 2);
+        QCOMPARE(device->GetModuleType(2), 3);
+        TimingRecord after;
+        device->GetTimingRecord(1, &after);
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(after.bytes), TIMING_RECORD_SIZE),
+                 QByteArray(reinterpret_cast<char *>(before.bytes), TIMING_RECORD_SIZE));
+        QCOMPARE(device->ReadTiming(5), 1); // no such record: nothing is asked
+        QCOMPARE(hub.requests(CMD_GET_TIMING).size(), 1);
+    }
+
+    void silentHub()
+    {
+        // No reply is a failure for everything that waits for one; a reboot is allowed to
+        // go quiet, and a release waits for nothing.
+        HubDevice device;
+        device.Open(hubInfo(0x7F000004));
+        device.SetTimingMode(3);
+        const QByteArray config = bytesOf(device.GetConfigBlock());
+        QCOMPARE(device.ReadConfig(), 1);
+        QCOMPARE(bytesOf(device.GetConfigBlock()), config);
+        QCOMPARE(device.SendConfigNow(false), 1);
+        QCOMPARE(device.Reboot(2), 0);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(device.Release(), 0);
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(device.SendConfigNow(true), 0); // sent without waiting
+        QTRY_COMPARE(silent.requests().size(), 5);
+    }
+
+    void sendConfigNowWritesTheCurrentBlock()
+    {
+        hub.setStatus(statusWithModules(QByteArray("\x01\x00\x00\x00", 4)));
+        auto device = openDevice();
+        QCOMPARE(device->ReadStatus(), 0);
+        device->SetTimingMode(2);
+        device->SetShockTrigger(10, 20);
+        QCOMPARE(device->SendConfigNow(false), 0);
+        const QList<FakeHub::Request> writes = hub.requests(CMD_SET_CONFIG);
+        QCOMPARE(writes.size(), 1);
+        QCOMPARE(writes[0].bytes.size(), REQ_SET_CONFIG);
+        QCOMPARE(writes[0].payload(), bytesOf(device->GetConfigBlock()));
+    }
+
+    // ---- write queues ---------------------------------------------------------------------
+
+    void queueSendsOnlyTheNewestConfig()
+    {
+        auto device = openDevice();
+        QVERIFY(!device->SendQueuedConfig());
+        QVERIFY(!device->SendQueuedTiming());
+        QVERIFY(hub.requests().isEmpty());
+
+        for (int seconds : {1, 2, 3}) {
+            device->SetGateTime(seconds);
+            device->QueueConfig();
+        }
+        device->SetGateTime(4); // not queued: must not be what goes out
+        QVERIFY(device->SendQueuedConfig());
+        QVERIFY(!device->SendQueuedConfig());
+        QVERIFY(!device->SendQueuedTiming());
+        const QList<FakeHub::Request> writes = hub.requests(CMD_SET_CONFIG);
+        QCOMPARE(writes.size(), 1);
+        QCOMPARE(quint8(writes[0].payload()[ConfigBlock::GATE_TIME_BE + 1]), quint8(3));
+    }
+
+    void queueSendsOnlyTheNewestTiming()
+    {
+        auto device = openDevice();
+        TimingRecord record;
+        record.clear();
+        for (quint32 period : {1234567u, 2000000u}) {
+            record.setPeriod(0, period);
+            device->SetTimingRecord(2, &record);
+            device->QueueTiming();
+        }
+        QVERIFY(device->SendQueuedTiming());
+        QVERIFY(!device->SendQueuedTiming());
+        const QList<FakeHub::Request> writes = hub.requests(CMD_SET_TIMING);
+        QCOMPARE(writes.size(), 1);
+        QCOMPARE(writes[0].bytes.size(), REQ_SET_TIMING);
+        const quint8 *wire = reinterpret_cast<const quint8 *>(writes[0].bytes.constData());
+        const int record2 = HDR_PAYLOAD + 2 * TIMING_RECORD_SIZE;
+        QCOMPARE(HubBytes::u32(wire, record2 + TimingRecord::INDEX), quint32(2));
+        QCOMPARE(HubBytes::u32(wire, record2 + TimingRecord::channelOffset(0, TimingRecord::CH_PERIOD)),
+                 quint32(20000)); // 100-ns units on the wire
+        QCOMPARE(HubBytes::u32(wire, HDR_PAYLOAD + TimingRecord::INDEX), quint32(255)); // never read
+    }
+
+    void ringWrapStillSendsTheNewest()
+    {
+        // A full turn of the 256-position ring brings the write position back to where it was;
+        // the newest of those edits must still go out, not be taken for "nothing new".
+        auto device = openDevice();
+        for (int i = 1; i <= HubDevice::kQueueLength; ++i) {
+            device->SetGateTime(i);
+            device->QueueConfig();
+        }
+        QVERIFY(device->SendQueuedConfig());
+        QVERIFY(!device->SendQueuedConfig());
+        device->SetGateTime(999);
+        device->QueueConfig();
+        QVERIFY(device->SendQueuedConfig());
+
+        const QList<FakeHub::Request> writes = hub.requests(CMD_SET_CONFIG);
+        QCOMPARE(writes.size(), 2);
+        auto gateTime = [](const FakeHub::Request &r) {
+            return HubBytes::u16be(reinterpret_cast<const quint8 *>(r.payload().constData()),
+                                   ConfigBlock::GATE_TIME_BE);
+        };
+        QCOMPARE(gateTime(writes[0]), quint16(256));
+        QCOMPARE(gateTime(writes[1]), quint16(999));
+    }
+
+    void openEmptiesTheQueues()
+    {
+        auto device = openDevice();
+        device->QueueConfig();
+        device->QueueTiming();
+        device->Open(hubInfo());
+        QVERIFY(!device->SendQueuedConfig());
+        QVERIFY(!device->SendQueuedTiming());
+        QVERIFY(hub.requests().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevice)
+#include "tst_device.moc"
