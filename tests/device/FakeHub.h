@@ -21,6 +21,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class FakeHub
 {
@@ -90,16 +91,13 @@ public:
         config.clear();
     }
 
-    QList<Request> requests()
+    // Copies made under the lock: the list itself is never shared between threads.
+    QList<Request> requests(int command = -1)
     {
         std::lock_guard<std::mutex> guard(lock);
-        return received;
-    }
-    QList<Request> requests(int command)
-    {
         QList<Request> out;
-        for (const Request &r : requests())
-            if (r.command() == command)
+        for (const Request &r : received)
+            if (command < 0 || r.command() == command)
                 out.append(r);
         return out;
     }
@@ -128,7 +126,7 @@ private:
             QByteArray reply;
             {
                 std::lock_guard<std::mutex> guard(lock);
-                received.append(request);
+                received.push_back(request);
                 if (mode == Mode::Silent || request.command() == CMD_RELEASE)
                     continue;
                 reply = answer(request.command());
@@ -163,5 +161,5 @@ private:
     Mode mode = Mode::Answer;
     StatusBlock status;
     ConfigBlock config;
-    QList<Request> received;
+    std::vector<Request> received;
 };
