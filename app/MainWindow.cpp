@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 #include <cstring>
 
@@ -80,6 +81,12 @@ void MainWindow::ShowMainWindow()
 
 void MainWindow::EnumerateDevices()
 {
+    // A second request that arrives while the list is emptied (a double click on the
+    // enumerate button) is answered by the discovery already under way.
+    if (enumerating)
+        return;
+    QScopedValueRollback<bool> busy(enumerating, true);
+
     count = 0;
     for (VXLabel *&tile : tiles) {
         if (!tile)

@@ -65,4 +65,5 @@ private:
     QBtnToolbar *buttonBar = nullptr;
     VXLabel *tiles[maxHubs];
     QList<ParkedView> parked;
+    bool enumerating = false;
 };

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -301,6 +302,19 @@ private slots:
         QVERIFY(w.Tile(0) != old);
         QTest::qWait(0);
         QVERIFY(old.isNull());
+        QCOMPARE(w.findChildren<VXLabel *>().size(), 3);
+
+        // A second click on the enumerate button, waiting while the list is emptied, leaves
+        // one list and not two laid over each other.
+        auto *enumerate = w.findChild<QPushButton *>(QStringLiteral("enumerate"));
+        const QPoint centre = enumerate->rect().center();
+        QCoreApplication::postEvent(enumerate, new QMouseEvent(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton, {}));
+        QCoreApplication::postEvent(enumerate, new QMouseEvent(QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton, {}));
+        sim.clearRecords();
+        w.EnumerateDevices();
+        QTest::qWait(0);
+        QCOMPARE(sim.records(CMD_DISCOVER).size(), 3); // one broadcast, heard by three hubs
+        QCOMPARE(w.Count(), 3);
         QCOMPARE(w.findChildren<VXLabel *>().size(), 3);
     }
 
