@@ -244,6 +244,18 @@ void TestSim::discoveryFromEachHubAddress()
         QCOMPARE(r.sender, QStringLiteral("127.0.0.1:9999"));
         QVERIFY(r.replied);
     }
+
+    // Only discovery is answered to a broadcast, and no hub answers for an address it lacks.
+    sim.clearRecords();
+    QCOMPARE(s.writeDatagram(request(3), QHostAddress::Broadcast, 8887), qint64(10));
+    QCOMPARE(s.writeDatagram(disc, QHostAddress(QStringLiteral("127.0.0.9")), 8887), qint64(10));
+    QVERIFY(sim.waitForRecords(-1, 4));
+    QVERIFY(!s.waitForReadyRead(300));
+    for (const HubSim::Record &r : sim.records()) {
+        QVERIFY(!r.replied);
+        QVERIFY(r.note.startsWith(QLatin1String("ignored")));
+    }
+    QCOMPARE(sim.records(255).first().hub, -1);
 }
 
 void TestSim::statusBlocks()
