@@ -155,7 +155,8 @@ bool contactSheet(const QHash<QString, QImage> &img, const QString &file)
             rowHeight = 0;
         }
         places.emplace_back(pic.name, QPoint(x, y));
-        x += qMax(s.width(), 60) + 10;
+        const QString caption = QStringLiteral("%1 %2x%3").arg(pic.name).arg(s.width()).arg(s.height());
+        x += qMax(s.width(), Paint::silkWidth(caption)) + 14;
         rowHeight = qMax(rowHeight, s.height());
     }
     Canvas c(img, QSize(width, y + rowHeight + 30));
