@@ -1,20 +1,20 @@
 #include "hub/Clock.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QTime>
+
+#include <mutex>
 
 namespace Clock {
 namespace {
 constexpr int DAY_MS = 86400000;
-QMutex sourceLock;
+std::mutex sourceLock;
 MsOfDaySource source;  // empty: the local time of day
 }  // namespace
 
 int msOfDay()
 {
     {
-        QMutexLocker locker(&sourceLock);
+        std::lock_guard<std::mutex> locker(sourceLock);
         if (source)
             return source();
     }
@@ -24,7 +24,7 @@ int msOfDay()
 
 void setMsOfDaySource(MsOfDaySource s)
 {
-    QMutexLocker locker(&sourceLock);
+    std::lock_guard<std::mutex> locker(sourceLock);
     source = std::move(s);
 }
 

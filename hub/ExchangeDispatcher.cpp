@@ -9,13 +9,18 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QUdpSocket>
-#include <QWaitCondition>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
-QMutex instanceLock;
+std::mutex instanceLock;
 ExchangeDispatcher *theInstance = nullptr;
 
 quint64 socketKey(quint32 address, quint16 port) { return (quint64(address) << 16) | port; }
@@ -36,7 +41,7 @@ struct ExchangeDispatcher::Pending
     qint64 written = -1;
     bool done = false;             // a reply is in reply
     QByteArray reply;
-    QWaitCondition wake;
+    std::condition_variable wake;
 };
 
 // One discovery collection window over a set of sockets.
@@ -48,12 +53,12 @@ struct ExchangeDispatcher::Window
     QSet<quint32> senders;
     QVector<Collected> replies;
     bool sent = false;
-    QWaitCondition wake;
+    std::condition_variable wake;
 };
 
 ExchangeDispatcher *ExchangeDispatcher::instance()
 {
-    QMutexLocker locker(&instanceLock);
+    std::lock_guard<std::mutex> locker(instanceLock);
     if (!theInstance) {
         theInstance = new ExchangeDispatcher;
         qAddPostRoutine(&ExchangeDispatcher::shutdown);
@@ -63,41 +68,101 @@ ExchangeDispatcher *ExchangeDispatcher::instance()
 
 void ExchangeDispatcher::shutdown()
 {
-    QMutexLocker locker(&instanceLock);
+    std::lock_guard<std::mutex> locker(instanceLock);
     delete theInstance;
     theInstance = nullptr;
 }
 
-ExchangeDispatcher::ExchangeDispatcher() : m_context(new QObject)
+ExchangeDispatcher::ExchangeDispatcher()
 {
     setObjectName(QStringLiteral("ExchangeDispatcher"));
-    m_context->moveToThread(this);
+    int fds[2];
+    if (::pipe(fds) == 0) {
+        m_wakeRead = fds[0];
+        m_wakeWrite = fds[1];
+        ::fcntl(m_wakeRead, F_SETFL, ::fcntl(m_wakeRead, F_GETFL) | O_NONBLOCK);
+        ::fcntl(m_wakeWrite, F_SETFL, ::fcntl(m_wakeWrite, F_GETFL) | O_NONBLOCK);
+    }
     start();
 }
 
 ExchangeDispatcher::~ExchangeDispatcher()
 {
     quit();
+    {
+        // Seen through our own lock, the thread's last writes happen before the members go.
+        std::unique_lock<std::mutex> locker(m_lock);
+        m_done.wait(locker, [this] { return m_stopped; });
+    }
     wait();
-    delete m_context;
-    qDeleteAll(m_hubLocks);
+    if (m_wakeRead >= 0)
+        ::close(m_wakeRead);
+    if (m_wakeWrite >= 0)
+        ::close(m_wakeWrite);
 }
 
 void ExchangeDispatcher::run()
 {
+    m_context = new QObject;
+    QSocketNotifier *bell = nullptr;
+    if (m_wakeRead >= 0) {
+        bell = new QSocketNotifier(m_wakeRead, QSocketNotifier::Read);
+        connect(bell, &QSocketNotifier::activated, m_context, [this] { runJobs(); });
+    }
+    runJobs();  // anything posted before the notifier existed
     exec();
     // The sockets belong to this thread: close them here.
+    delete bell;
     qDeleteAll(m_sockets);
     m_sockets.clear();
+    delete m_context;
+    m_context = nullptr;
+    std::lock_guard<std::mutex> locker(m_lock);
+    m_stopped = true;
+    for (const auto &p : m_pending)
+        p->wake.notify_all();
+    for (const auto &w : m_windows)
+        w->wake.notify_all();
+    m_done.notify_all();
 }
 
-QMutex *ExchangeDispatcher::hubLock(quint32 remoteAddress)
+void ExchangeDispatcher::post(std::function<void()> job)
 {
-    QMutexLocker locker(&m_hubLocksLock);
-    QMutex *&m = m_hubLocks[remoteAddress];
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_jobs.push_back(std::move(job));
+    }
+    const char bell = 1;
+    // A full pipe already holds a wake-up, so a failed write loses nothing.
+    if (m_wakeWrite >= 0 && ::write(m_wakeWrite, &bell, 1) < 0)
+        return;
+}
+
+void ExchangeDispatcher::runJobs()
+{
+    char drain[64];
+    while (m_wakeRead >= 0 && ::read(m_wakeRead, drain, sizeof drain) > 0) {
+    }
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::lock_guard<std::mutex> locker(m_lock);
+            if (m_jobs.empty())
+                return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        job();
+    }
+}
+
+std::mutex &ExchangeDispatcher::hubLock(quint32 remoteAddress)
+{
+    std::lock_guard<std::mutex> locker(m_hubLocksLock);
+    std::unique_ptr<std::mutex> &m = m_hubLocks[remoteAddress];
     if (!m)
-        m = new QMutex;
-    return m;
+        m.reset(new std::mutex);
+    return *m;
 }
 
 QUdpSocket *ExchangeDispatcher::socketFor(quint32 localAddress, quint16 localPort, bool fallback)
@@ -129,41 +194,43 @@ void ExchangeDispatcher::readPending(QUdpSocket *socket)
         const quint32 sender = d.senderAddress().toIPv4Address();
         const QByteArray data = d.data();
 
-        QMutexLocker locker(&m_lock);
-        std::shared_ptr<Pending> exact, any;
-        for (const auto &p : m_pending) {
-            if (p->socket != socket || p->done)
-                continue;
-            if (p->remote == sender && !exact)
-                exact = p;
-            else if (p->remote == 0 && !any)
-                any = p;
-        }
         std::shared_ptr<Window> window;
-        for (const auto &w : m_windows) {
-            if (w->adapters.contains(socket)) {
-                window = w;
-                break;
+        {
+            std::lock_guard<std::mutex> locker(m_lock);
+            std::shared_ptr<Pending> exact, any;
+            for (const auto &p : m_pending) {
+                if (p->socket != socket || p->done)
+                    continue;
+                if (p->remote == sender && !exact)
+                    exact = p;
+                else if (p->remote == 0 && !any)
+                    any = p;
             }
-        }
-        // A hub that is discovered while an exchange with it waits answers both; the discovery
-        // reply is the one with the discovery magic.
-        if (exact && window && data.startsWith(DISCOVERY_MAGIC))
-            exact.reset();
-        std::shared_ptr<Pending> target = exact ? exact : (window ? nullptr : any);
-        if (target) {
-            target->reply = data;
-            target->done = true;
-            target->wake.wakeAll();
-            continue;
+            for (const auto &w : m_windows) {
+                if (w->adapters.contains(socket)) {
+                    window = w;
+                    break;
+                }
+            }
+            // A hub that is discovered while an exchange with it waits answers both; the
+            // discovery reply is the one with the discovery magic.
+            if (exact && window && data.startsWith(DISCOVERY_MAGIC))
+                exact.reset();
+            const std::shared_ptr<Pending> target = exact ? exact : (window ? nullptr : any);
+            if (target) {
+                // A deep copy: the datagram's buffer stays with this thread.
+                target->reply = QByteArray(data.constData(), data.size());
+                target->done = true;
+                target->wake.notify_all();
+                continue;
+            }
         }
         if (!window) {
             qCDebug(lcHub) << "dropped a datagram from" << FormatIPv4(sender) << "that nobody waits for";
             continue;
         }
-        locker.unlock();
         NetworkCmd::TraceLog(data.constData(), qMin(data.size(), MAX_DATAGRAM), true);
-        locker.relock();
+        std::lock_guard<std::mutex> locker(m_lock);
         if (data.isEmpty() || window->senders.contains(sender))
             continue;
         window->senders.insert(sender);
@@ -171,8 +238,8 @@ void ExchangeDispatcher::readPending(QUdpSocket *socket)
             continue;
         const Adapter a = window->adapters.value(socket);
         Collected c;
-        c.data = data.left(window->slotSize);
-        c.data.append(QByteArray(window->slotSize - c.data.size(), '\0'));
+        c.data = QByteArray(window->slotSize, '\0');
+        std::memcpy(c.data.data(), data.constData(), size_t(qMin(data.size(), window->slotSize)));
         c.source = ReplySource{sender, a.mask, a.address, a.mask, {}};
         window->replies.append(c);
     }
@@ -183,29 +250,30 @@ ExchangeDispatcher::Result ExchangeDispatcher::exchange(const QByteArray &reques
                                                         quint16 remotePort, int timeoutMs, bool noReply)
 {
     const bool wantsReply = !noReply && timeoutMs >= 1;
-    QMutexLocker hub(hubLock(remoteAddress));
+    std::lock_guard<std::mutex> hub(hubLock(remoteAddress));
 
     auto p = std::make_shared<Pending>();
     p->remote = remoteAddress;
-    QMetaObject::invokeMethod(m_context, [this, p, request, localAddress, localPort, remoteAddress,
-                                          remotePort, wantsReply] {
+    post([this, p, request, localAddress, localPort, remoteAddress, remotePort, wantsReply] {
         QUdpSocket *s = socketFor(localAddress, localPort, true);
-        QMutexLocker locker(&m_lock);
-        p->socket = s;
-        if (s && wantsReply)
-            m_pending.append(p);
-        locker.unlock();
+        {
+            std::lock_guard<std::mutex> locker(m_lock);
+            p->socket = s;
+            if (s && wantsReply)
+                m_pending.append(p);
+        }
         const qint64 n = s ? s->writeDatagram(request, hostAddress(remoteAddress), remotePort) : -1;
-        locker.relock();
+        std::lock_guard<std::mutex> locker(m_lock);
         p->written = n;
         p->sent = true;
-        p->wake.wakeAll();
-    }, Qt::QueuedConnection);
+        p->wake.notify_all();
+    });
 
-    QMutexLocker locker(&m_lock);
+    std::unique_lock<std::mutex> locker(m_lock);
     while (!p->sent) {
-        if (!p->wake.wait(&m_lock, 1000) && isFinished())
+        if (m_stopped)
             return {SENDRECV_FAILED, {}};
+        p->wake.wait_for(locker, std::chrono::milliseconds(1000));
     }
     auto forget = [this, &p] { m_pending.removeOne(p); };
     if (p->written != request.size()) {
@@ -218,11 +286,11 @@ ExchangeDispatcher::Result ExchangeDispatcher::exchange(const QByteArray &reques
     const int t0 = GetMsOfDay();
     while (!p->done) {
         const int elapsed = Clock::elapsedMs(t0, GetMsOfDay());
-        if (elapsed >= timeoutMs) {
+        if (elapsed >= timeoutMs || m_stopped) {
             forget();
             return {SENDRECV_TIMEOUT, {}};
         }
-        p->wake.wait(&m_lock, ulong(qMin(100, timeoutMs - elapsed)));
+        p->wake.wait_for(locker, std::chrono::milliseconds(qMin(100, timeoutMs - elapsed)));
     }
     forget();
     return {SENDRECV_OK, p->reply};
@@ -232,11 +300,11 @@ int ExchangeDispatcher::discover(const QByteArray &request, const QVector<Adapte
                                  quint16 localPort, quint16 remotePort, int slotSize, int maxReplies,
                                  int windowMs, QVector<Collected> *replies)
 {
-    QMutexLocker one(&m_discoveryLock);
+    std::lock_guard<std::mutex> one(m_discoveryLock);
     auto w = std::make_shared<Window>();
     w->slotSize = slotSize;
     w->maxReplies = maxReplies;
-    QMetaObject::invokeMethod(m_context, [this, w, request, adapters, localPort, remotePort] {
+    post([this, w, request, adapters, localPort, remotePort] {
         QHash<QUdpSocket *, Adapter> listening;
         for (const Adapter &a : adapters) {
             QUdpSocket *s = socketFor(a.address, localPort, false);
@@ -246,27 +314,28 @@ int ExchangeDispatcher::discover(const QByteArray &request, const QVector<Adapte
             if (s->writeDatagram(request, QHostAddress(QHostAddress::Broadcast), remotePort) == request.size())
                 listening.insert(s, a);
         }
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         w->adapters = listening;
         if (!listening.isEmpty())
             m_windows.append(w);
         w->sent = true;
-        w->wake.wakeAll();
-    }, Qt::QueuedConnection);
+        w->wake.notify_all();
+    });
 
-    QMutexLocker locker(&m_lock);
+    std::unique_lock<std::mutex> locker(m_lock);
     while (!w->sent) {
-        if (!w->wake.wait(&m_lock, 1000) && isFinished())
+        if (m_stopped)
             return -1;
+        w->wake.wait_for(locker, std::chrono::milliseconds(1000));
     }
     if (w->adapters.isEmpty())
         return -1;
     const int t0 = GetMsOfDay();
     for (;;) {
         const int elapsed = Clock::elapsedMs(t0, GetMsOfDay());
-        if (elapsed >= windowMs)
+        if (elapsed >= windowMs || m_stopped)
             break;
-        w->wake.wait(&m_lock, ulong(qMin(50, windowMs - elapsed)));
+        w->wake.wait_for(locker, std::chrono::milliseconds(qMin(50, windowMs - elapsed)));
     }
     m_windows.removeOne(w);
     if (replies)

@@ -4,11 +4,15 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QMutex>
 #include <QThread>
 #include <QVector>
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 
 class QUdpSocket;
 
@@ -58,18 +62,26 @@ private:
     ~ExchangeDispatcher() override;
     static void shutdown();
 
+    // Runs job in the dispatcher thread. Jobs travel through m_lock and a wake-up pipe rather
+    // than Qt's event queue, so every hand-over between threads is a plain mutex hand-over.
+    void post(std::function<void()> job);
+    void runJobs();                                                                // dispatcher thread
     QUdpSocket *socketFor(quint32 localAddress, quint16 localPort, bool fallback);  // dispatcher thread
     void readPending(QUdpSocket *socket);                                          // dispatcher thread
-    QMutex *hubLock(quint32 remoteAddress);
+    std::mutex &hubLock(quint32 remoteAddress);
 
-    QObject *m_context;  // lives in the dispatcher thread; target of the queued jobs
+    QObject *m_context = nullptr;            // dispatcher thread only
     QHash<quint64, QUdpSocket *> m_sockets;  // dispatcher thread only
+    int m_wakeRead = -1, m_wakeWrite = -1;
 
-    QMutex m_lock;  // guards the two lists below and every Pending / Window they hold
+    std::mutex m_lock;  // guards everything below up to m_hubLocksLock, and every Pending / Window
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stopped = false;  // set when the thread has closed its sockets
+    std::condition_variable m_done;
     QVector<std::shared_ptr<Pending>> m_pending;
     QVector<std::shared_ptr<Window>> m_windows;
 
-    QMutex m_hubLocksLock;
-    QHash<quint32, QMutex *> m_hubLocks;  // exchanges with one hub run one at a time
-    QMutex m_discoveryLock;
+    std::mutex m_hubLocksLock;
+    std::map<quint32, std::unique_ptr<std::mutex>> m_hubLocks;  // one hub, one exchange at a time
+    std::mutex m_discoveryLock;
 };

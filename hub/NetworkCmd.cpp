@@ -9,11 +9,11 @@
 #include <QAtomicInteger>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMutex>
 #include <QNetworkInterface>
 #include <QThread>
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 QAtomicInteger<quint32> adapterFilter(0xFFFFFFFFu);
@@ -128,7 +128,7 @@ int NetworkCmd::SendRecv(const void *request, int requestLength, void *reply, in
 }
 
 namespace {
-QMutex traceLock;  // keeps the two lines of one datagram together
+std::mutex traceLock;  // keeps the two lines of one datagram together
 bool traceOn = false;
 QString tracePath;
 constexpr int TRACE_LINE_MAX = 4095;
@@ -136,20 +136,20 @@ constexpr int TRACE_LINE_MAX = 4095;
 
 void NetworkCmd::SetTrace(bool enabled, const QString &path)
 {
-    QMutexLocker locker(&traceLock);
+    std::lock_guard<std::mutex> locker(traceLock);
     traceOn = enabled;
     tracePath = path;
 }
 
 bool NetworkCmd::TraceEnabled()
 {
-    QMutexLocker locker(&traceLock);
+    std::lock_guard<std::mutex> locker(traceLock);
     return traceOn;
 }
 
 void NetworkCmd::TraceLog(const void *bytes, int length, bool received)
 {
-    QMutexLocker locker(&traceLock);
+    std::lock_guard<std::mutex> locker(traceLock);
     if (!traceOn)
         return;
     QString line1, line2;
@@ -185,6 +185,8 @@ void NetworkCmd::TraceLines(const void *bytes, int length, bool received, QStrin
 int NetworkCmd::GetAdapters(AdapterInfo *table, int capacity)
 {
     int n = 0;
+    if (!table)
+        return 0;
     const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &iface : all) {
         if (n >= capacity)

@@ -269,9 +269,9 @@ private slots:
 
     void fwWriteBlockPadsAndChecksEcho()
     {
-        quint32 echo = 7;
+        std::atomic<quint32> echo{7};
         UdpResponder hub("127.0.0.2", [&echo](const QByteArray &, QByteArray *reply) {
-            *reply = replyWith(0, le32(echo) + QByteArray(2, '\0'));
+            *reply = replyWith(0, le32(echo.load()) + QByteArray(2, '\0'));
             return true;
         });
         QByteArray data(100, '\0');
