@@ -1,5 +1,6 @@
 #include "devicelist/SendTelnetWidget.h"
 
+#include "app/MainWindow.h"
 #include "app/Modal.h"
 #include "devicelist/FtpClnt.h"
 #include "devicelist/FtpLoginDialog.h"
@@ -8,9 +9,7 @@
 #include "hub/Logging.h"
 #include "hub/NetworkCmd.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -117,9 +116,9 @@ void SendTelnetWidget::TelnetFailed(QTelnet *client)
 
 void SendTelnetWidget::ShowError(const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok,
-                    window());
-    Modal::exec(&box);
+    // The tile's parent holds the list, as for the tile's own messages.
+    QWidget *tile = parentWidget();
+    MainWindow::ShowMessageBoxOn(tile ? tile->parentWidget() : nullptr, text, 0);
 }
 
 bool SendTelnetWidget::FtpLogin(const QString &host, QString &user, QString &password)

@@ -1,10 +1,15 @@
 #include "devicelist/VXLabel.h"
 
+#include "app/MainWindow.h"
+#include "app/Modal.h"
 #include "app/QHubApplication.h"
+#include "devicelist/AddressCheck.h"
 #include "devicelist/QPushButtonNF.h"
+#include "devicelist/SendTelnetWidget.h"
 #include "hub/NetworkCmd.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QResizeEvent>
 #include <cstring>
 
@@ -107,6 +112,10 @@ VXLabel::VXLabel(const HubInfo &record, QWidget *parent) : QPushLabel(parent)
     connect(cover, &QPushLabel::clicked, this, &VXLabel::Clicked);
     connect(editButton, &QPushButton::clicked, this, &VXLabel::EditInfo);
 
+    session = new SendTelnetWidget(this);
+    session->hide();
+    connect(session, &SendTelnetWidget::statusChanged, this, &VXLabel::TelnetStatusChange);
+
     rebuildCaption();
     setEditorsVisible(false);
 }
@@ -163,6 +172,8 @@ void VXLabel::EditInfo()
         return;
     if (newAddress == address && newMask == mask)
         return;
+    if (!AddressAccepted(newAddress, newMask))
+        return;
 
     addressChanged = true;
     StartAddressChange(newAddress, newMask);
@@ -175,8 +186,43 @@ void VXLabel::StartAddressChange(quint32 newAddress, quint32 newMask)
     // Telnet console for most hubs, start-up file over FTP for the mini hubs; both run by
     // the tile's address session, which reports the end of a telnet change through
     // TelnetStatusChange().
-    Q_UNUSED(newAddress);
-    Q_UNUSED(newMask);
+    if (telnetPath) {
+        MainWindow::ShowMessageBoxOn(parentWidget(),
+                                     tr("The IP address is going to be changed and the devices list will be updated."), 1);
+        session->TelnetSetAddress(address, 9999, newAddress, newMask);
+        return;
+    }
+    if (session->FtpSetAddress(address, newAddress, newMask) == 0)
+        MainWindow::ShowMessageBoxOn(parentWidget(),
+                                     tr("The IP address has been changed. In order to apply the new settings, please power cycle the hub."), 1);
+    else
+        MainWindow::ShowMessageBoxOn(parentWidget(), tr("Unable to change the device IP address."), 0);
+}
+
+bool VXLabel::AddressAccepted(quint32 newAddress, quint32 newMask)
+{
+    QVector<quint32> otherHubs;
+    if (parentWidget()) {
+        for (const VXLabel *tile : parentWidget()->findChildren<VXLabel *>(QString(), Qt::FindDirectChildrenOnly))
+            if (tile != this)
+                otherHubs.append(tile->Address());
+    }
+    const AddressCheck::Result check =
+        AddressCheck::Check(newAddress, newMask, otherHubs, AddressCheck::DiscoveryAdapters(hubApp->netAdapter));
+    if (check.refused()) {
+        MainWindow::ShowMessageBoxOn(parentWidget(), check.refusal, 0);
+        return false;
+    }
+    if (check.warnings.isEmpty())
+        return true;
+    QMessageBox box(parentWidget());
+    box.setWindowTitle(tr("ZOQ Hub Control"));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(AddressCheck::Question(check));
+    box.setIconPixmap(QPixmap(QStringLiteral(":/res/ico-wrn.png")));
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    return Modal::exec(&box) == QMessageBox::Yes;
 }
 
 void VXLabel::TelnetStatusChange(int status)

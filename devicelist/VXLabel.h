@@ -5,6 +5,7 @@
 
 class QLineEdit;
 class QPushButtonNF;
+class SendTelnetWidget;
 
 // One discovered hub in the main window's list: picture, name, identity, address and mask.
 // A click opens the hub; the edit button turns the tile into an editor for the name, the
@@ -21,6 +22,8 @@ public:
     // Set once an address change was started from this tile.
     bool AddressChanged() const { return addressChanged; }
     bool EditMode() const { return editMode; }
+    // The address the hub was discovered with.
+    quint32 Address() const { return address; }
 
     // Picture name for a hub kind.
     static QString IconName(quint32 kind);
@@ -40,6 +43,8 @@ private:
     void setEditorsVisible(bool visible);
     // Sends a new address and mask to the hub; the tile's own address stays as discovered.
     void StartAddressChange(quint32 newAddress, quint32 newMask);
+    // Refuses an address the hub cannot use and lets the operator confirm a risky one.
+    bool AddressAccepted(quint32 newAddress, quint32 newMask);
 
     QPushButtonNF *iconButton = nullptr;
     QPushLabel *caption = nullptr;
@@ -51,6 +56,7 @@ private:
     QLineEdit *addressEdit = nullptr;
     QPushLabel *maskLabel = nullptr;
     QLineEdit *maskEdit = nullptr;
+    SendTelnetWidget *session = nullptr;
     bool editMode = false;
     bool addressChanged = false;
     bool telnetPath = true;

@@ -4,6 +4,7 @@
 #include "devicelist/FtpLoginDialog.h"
 #include "devicelist/SendTelnetWidget.h"
 #include "devicelist/StartupIni.h"
+#include "devicelist/VXLabel.h"
 #include "hub/Logging.h"
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <cstring>
 
 namespace {
 constexpr quint32 ip(int a, int b, int c, int d)
@@ -295,6 +297,54 @@ private slots:
         ftp->Disconnect();
         QCOMPARE(hubFileContents(), kStartup);
         QVERIFY(!commands().contains(QLatin1String("DELE")));
+    }
+
+    // A mini hub's tile changes the address over FTP and tells the operator how it went.
+    void tileChangesMiniHubOverFtp_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("changed") << "secret-pw"
+                                 << "The IP address has been changed. In order to apply the new settings, please power cycle the hub."
+                                 << ":/res/ico-inf.png";
+        QTest::newRow("refused login") << "wrong" << "Unable to change the device IP address." << ":/res/ico-err.png";
+    }
+
+    void tileChangesMiniHubOverFtp()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        QFETCH(QString, icon);
+        startServer(&kStartup);
+        if (QTest::currentTestFailed())
+            return;
+        storeLogin(QStringLiteral("hub"), password);
+        hubApp->LoadSettings();
+
+        HubInfo record;
+        std::memset(&record, 0, sizeof record);
+        record.kind = 12;
+        record.hubAddress = ip(127, 0, 0, 2);
+        record.hubMask = ip(255, 255, 255, 0);
+        QWidget list;
+        VXLabel tile(record, &list);
+        ModalResponder modal;
+        bool iconShown = false;
+        modal.expectDialog([&](QDialog *d) {
+            auto *box = qobject_cast<QMessageBox *>(d);
+            iconShown = box && box->iconPixmap().toImage() == QPixmap(icon).toImage();
+            return int(QMessageBox::Ok);
+        });
+        tile.EditInfo();
+        tile.findChild<QLineEdit *>(QStringLiteral("addressEdit"))->setText(QStringLiteral("127.0.0.9"));
+        tile.EditInfo();
+        QCOMPARE(modal.seen().size(), 1);
+        QCOMPARE(modal.seen().at(0).text, message);
+        QVERIFY(iconShown);
+        QVERIFY(tile.AddressChanged());
+        QCOMPARE(hubFileContents().contains("ipconfig -a 127.0.0.9 -g 127.0.0.1 -m 255.255.255.0 -c\r\n"),
+                 password == QLatin1String("secret-pw"));
     }
 };
 

@@ -406,6 +406,8 @@ private slots:
         w.EnumerateDevices();
         QCOMPARE(w.Count(), 2);
         QPointer<VXLabel> tile = w.Tile(1);
+        ModalResponder modal;
+        modal.expectDialog(QMessageBox::Ok); // the address is going to be changed
         tile->EditInfo();
         tile->findChild<QLineEdit *>(QStringLiteral("addressEdit"))->setText(QStringLiteral("127.0.0.9"));
         tile->EditInfo();

@@ -1,13 +1,18 @@
 // The telnet client and the telnet address change.
+#include "app/MainWindow.h"
 #include "devicelist/QTelnet.h"
 #include "devicelist/SendTelnetWidget.h"
+#include "devicelist/VXLabel.h"
+#include "support/HubSim.h"
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cstring>
 
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -24,6 +29,34 @@ template <int N>
 QByteArray bytes(const char (&text)[N])
 {
     return QByteArray(text, N - 1);
+}
+
+// The picture a message box shows, as the main window chooses it.
+bool boxShows(QDialog *dialog, const char *icon)
+{
+    auto *box = qobject_cast<QMessageBox *>(dialog);
+    return box && box->iconPixmap().toImage() == QPixmap(QLatin1String(icon)).toImage();
+}
+
+HubInfo rackHub(quint32 address, quint32 mask)
+{
+    HubInfo r;
+    std::memset(&r, 0, sizeof r);
+    r.recordSize = 120;
+    r.kind = 3;
+    r.hubAddress = address;
+    r.hubMask = mask;
+    std::strncpy(r.name, "Rack", sizeof r.name - 1);
+    return r;
+}
+
+// Types a new address and mask into a tile and leaves edit mode.
+void editAddress(VXLabel &tile, const QString &address, const QString &mask)
+{
+    tile.EditInfo();
+    tile.findChild<QLineEdit *>(QStringLiteral("addressEdit"))->setText(address);
+    tile.findChild<QLineEdit *>(QStringLiteral("maskEdit"))->setText(mask);
+    tile.EditInfo();
 }
 } // namespace
 
@@ -98,15 +131,17 @@ private slots:
     void telnetRefused()
     {
         ModalResponder modal;
-        modal.expectDialog([](QDialog *d) {
-            auto *box = qobject_cast<QMessageBox *>(d);
-            return box && box->icon() == QMessageBox::Critical ? 1 : -1;
+        bool errorIcon = false;
+        modal.expectDialog([&errorIcon](QDialog *d) {
+            errorIcon = boxShows(d, ":/res/ico-err.png");
+            return int(QMessageBox::Ok);
         });
         SendTelnetWidget session;
         QSignalSpy status(&session, &SendTelnetWidget::statusChanged);
         session.TelnetSetAddress(ip(127, 0, 0, 3), 9999, ip(10, 1, 2, 3), ip(255, 255, 0, 0));
         QTRY_COMPARE_WITH_TIMEOUT(modal.seen().size(), 1, 5000);
         QCOMPARE(modal.seen().at(0).text, QStringLiteral("Unable to change the device IP address."));
+        QVERIFY(errorIcon);
         QCOMPARE(modal.pending(), 0);
         QCOMPARE(modal.unexpected(), 0);
         QTest::qWait(100);
@@ -144,6 +179,105 @@ private slots:
         QCOMPARE(modal.seen().at(0).text, QStringLiteral("Unable to change the device IP address."));
         QCOMPARE(status.size(), 0);
         ::close(fd);
+    }
+
+    // The whole road: the tile sends the answers to the hub's console, the console closes,
+    // and the main window lists the hubs again and finds the hub at its new address.
+    void tileChangesAddressAndListIsRefreshed()
+    {
+        TestEnv::clearSettings();
+        hubApp->LoadSettings();
+        HubSim sim;
+        QVERIFY2(sim.start(), qPrintable(sim.output()));
+        MainWindow w;
+        w.show();
+        w.EnumerateDevices();
+        int i = 0;
+        while (i < w.Count() && w.Tile(i)->Address() != ip(127, 0, 0, 2))
+            ++i;
+        QVERIFY(i < w.Count());
+        VXLabel *tile = w.Tile(i);
+        QSignalSpy clicked(tile, &VXLabel::clicked);
+        sim.clearRecords();
+
+        ModalResponder modal;
+        bool infoIcon = false;
+        modal.expectDialog([&infoIcon](QDialog *d) {
+            infoIcon = boxShows(d, ":/res/ico-inf.png");
+            return int(QMessageBox::Ok);
+        });
+        editAddress(*tile, QStringLiteral("127.0.0.9"), QStringLiteral("255.255.255.0"));
+        QCOMPARE(modal.seen().size(), 1);
+        QCOMPARE(modal.seen().at(0).text,
+                 QStringLiteral("The IP address is going to be changed and the devices list will be updated."));
+        QVERIFY(infoIcon);
+        QVERIFY(tile->AddressChanged());
+
+        QVERIFY(sim.waitForRecords(-1, 1, 15000));
+        const HubSim::Record got = sim.records().first();
+        QCOMPARE(got.via, QStringLiteral("telnet"));
+        QCOMPARE(got.bytes, QByteArray("\r\n0\r\n127.0.0.9\r\nN8\r\nNN9\r\n"));
+        QVERIFY(got.json.value(QStringLiteral("accepted")).toBool());
+
+        // statusChanged(0) makes the tile report a click; the main window answers it with a
+        // new discovery, which replaces the tiles.
+        QTRY_COMPARE_WITH_TIMEOUT(clicked.size(), 1, 10000);
+        bool moved = false;
+        for (int k = 0; k < w.Count(); ++k)
+            moved = moved || w.Tile(k)->Address() == ip(127, 0, 0, 9);
+        QVERIFY(moved);
+        QCOMPARE(modal.unexpected(), 0);
+    }
+
+    // Addresses the hub cannot use are refused before anything is sent; risky ones are
+    // sent only when the operator confirms.
+    void tileChecksAddressBeforeSending_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("icon");    // picture of the first message box
+        QTest::addColumn<int>("answer");      // answer to it
+        QTest::addColumn<bool>("sent");
+
+        QTest::newRow("mask with a gap") << "127.0.0.9" << "255.0.255.0" << ":/res/ico-err.png" << int(QMessageBox::Ok) << false;
+        QTest::newRow("network address") << "127.0.0.0" << "255.255.255.0" << ":/res/ico-err.png" << int(QMessageBox::Ok) << false;
+        QTest::newRow("broadcast address") << "127.0.0.255" << "255.255.255.0" << ":/res/ico-err.png" << int(QMessageBox::Ok) << false;
+        QTest::newRow("clash, cancelled") << "127.0.0.5" << "255.0.0.0" << ":/res/ico-wrn.png" << int(QMessageBox::No) << false;
+        QTest::newRow("clash, confirmed") << "127.0.0.5" << "255.0.0.0" << ":/res/ico-wrn.png" << int(QMessageBox::Yes) << true;
+        QTest::newRow("no adapter, cancelled") << "10.0.0.5" << "255.0.0.0" << ":/res/ico-wrn.png" << int(QMessageBox::No) << false;
+    }
+
+    void tileChecksAddressBeforeSending()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, mask);
+        QFETCH(QString, icon);
+        QFETCH(int, answer);
+        QFETCH(bool, sent);
+
+        TestEnv::clearSettings();
+        hubApp->LoadSettings();
+        QTcpServer console;
+        QVERIFY(console.listen(QHostAddress(QStringLiteral("127.0.0.2")), 9999));
+        QWidget list;
+        VXLabel tile(rackHub(ip(127, 0, 0, 2), ip(255, 0, 0, 0)), &list);
+        VXLabel other(rackHub(ip(127, 0, 0, 5), ip(255, 0, 0, 0)), &list);
+
+        ModalResponder modal;
+        bool iconShown = false;
+        modal.expectDialog([&](QDialog *d) {
+            iconShown = boxShows(d, qPrintable(icon));
+            return answer;
+        });
+        if (sent)
+            modal.expectDialog(QMessageBox::Ok); // "going to be changed"
+        editAddress(tile, address, mask);
+        QVERIFY(iconShown);
+        QCOMPARE(modal.pending(), 0);
+        QCOMPARE(tile.AddressChanged(), sent);
+        QCOMPARE(console.waitForNewConnection(sent ? 5000 : 300), sent);
+        // The tile still shows the address it was discovered with.
+        QVERIFY(tile.findChild<QLabel *>(QStringLiteral("caption"))->text().contains(QStringLiteral("IP: 127.0.0.2 - 255.0.0.0")));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "support/TestMain.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <cstring>
@@ -273,6 +274,12 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, mask);
         VXLabel tile(makeRecord());
+        // No adapter here is on 192.168.x: confirm the warning, then the change starts; its
+        // console is out of reach.
+        ModalResponder modal;
+        modal.expectDialog(QMessageBox::Yes);
+        modal.expectDialog(QMessageBox::Ok);
+        modal.expectDialog(QMessageBox::Ok);
         tile.EditInfo();
         child<QLineEdit>(&tile, "addressEdit")->setText(address);
         child<QLineEdit>(&tile, "maskEdit")->setText(mask);
