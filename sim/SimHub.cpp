@@ -441,7 +441,6 @@ void SimHub::sendReply(QByteArray out, int command, const QHostAddress &to, quin
     if (!applied.isEmpty())
         record->insert(QStringLiteral("faults"), applied);
     record->insert(QStringLiteral("reply"), QString::fromLatin1(out.toHex()));
-    m_lastReply = out;
 
     if (delay > 0)
         QTimer::singleShot(delay, this, [this, out, to, port, fromOther] { sendNow(out, to, port, fromOther); });

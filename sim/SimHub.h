@@ -102,7 +102,6 @@ private:
     QUdpSocket *m_other = nullptr;  // the "another address" of the replyFrom fault
     QTcpServer *m_telnet = nullptr;
     QHash<QTcpSocket *, TelnetSession> m_sessions;
-    QByteArray m_lastReply;
     double m_dropCredit = 0;
     Upload m_upload;
     QString m_dumpDir;
