@@ -9,6 +9,7 @@
 #include "support/TestMain.h"
 #include "views/VXWindow.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -109,6 +110,14 @@ quint32 wirePeriod(const QByteArray &setTiming, int record)
     return HubBytes::u32(b, HDR_PAYLOAD + TIMING_RECORD_SIZE * record + TimingRecord::channelOffset(0, TimingRecord::CH_PERIOD));
 }
 
+// Opens a dialog the way the module dialogs will, without needing one of them.
+class DialogHost : public VXWindow
+{
+public:
+    using VXWindow::VXWindow;
+    int run(QDialog *dialog, int kind, std::function<void()> update) { return RunDialog(dialog, kind, std::move(update)); }
+};
+
 } // namespace
 
 class TestRackView : public QObject
@@ -186,6 +195,35 @@ private slots:
         QCOMPARE(responder.unexpected(), 0);
         QVERIFY(!view->OpenDialog());
         QCOMPARE(view->OpenDialogKind(), 0);
+    }
+
+    // While a dialog runs it is the open dialog and every refresh reaches it; afterwards
+    // refreshes go nowhere.
+    void openDialogGetsRefreshes()
+    {
+        HubSim sim;
+        QVERIFY(startSim(sim, rackHub({3})));
+        DialogHost view(rackInfo());
+        view.show();
+        QDialog dialog(&view);
+        int updates = 0;
+        QDialog *seenDialog = nullptr;
+        int seenKind = 0;
+        ModalResponder responder;
+        responder.expectDialog([&](QDialog *) {
+            seenDialog = view.OpenDialog();
+            seenKind = view.OpenDialogKind();
+            view.OnRefreshStatus();
+            return 1;
+        });
+        QCOMPARE(view.run(&dialog, 3, [&] { ++updates; }), 1);
+        QCOMPARE(seenDialog, &dialog);
+        QCOMPARE(seenKind, 3);
+        QCOMPARE(updates, 1);
+        QVERIFY(!view.OpenDialog());
+        QCOMPARE(view.OpenDialogKind(), 0);
+        view.OnRefreshStatus();
+        QCOMPARE(updates, 1);
     }
 
     void statusTexts_data()
