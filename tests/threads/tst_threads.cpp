@@ -1,6 +1,5 @@
-// The refresh metronome and the queue writer of a hub view, the writer against scripted hubs
-// on loopback addresses.
-#include "device/FakeHub.h"
+// The refresh metronome and the queue writer of a hub view, the writer against emulated hubs.
+#include "support/HubSim.h"
 
 #include "hub/HubDevice.h"
 #include "hub/QueueThread.h"
@@ -28,11 +27,18 @@ HubInfo hubInfo(quint32 address)
     return info;
 }
 
-quint16 gateTimeOf(const FakeHub::Request &request)
+quint16 gateTimeOf(const HubSim::Record &record)
 {
-    return HubBytes::u16be(reinterpret_cast<const quint8 *>(request.payload().constData()),
-                           ConfigBlock::GATE_TIME_BE);
+    return HubBytes::u16be(reinterpret_cast<const quint8 *>(record.bytes.constData()),
+                           HDR_PAYLOAD + ConfigBlock::GATE_TIME_BE);
 }
+
+// 127.0.0.3 answers, a little late for configuration writes; 127.0.0.4 never answers.
+const char *const kHubSet = R"({"hubs": [
+    {"address": "127.0.0.3", "kind": 1, "living": false, "modules": [1, 2, 3, 6],
+     "faults": {"commands": [1], "delayMs": 300}},
+    {"address": "127.0.0.4", "kind": 1, "living": false, "faults": {"dropShare": 1}}
+]})";
 
 // Counts the sleeps of the metronome and notes the count whenever it signals.
 class CountingVXThread : public VXThread
@@ -73,21 +79,26 @@ class TestThreads : public QObject
 {
     Q_OBJECT
 
-    FakeHub hub;    // answers on 127.0.0.3
-    FakeHub silent; // takes requests on 127.0.0.4 and never answers
+    HubSim sim;
+
+    QList<HubSim::Record> received(int hub, int command)
+    {
+        QList<HubSim::Record> out;
+        for (const HubSim::Record &r : sim.records(command))
+            if (r.hub == hub)
+                out.append(r);
+        return out;
+    }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(hub.start(0x7F000003));
-        QVERIFY(silent.start(0x7F000004));
-        silent.setMode(FakeHub::Mode::Silent);
+        QVERIFY2(sim.start(kHubSet, {QStringLiteral("--static")}), qPrintable(sim.output()));
     }
 
     void init()
     {
-        hub.clearRequests();
-        silent.clearRequests();
+        sim.clearRecords();
     }
 
     // ---- VXThread ---------------------------------------------------------------------------
@@ -168,37 +179,44 @@ private slots:
         device.QueueConfig();
         writer.start();
 
-        // The writer is now busy with that first write and the pause after it, so ten edits
-        // made right away all land before it looks at the queue again.
-        QTRY_COMPARE_WITH_TIMEOUT(hub.requests(CMD_SET_CONFIG).size(), 1, 5000);
+        // The writer is now waiting for the late reply to that first write and then pauses,
+        // so ten edits made right away all land before it looks at the queue again.
+        QVERIFY(sim.waitForRecords(CMD_SET_CONFIG, 1));
         for (int seconds = 2; seconds <= 11; ++seconds) {
             device.SetGateTime(seconds);
             device.QueueConfig();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(hub.requests(CMD_SET_CONFIG).size(), 2, 5000);
-        QTest::qWait(300); // nothing more follows
-        QList<FakeHub::Request> writes = hub.requests(CMD_SET_CONFIG);
+        QVERIFY(sim.waitForRecords(CMD_SET_CONFIG, 2));
+        QTest::qWait(800); // nothing more follows
+        QList<HubSim::Record> writes = received(0, CMD_SET_CONFIG);
         QCOMPARE(writes.size(), 2);
         QCOMPARE(gateTimeOf(writes[0]), quint16(1));
         QCOMPARE(gateTimeOf(writes[1]), quint16(11));
-        QVERIFY(hub.requests(CMD_SET_TIMING).isEmpty());
+        QVERIFY(writes[1].replied);
+        QCOMPARE(quint8(writes[1].reply[HDR_STATUS]), quint8(0)); // the hub took the block
+        QVERIFY(sim.records(CMD_SET_TIMING).isEmpty());
 
         // stopped, the writer sends nothing; started again, it carries on with timing too
         writer.Stop();
         device.SetGateTime(12);
         device.QueueConfig();
         QTest::qWait(100);
-        QCOMPARE(hub.requests(CMD_SET_CONFIG).size(), 2);
+        QCOMPARE(sim.records(CMD_SET_CONFIG).size(), 2);
         TimingRecord record;
         record.clear();
         record.setPeriod(0, 1000000);
         device.SetTimingRecord(0, &record);
         device.QueueTiming();
         writer.start();
-        QTRY_COMPARE_WITH_TIMEOUT(hub.requests(CMD_SET_TIMING).size(), 1, 5000);
-        writes = hub.requests(CMD_SET_CONFIG);
+        QVERIFY(sim.waitForRecords(CMD_SET_TIMING, 1));
+        QVERIFY(sim.waitForRecords(CMD_SET_CONFIG, 3));
+        writes = received(0, CMD_SET_CONFIG);
         QCOMPARE(writes.size(), 3);
         QCOMPARE(gateTimeOf(writes[2]), quint16(12));
+        const HubSim::Record timing = received(0, CMD_SET_TIMING).value(0);
+        QCOMPARE(HubBytes::u32(reinterpret_cast<const quint8 *>(timing.bytes.constData()),
+                               HDR_PAYLOAD + TimingRecord::channelOffset(0, TimingRecord::CH_PERIOD)),
+                 quint32(10000));
         writer.Stop();
     }
 
@@ -214,14 +232,15 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         writer.start();
-        QTRY_COMPARE_WITH_TIMEOUT(silent.requests(CMD_SET_CONFIG).size(), 1, 5000);
+        QVERIFY(sim.waitForRecords(CMD_SET_CONFIG, 1));
         writer.Stop(); // asked during the first write; returns once the pass is over
         const qint64 pass = clock.elapsed();
         qInfo("one pass against a silent hub took %lld ms", pass);
 
         QVERIFY(writer.isFinished());
-        QCOMPARE(silent.requests(CMD_SET_TIMING).size(), 1); // the pass went on to the timing write
-        QCOMPARE(silent.requests(CMD_SET_CONFIG).size(), 1); // and the failed write was not repeated
+        QVERIFY(sim.waitForRecords(CMD_SET_TIMING, 1, 1000)); // the pass went on to the timing write
+        QCOMPARE(received(1, CMD_SET_CONFIG).size(), 1);     // and the failed write was not repeated
+        QCOMPARE(received(1, CMD_SET_TIMING).size(), 1);
         // two 2-s timeouts; generous bounds for a loaded machine
         QVERIFY2(pass >= 3800 && pass < 9000, qPrintable(QString::number(pass)));
     }
