@@ -25,6 +25,18 @@ ExchangeDispatcher *theInstance = nullptr;
 
 quint64 socketKey(quint32 address, quint16 port) { return (quint64(address) << 16) | port; }
 
+// Whether a datagram that may answer either an exchange (command) or a discovery answers
+// the exchange.
+bool isReplyTo(const QByteArray &datagram, quint8 command)
+{
+    const quint8 named = datagram.size() > HDR_COMMAND ? quint8(datagram[HDR_COMMAND]) : 0;
+    if (named == CMD_DISCOVER)
+        return false;
+    if (named != 0 && named == command)
+        return true;
+    return !datagram.startsWith(DISCOVERY_MAGIC);
+}
+
 QHostAddress hostAddress(quint32 address)
 {
     return address == 0 ? QHostAddress(QHostAddress::Broadcast) : QHostAddress(address);
@@ -37,6 +49,7 @@ struct ExchangeDispatcher::Pending
 {
     QUdpSocket *socket = nullptr;  // the socket the request left from
     quint32 remote = 0;            // 0: any sender
+    quint8 command = 0;            // command code of the request
     bool sent = false;             // the send job has run
     qint64 written = -1;
     bool done = false;             // a reply is in reply
@@ -212,9 +225,10 @@ void ExchangeDispatcher::readPending(QUdpSocket *socket)
                     break;
                 }
             }
-            // A hub that is discovered while an exchange with it waits answers both; the
-            // discovery reply is the one with the discovery magic.
-            if (exact && window && data.startsWith(DISCOVERY_MAGIC))
+            // A hub that is discovered while an exchange with it waits answers both. A reply
+            // that names its command says which one it is; otherwise the discovery reply is
+            // the one with the discovery magic.
+            if (exact && window && !isReplyTo(data, exact->command))
                 exact.reset();
             const std::shared_ptr<Pending> target = exact ? exact : (window ? nullptr : any);
             if (target) {
@@ -254,6 +268,7 @@ ExchangeDispatcher::Result ExchangeDispatcher::exchange(const QByteArray &reques
 
     auto p = std::make_shared<Pending>();
     p->remote = remoteAddress;
+    p->command = request.size() > HDR_COMMAND ? quint8(request[HDR_COMMAND]) : 0;
     post([this, p, request, localAddress, localPort, remoteAddress, remotePort, wantsReply] {
         QUdpSocket *s = socketFor(localAddress, localPort, true);
         {

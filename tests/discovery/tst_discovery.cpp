@@ -2,6 +2,8 @@
 // moments. Reply offsets are written as numbers on purpose.
 #include "protocol/UdpResponder.h"
 
+#include "support/HubSim.h"
+
 #include "hub/HubCommands.h"
 #include "hub/NetworkCmd.h"
 
@@ -73,10 +75,11 @@ private:
     UdpListener m_listener;  // last: starts once the rest is built
 };
 
-QByteArray hubReply(quint32 serial, quint8 kind, const QByteArray &name, int size = 98)
+QByteArray hubReply(quint32 serial, quint8 kind, const QByteArray &name, int size = 98, quint8 command = 0)
 {
     QByteArray r(qMax(size, 98), '\0');
     r.replace(0, 4, "*ZOQ");
+    r[6] = char(command);
     qToLittleEndian(serial, r.data() + 10);
     qToLittleEndian(quint32(0xA5A5), r.data() + 14);
     r[18] = 3;
@@ -247,15 +250,28 @@ private slots:
         QCOMPARE(int(script.requests().size()), hubs);  // a filtered-out adapter sends nothing
     }
 
-    // A discovery and an exchange with one of the hubs at the same time: each gets its own.
+    // A discovery and an exchange with one of the hubs at the same time: each gets its own,
+    // whether the hub's replies name their command or not.
+    void discoveryBesideAnExchange_data()
+    {
+        QTest::addColumn<QByteArray>("statusReply");
+        QTest::addColumn<quint8>("discoveryCommand");
+        QTest::newRow("plain reply header") << replyWith(0, "status") << quint8(0);
+        QByteArray named = replyWith(0, "status");
+        named[0] = '*';
+        named[6] = char(3);
+        QTest::newRow("replies name their command") << named << quint8(255);
+    }
     void discoveryBesideAnExchange()
     {
-        UdpResponder hub("127.0.0.2", [](const QByteArray &, QByteArray *reply) {
-            *reply = replyWith(0, "status");
+        QFETCH(QByteArray, statusReply);
+        QFETCH(quint8, discoveryCommand);
+        UdpResponder hub("127.0.0.2", [statusReply](const QByteArray &, QByteArray *reply) {
+            *reply = statusReply;
             return true;
         }, 400);
-        ScriptedHubs hubs({{"127.0.0.2", 100, hubReply(1, 0, "Two")},
-                           {"127.0.0.3", 200, hubReply(2, 0, "Three")}});
+        ScriptedHubs hubs({{"127.0.0.2", 100, hubReply(1, 0, "Two", 98, discoveryCommand)},
+                           {"127.0.0.3", 200, hubReply(2, 0, "Three", 98, discoveryCommand)}});
         int rc = -1;
         QByteArray buffer(146, '\0');
         int length = 0;
@@ -271,7 +287,132 @@ private slots:
         QCOMPARE(nameOf(found[0]), QStringLiteral("Two"));
         QCOMPARE(nameOf(found[1]), QStringLiteral("Three"));
         QCOMPARE(rc, SENDRECV_OK);
-        QCOMPARE(buffer.left(length), replyWith(0, "status"));
+        QCOMPARE(buffer.left(length), statusReply);
+    }
+
+    // ---- against the hub emulator ------------------------------------------------------------
+
+    // The emulator's built-in hubs are found and answer every read, while status reads run
+    // beside the discovery.
+    void emulatedHubs()
+    {
+        HubSim sim;
+        QVERIFY2(sim.start(QByteArray(), {QStringLiteral("--static")}), qPrintable(sim.output()));
+        std::atomic<bool> stop{false};
+        std::atomic<int> reads{0}, failedReads{0};
+        std::thread reader([&] {
+            HubInfo rack;
+            std::memset(&rack, 0, sizeof rack);
+            rack.hubAddress = ip("127.0.0.2");
+            rack.adapterAddress = ip("127.0.0.1");
+            while (!stop) {
+                StatusBlock s;
+                ++reads;
+                if (HubCommands::ReadStatus(rack, s) != 0 || s.bytes[40] != 1)
+                    ++failedReads;
+            }
+        });
+        HubInfo found[8];
+        const int n = NetworkCmd::DiscoverHubs(found, 8);
+        stop = true;
+        reader.join();
+        QCOMPARE(n, 3);
+        QVERIFY(reads > 0);
+        QCOMPARE(failedReads.load(), 0);
+
+        QMap<QString, HubInfo> byName;
+        for (int i = 0; i < n; ++i) {
+            QCOMPARE(found[i].listIndex, quint32(i + 1));
+            byName.insert(nameOf(found[i]), found[i]);
+        }
+        QCOMPARE(byName.keys(), (QStringList{"Crash Hub C", "Mini Hub B", "Rack Hub A"}));
+        const HubInfo rack = byName.value("Rack Hub A");
+        QCOMPARE(rack.serial, 12345678u);
+        QCOMPARE(FormatSerial(rack.serial), QStringLiteral("H1-1234-5678"));
+        QCOMPARE(rack.hubId2, 7001u);
+        QCOMPARE(rack.fwMajor, 3u);
+        QCOMPARE(rack.fwMinor, 2u);
+        QCOMPARE(rack.fwBuild, 14u);
+        QCOMPARE(rack.hubAddress, ip("127.0.0.2"));
+        QCOMPARE(byName.value("Crash Hub C").kind, 20u);
+        QCOMPARE(byName.value("Mini Hub B").kind, 10u);
+
+        const QList<QPair<QString, QVector<int>>> moduleTypes = {
+            {"Rack Hub A", {1, 2, 3, 6}}, {"Mini Hub B", {20, 21, 22, 23}}, {"Crash Hub C", {30, 30, 30, 31}}};
+        for (const auto &expected : moduleTypes) {
+            const HubInfo h = byName.value(expected.first);
+            StatusBlock s;
+            ConfigBlock c;
+            TimingRecord t;
+            QCOMPARE(HubCommands::ReadStatus(h, s), 0);
+            for (int slot = 0; slot < 4; ++slot)
+                QCOMPARE(int(s.bytes[40 + 24 * slot]), expected.second[slot]);
+            QCOMPARE(HubCommands::ReadConfig(h, c), 0);
+            for (int i = 0; i < 5; ++i) {
+                QCOMPARE(HubCommands::ReadTiming(h, i, t), 0);
+                QCOMPARE(t.index(), quint32(i));
+            }
+            int mode = -1;
+            quint32 a = 0, b = 0;
+            QCOMPARE(HubCommands::ReadBaseInfo(h, mode, a, b), 0);
+        }
+        const auto discover = sim.records(CMD_DISCOVER);
+        QVERIFY(!discover.isEmpty());
+        QCOMPARE(discover.first().bytes.toHex(' '), QByteArray::fromHex("245A4F510A00FF000000").toHex(' '));
+    }
+
+    // Faulty replies from an emulated hub fail the read and leave the block alone; a reply
+    // that is only wrong in its magic is still a reply.
+    void emulatedFaults_data()
+    {
+        QTest::addColumn<QByteArray>("faults");
+        QTest::addColumn<int>("result");
+        QTest::newRow("reply from another address") << QByteArray(R"({"replyFrom": "127.0.0.9"})") << 1;
+        QTest::newRow("truncated") << QByteArray(R"({"truncateTo": 50})") << 1;
+        QTest::newRow("oversized") << QByteArray(R"({"oversizeBy": 8})") << 1;
+        QTest::newRow("refused") << QByteArray(R"({"refuseStatus": 3})") << 1;
+        QTest::newRow("dropped") << QByteArray(R"({"dropShare": 1})") << 1;
+        QTest::newRow("later than the timeout") << QByteArray(R"({"delayMs": 3400})") << 1;
+        QTest::newRow("wrong magic") << QByteArray(R"({"wrongMagic": true})") << 0;
+    }
+    void emulatedFaults()
+    {
+        QFETCH(QByteArray, faults);
+        QFETCH(int, result);
+        HubSim sim;
+        const QByteArray json = R"({"hubs": [{"address": "127.0.0.2", "kind": 0, "living": false,
+                                     "modules": [1, 2, 3, 6], "faults": )" + faults + "}]}";
+        QVERIFY2(sim.start(json), qPrintable(sim.output()));
+        HubInfo h;
+        std::memset(&h, 0, sizeof h);
+        h.hubAddress = ip("127.0.0.2");
+        h.adapterAddress = ip("127.0.0.1");
+        StatusBlock s;
+        std::memset(s.bytes, 0x77, sizeof s.bytes);
+        QCOMPARE(HubCommands::ReadStatus(h, s), result);
+        if (result == 0)
+            QCOMPARE(int(s.bytes[40]), 1);
+        else
+            QVERIFY(std::all_of(s.bytes, s.bytes + 136, [](quint8 b) { return b == 0x77; }));
+    }
+
+    // A hub that sends every reply twice: the copy arrives while nobody waits and is dropped,
+    // so the next exchange gets its own reply.
+    void emulatedDuplicatesAreDropped()
+    {
+        HubSim sim;
+        QVERIFY2(sim.start(R"({"hubs": [{"address": "127.0.0.2", "kind": 0, "living": false,
+                                          "faults": {"duplicateAfterMs": 300}}]})"),
+                 qPrintable(sim.output()));
+        HubInfo h;
+        std::memset(&h, 0, sizeof h);
+        h.hubAddress = ip("127.0.0.2");
+        h.adapterAddress = ip("127.0.0.1");
+        StatusBlock s;
+        QCOMPARE(HubCommands::ReadStatus(h, s), 0);
+        QThread::msleep(600);
+        ConfigBlock c;  // a 146-byte status copy taken here would not fit the 106-byte reply
+        QCOMPARE(HubCommands::ReadConfig(h, c), 0);
     }
 };
 
