@@ -2,10 +2,8 @@
 
 #include "hub/HubDevice.h"
 
-#include <chrono>
-
 QueueThread::QueueThread(QObject *parent)
-    : QThread(parent)
+    : StoppableThread(parent)
 {
 }
 
@@ -20,32 +18,6 @@ void QueueThread::Setup(HubDevice *device, int pauseMs)
     sleepMs = pauseMs;
 }
 
-void QueueThread::Stop()
-{
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        stop = true;
-    }
-    // cuts the pause short; an exchange in progress still finishes first
-    stopRequested.notify_all();
-    wait();
-    std::lock_guard<std::mutex> guard(lock);
-    stop = false;
-}
-
-bool QueueThread::StopRequested()
-{
-    std::lock_guard<std::mutex> guard(lock);
-    return stop;
-}
-
-bool QueueThread::Pause()
-{
-    std::unique_lock<std::mutex> guard(lock);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(sleepMs);
-    return stopRequested.wait_until(guard, until, [this] { return stop; });
-}
-
 void QueueThread::run()
 {
     if (!hub)
@@ -55,7 +27,7 @@ void QueueThread::run()
             return;
         hub->SendQueuedConfig();
         hub->SendQueuedTiming();
-        if (Pause())
+        if (SleepUnlessStopped(sleepMs))
             return;
     }
 }

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <QThread>
-
-#include <condition_variable>
-#include <mutex>
+#include "hub/StoppableThread.h"
 
 // The refresh metronome of a hub view: emits refreshedStatus() every (ticks + 1) sleeps of
 // 200 ms. It only counts; the view reads the status in its own thread when the signal arrives.
-class VXThread : public QThread
+class VXThread : public StoppableThread
 {
     Q_OBJECT
 public:
@@ -16,8 +13,6 @@ public:
 
     // ticks = periodMs / 200, then the thread starts (a running thread is left as it is).
     void Start(int periodMs);
-    // Ends the loop, waits for the thread, and allows a later Start.
-    void Stop();
 
     // Length of one sleep; 200 ms unless a test wants a faster clock. Set it while stopped.
     void SetTickMs(int ms) { tickMs = ms; }
@@ -33,8 +28,5 @@ protected:
 
 private:
     int ticks = 15;
-    bool stop = false;
-    std::mutex lock; // guards stop
-    std::condition_variable stopRequested;
     int tickMs = 200;
 };
