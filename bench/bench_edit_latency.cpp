@@ -6,21 +6,20 @@
 //   tests/netns-run.sh build/bench/bench_edit_latency [edits] [spacing-ms]
 #include "hub/HubDevice.h"
 #include "hub/QueueThread.h"
+#include "support/UdpResponder.h"
 
 #include <QCoreApplication>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,15 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr quint32 kHubAddress = 0x7F000002; // 127.0.0.2
 
-sockaddr_in ipv4(quint32 address, quint16 port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(address);
-    return a;
-}
-
 // Emulated hub: accepts everything, notes when each timing write arrived, keyed by the first
 // channel period of record 0 as it travels on the wire.
 class Hub
@@ -46,21 +36,13 @@ class Hub
 public:
     bool start()
     {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in local = ipv4(kHubAddress, HUB_PORT);
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0)
-            return false;
-        running = true;
-        worker = std::thread([this] { loop(); });
-        return true;
+        listener = std::make_unique<TestNet::UdpListener>(
+            kHubAddress, HUB_PORT, [this](int fd, const QByteArray &in, quint32 from, quint16 fromPort) {
+                onDatagram(fd, in, from, fromPort);
+            });
+        return listener->ok();
     }
-    void stop()
-    {
-        running = false;
-        if (worker.joinable())
-            worker.join();
-        ::close(fd);
-    }
+    void stop() { listener.reset(); }
     bool arrival(quint32 wirePeriod, Clock::time_point *at)
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -72,37 +54,28 @@ public:
     }
 
 private:
-    void loop()
+    void onDatagram(int fd, const QByteArray &datagram, quint32 from, quint16 fromPort)
     {
-        while (running) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            quint8 in[MAX_DATAGRAM];
-            sockaddr_in from{};
-            socklen_t fromLength = sizeof from;
-            const ssize_t n = ::recvfrom(fd, in, sizeof in, 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
-            const Clock::time_point now = Clock::now();
-            if (n < HEADER_SIZE)
-                continue;
-            if (in[HDR_COMMAND] == CMD_SET_TIMING && n == REQ_SET_TIMING) {
-                const quint32 period = HubBytes::u32(in, HDR_PAYLOAD + TimingRecord::channelOffset(0, TimingRecord::CH_PERIOD));
-                std::lock_guard<std::mutex> guard(lock);
-                arrivals.emplace(period, now);
-            }
-            quint8 reply[HEADER_SIZE] = {};
-            std::memcpy(reply, REQUEST_MAGIC, MAGIC_SIZE);
-            HubBytes::setU16(reply, HDR_LENGTH, HEADER_SIZE);
-            reply[HDR_COMMAND] = in[HDR_COMMAND];
-            ::sendto(fd, reply, sizeof reply, 0, reinterpret_cast<sockaddr *>(&from), fromLength);
+        const Clock::time_point now = Clock::now();
+        if (datagram.size() < HEADER_SIZE)
+            return;
+        const auto *in = reinterpret_cast<const quint8 *>(datagram.constData());
+        if (in[HDR_COMMAND] == CMD_SET_TIMING && datagram.size() == REQ_SET_TIMING) {
+            const quint32 period = HubBytes::u32(in, HDR_PAYLOAD + TimingRecord::channelOffset(0, TimingRecord::CH_PERIOD));
+            std::lock_guard<std::mutex> guard(lock);
+            arrivals.emplace(period, now);
         }
+        QByteArray reply(HEADER_SIZE, '\0');
+        auto *out = reinterpret_cast<quint8 *>(reply.data());
+        std::memcpy(out, REQUEST_MAGIC, MAGIC_SIZE);
+        HubBytes::setU16(out, HDR_LENGTH, HEADER_SIZE);
+        out[HDR_COMMAND] = in[HDR_COMMAND];
+        TestNet::sendTo(fd, reply, from, fromPort);
     }
 
-    int fd = -1;
-    std::atomic<bool> running{false};
-    std::thread worker;
     std::mutex lock;
     std::map<quint32, Clock::time_point> arrivals;
+    std::unique_ptr<TestNet::UdpListener> listener; // last: its thread uses the members above
 };
 
 double us(Clock::duration d)
@@ -121,17 +94,15 @@ void report(const char *what, std::vector<double> v)
 std::vector<double> plainRoundTrips(int count)
 {
     std::vector<double> out;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in local = ipv4(0x7F000001, 0);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
-    sockaddr_in hub = ipv4(kHubAddress, HUB_PORT);
-    quint8 request[HEADER_SIZE] = {};
-    std::memcpy(request, REQUEST_MAGIC, MAGIC_SIZE);
-    HubBytes::setU16(request, HDR_LENGTH, HEADER_SIZE);
-    request[HDR_COMMAND] = CMD_GET_STATUS;
+    const int fd = TestNet::openUdp(0x7F000001, 0);
+    QByteArray request(HEADER_SIZE, '\0');
+    auto *bytes = reinterpret_cast<quint8 *>(request.data());
+    std::memcpy(bytes, REQUEST_MAGIC, MAGIC_SIZE);
+    HubBytes::setU16(bytes, HDR_LENGTH, HEADER_SIZE);
+    bytes[HDR_COMMAND] = CMD_GET_STATUS;
     for (int i = 0; i < count; ++i) {
         const Clock::time_point t0 = Clock::now();
-        ::sendto(fd, request, sizeof request, 0, reinterpret_cast<sockaddr *>(&hub), sizeof hub);
+        TestNet::sendTo(fd, request, kHubAddress, HUB_PORT);
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 1000) <= 0)
             continue;

@@ -4,6 +4,7 @@
 #include "hub/HubBlocks.h"
 #include "hub/HubCommands.h"
 #include "hub/NetworkCmd.h"
+#include "support/UdpResponder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,28 +17,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <atomic>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 namespace {
-
-int openUdp(const char *address, quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    inet_pton(AF_INET, address, &sa.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 double percentile(std::vector<double> v, double p)
 {
@@ -54,34 +37,23 @@ int main(int argc, char **argv)
     const int rounds = 5, perRound = 400;
 
     // The hub: answers every request with a 146-byte accepted status reply.
-    const int hubFd = openUdp("127.0.0.2", HUB_PORT);
-    if (hubFd < 0) {
+    QByteArray statusReply(REPLY_GET_STATUS, '\0');
+    std::memcpy(statusReply.data(), REQUEST_MAGIC, 4);
+    TestNet::UdpResponder hub("127.0.0.2", [statusReply](const QByteArray &, QByteArray *reply) {
+        *reply = statusReply;
+        return true;
+    });
+    if (!hub.ok()) {
         std::fprintf(stderr, "cannot bind 127.0.0.2:%d (run inside tests/netns-run.sh)\n", HUB_PORT);
         return 1;
     }
-    std::atomic<bool> stop{false};
-    std::thread hub([&] {
-        QByteArray reply(REPLY_GET_STATUS, '\0');
-        std::memcpy(reply.data(), REQUEST_MAGIC, 4);
-        char buffer[2048];
-        while (!stop) {
-            pollfd p{hubFd, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            sockaddr_in from{};
-            socklen_t len = sizeof from;
-            if (::recvfrom(hubFd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &len) < 0)
-                continue;
-            ::sendto(hubFd, reply.constData(), size_t(reply.size()), 0, reinterpret_cast<sockaddr *>(&from), len);
-        }
-    });
 
     const QByteArray request = HubCommands::BuildGetStatus();
     const quint32 local = ParseIPv4(QStringLiteral("127.0.0.1"));
     const quint32 remote = ParseIPv4(QStringLiteral("127.0.0.2"));
     QByteArray buffer(REPLY_GET_STATUS, '\0');
 
-    const int plainFd = openUdp("127.0.0.1", 0);
+    const int plainFd = TestNet::openUdp(TestNet::ip("127.0.0.1"), 0);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(HUB_PORT);
@@ -119,9 +91,6 @@ int main(int argc, char **argv)
             plain.push_back(double(t.nsecsElapsed()) / 1000.0);
         }
     }
-    stop = true;
-    hub.join();
-    ::close(hubFd);
     ::close(plainFd);
 
     const double em = percentile(exchange, 0.5), ep = percentile(exchange, 0.99);

@@ -6,21 +6,15 @@
 // under test can run on the test's thread.
 
 #include "hub/HubBlocks.h"
+#include "support/UdpResponder.h"
 
 #include <QByteArray>
 #include <QList>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 class FakeHub
@@ -42,32 +36,16 @@ public:
     // Binds address:8887 (address in host order, e.g. 0x7F000002) and starts answering.
     bool start(quint32 address)
     {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        if (fd < 0)
-            return false;
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_port = htons(HUB_PORT);
-        local.sin_addr.s_addr = htonl(address);
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
-            ::close(fd);
-            fd = -1;
-            return false;
-        }
-        running = true;
-        worker = std::thread([this] { loop(); });
-        return true;
+        listener = std::make_unique<TestNet::UdpListener>(
+            address, HUB_PORT, [this](int fd, const QByteArray &bytes, quint32 from, quint16 fromPort) {
+                onDatagram(fd, bytes, from, fromPort);
+            });
+        if (!listener->ok())
+            listener.reset();
+        return listener != nullptr;
     }
 
-    void stop()
-    {
-        running = false;
-        if (worker.joinable())
-            worker.join();
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
+    void stop() { listener.reset(); }
 
     void setMode(Mode m)
     {
@@ -108,34 +86,22 @@ public:
     }
 
 private:
-    void loop()
+    void onDatagram(int fd, const QByteArray &bytes, quint32 from, quint16 fromPort)
     {
-        while (running) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            quint8 in[MAX_DATAGRAM];
-            sockaddr_in from{};
-            socklen_t fromLength = sizeof from;
-            const ssize_t n = ::recvfrom(fd, in, sizeof in, 0, reinterpret_cast<sockaddr *>(&from),
-                                         &fromLength);
-            if (n <= 0)
-                continue;
-            Request request{QByteArray(reinterpret_cast<const char *>(in), int(n)),
-                            std::chrono::steady_clock::now()};
-            QByteArray reply;
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                received.push_back(request);
-                if (mode == Mode::Silent || request.command() == CMD_RELEASE)
-                    continue;
-                reply = answer(request.command());
-                if (mode == Mode::Refuse)
-                    reply[HDR_STATUS] = 1;
-            }
-            ::sendto(fd, reply.constData(), size_t(reply.size()), 0,
-                     reinterpret_cast<sockaddr *>(&from), fromLength);
+        if (bytes.isEmpty())
+            return;
+        const Request request{bytes, std::chrono::steady_clock::now()};
+        QByteArray reply;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            received.push_back(request);
+            if (mode == Mode::Silent || request.command() == CMD_RELEASE)
+                return;
+            reply = answer(request.command());
+            if (mode == Mode::Refuse)
+                reply[HDR_STATUS] = 1;
         }
+        TestNet::sendTo(fd, reply, from, fromPort);
     }
 
     // Caller holds lock.
@@ -154,12 +120,10 @@ private:
         return reply;
     }
 
-    int fd = -1;
-    std::atomic<bool> running{false};
-    std::thread worker;
     std::mutex lock; // guards everything below
     Mode mode = Mode::Answer;
     StatusBlock status;
     ConfigBlock config;
     std::vector<Request> received;
+    std::unique_ptr<TestNet::UdpListener> listener; // last: its thread uses everything above
 };

@@ -1,6 +1,6 @@
 // Hub discovery on loopback: scripted hubs answer the broadcast from 127.0.0.x at chosen
 // moments. Reply offsets are written as numbers on purpose.
-#include "protocol/UdpResponder.h"
+#include "support/UdpResponder.h"
 
 #include "support/HubSim.h"
 

@@ -1,7 +1,7 @@
 // The hub protocol: request bytes, reply decoding, the exchange and its trace, against small
 // hub stand-ins on 127.0.0.x. Offsets in these tests are written as numbers on purpose, so the
 // program's layout constants are checked rather than reused.
-#include "protocol/UdpResponder.h"
+#include "support/UdpResponder.h"
 
 #include "hub/Clock.h"
 #include "hub/HubCommands.h"
