@@ -150,17 +150,7 @@ void drawBattery(QPainter &p, const QSize &s, bool top)
     }
     const QRectF grip(582, 14, 40, s.height() - 28);
     recess(p, grip, 6, QColor(0x0A, 0x0A, 0x0B));
-    {
-        Saved sv(p);
-        const QRectF bar(grip.center().x() - 5, grip.top() + 6, 10, grip.height() - 12);
-        QLinearGradient hg(bar.topLeft(), bar.topRight());
-        hg.setColorAt(0, QColor(0x9A, 0x9E, 0xA2));
-        hg.setColorAt(0.35, QColor(0xDA, 0xDC, 0xDE));
-        hg.setColorAt(1, QColor(0x4C, 0x4F, 0x52));
-        p.setBrush(hg);
-        p.setPen(QPen(QColor(0x12, 0x12, 0x13), 1.0));
-        p.drawRoundedRect(bar, 5, 5);
-    }
+    handleBar(p, QRectF(grip.center().x() - 5, grip.top() + 6, 10, grip.height() - 12), 5);
     screw(p, QPointF(s.width() - 10, top ? 14 : s.height() - 14), 3.4);
 }
 

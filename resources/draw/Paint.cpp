@@ -333,6 +333,18 @@ void cardSlot(QPainter &p, const QRectF &r)
     p.drawRect(QRectF(r.center().x() - r.width() * 0.18, r.bottom() - 0.2, r.width() * 0.36, 1.6));
 }
 
+void handleBar(QPainter &p, const QRectF &bar, qreal radius)
+{
+    Saved s(p);
+    QLinearGradient g(bar.topLeft(), bar.topRight());
+    g.setColorAt(0, QColor(0x9A, 0x9E, 0xA2));
+    g.setColorAt(0.35, QColor(0xDA, 0xDC, 0xDE));
+    g.setColorAt(1, QColor(0x4C, 0x4F, 0x52));
+    p.setBrush(g);
+    p.setPen(QPen(QColor(0x12, 0x12, 0x13), 1.0));
+    p.drawRoundedRect(bar, radius, radius);
+}
+
 void rocker(QPainter &p, const QRectF &r)
 {
     Saved s(p);

@@ -72,6 +72,8 @@ void usb(QPainter &p, const QRectF &r);
 void cardSlot(QPainter &p, const QRectF &r);
 // Rocker power switch.
 void rocker(QPainter &p, const QRectF &r);
+// Polished pull-handle bar with rounded ends.
+void handleBar(QPainter &p, const QRectF &bar, qreal radius);
 // Dark bezel that holds an 11 x 11 lamp whose top left corner is at lamp.
 void lampSocket(QPainter &p, const QPointF &lamp);
 // A lamp drawn in a rect (used by the lamp pictures and by the small icons).

@@ -201,13 +201,7 @@ void drawChassis(QPainter &p, const QSize &s)
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 110));
         p.drawRoundedRect(bar.translated(3, 4), 6, 6);
-        QLinearGradient hg(bar.topLeft(), bar.topRight());
-        hg.setColorAt(0, QColor(0x9A, 0x9E, 0xA2));
-        hg.setColorAt(0.35, QColor(0xDA, 0xDC, 0xDE));
-        hg.setColorAt(1, QColor(0x4C, 0x4F, 0x52));
-        p.setBrush(hg);
-        p.setPen(QPen(QColor(0x12, 0x12, 0x13), 1.0));
-        p.drawRoundedRect(bar, 6, 6);
+        handleBar(p, bar, 6);
         for (qreal y : {bar.top() + 12, bar.bottom() - 12})
             screw(p, QPointF(cx, y), 3.0);
     }
