@@ -32,6 +32,13 @@ QHubApplication::QHubApplication(int &argc, char **argv) : QApplication(argc, ar
 
 QHubApplication::~QHubApplication() = default;
 
+void QHubApplication::PreparePlatform()
+{
+    // An operator or a driver problem may still ask for an integration explicitly.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
 QHubApplication *QHubApplication::instance()
 {
     return static_cast<QHubApplication *>(QCoreApplication::instance());

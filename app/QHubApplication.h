@@ -15,6 +15,10 @@ public:
     QHubApplication(int &argc, char **argv);
     ~QHubApplication() override;
 
+    // Call before the application object exists. The program draws only widgets, so the X11
+    // platform loads no OpenGL integration (and with it no software GL driver).
+    static void PreparePlatform();
+
     // Names the application, applies the style sheet, reads the command line, derives the
     // font sizes from the primary screen and loads the settings.
     void Init();

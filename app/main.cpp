@@ -3,6 +3,7 @@
 
 int main(int argc, char *argv[])
 {
+    QHubApplication::PreparePlatform();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QHubApplication app(argc, argv);
