@@ -11,8 +11,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QIcon>
-#include <QMessageBox>
-#include <QScopedValueRollback>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstring>
 
@@ -61,6 +61,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
 
 MainWindow::~MainWindow()
 {
+    waitForDiscovery();
     destroyViews();
 }
 
@@ -79,13 +80,15 @@ void MainWindow::ShowMainWindow()
     EnumerateDevices();
 }
 
+// The discovery runs in a thread of its own; the list is rebuilt when it ends, and the window
+// (open hub views included) keeps answering meanwhile.
 void MainWindow::EnumerateDevices()
 {
-    // A second request that arrives while the list is emptied (a double click on the
-    // enumerate button) is answered by the discovery already under way.
+    // A second request while one runs (a double click on the enumerate button) is answered
+    // by the discovery already under way.
     if (enumerating)
         return;
-    QScopedValueRollback<bool> busy(enumerating, true);
+    enumerating = true;
 
     count = 0;
     for (VXLabel *&tile : tiles) {
@@ -98,22 +101,69 @@ void MainWindow::EnumerateDevices()
         tile = nullptr;
     }
     parkViews();
-    QCoreApplication::processEvents();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int found = NetworkCmd::DiscoverHubs(records, maxHubs);
-    QApplication::restoreOverrideCursor();
-    count = qBound(0, found, int(maxHubs));
-    reclaimViews();
-    if (count == 0)
-        return;
+    discovery = QThread::create([this] {
+        HubInfo found[maxHubs];
+        const int n = NetworkCmd::DiscoverHubs(found, maxHubs);
+        std::lock_guard<std::mutex> guard(discoveredLock);
+        std::memcpy(static_cast<void *>(discovered), found, sizeof found);
+        discoveredCount = qBound(0, n, int(maxHubs));
+    });
+    discovery->setObjectName(QStringLiteral("Discovery"));
+    connect(discovery, &QThread::finished, this, &MainWindow::discoveryFinished);
+    discovery->start();
+}
 
+void MainWindow::waitForDiscovery()
+{
+    if (!discovery)
+        return;
+    discovery->wait();
+    delete discovery;
+    discovery = nullptr;
+}
+
+void MainWindow::discoveryFinished()
+{
+    if (!discovery)
+        return;
+    waitForDiscovery();
+    QApplication::restoreOverrideCursor();
+    {
+        std::lock_guard<std::mutex> guard(discoveredLock);
+        std::memcpy(static_cast<void *>(records), discovered, sizeof records);
+        count = discoveredCount;
+    }
+    reclaimViews();
     for (int i = 0; i < count; ++i) {
         tiles[i] = new VXLabel(records[i], listArea);
         connect(tiles[i], &VXLabel::clicked, this, &MainWindow::OpenDevice);
+        connect(tiles[i], &VXLabel::addressChangeFinished, this, [this](bool changed) {
+            if (changed)
+                rediscoverAfterAddressChange();
+        });
         tiles[i]->show();
     }
-    layoutTiles();
+    if (count > 0)
+        layoutTiles();
+    enumerating = false;
+    emit enumerated(count);
+}
+
+// A hub that takes a new address needs a moment before it answers there; the wait cursor
+// shows it, and the window goes on meanwhile.
+void MainWindow::rediscoverAfterAddressChange()
+{
+    if (rediscoverPending)
+        return;
+    rediscoverPending = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QTimer::singleShot(3000, this, [this] {
+        rediscoverPending = false;
+        QApplication::restoreOverrideCursor();
+        EnumerateDevices();
+    });
 }
 
 // Views belong to hubs, not to list positions: before a discovery every view leaves its
@@ -138,8 +188,10 @@ void MainWindow::reclaimViews()
             }
         }
     }
+    // A hub missing from this discovery may only have missed it: its view stays where it is
+    // and says that the hub does not answer, until the hub answers again.
     for (const ParkedView &p : qAsConst(parked))
-        p.view->hide();
+        p.view->HubMissing();
 }
 
 void MainWindow::layoutTiles()
@@ -174,16 +226,16 @@ void MainWindow::OpenDevice()
 
     if (tile->AddressChanged()) {
         // The hub is taking its new address: give it time, then list the hubs again.
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        WaitMs(3000);
-        QApplication::restoreOverrideCursor();
-        emit buttonBar->enumPressed();
+        rediscoverAfterAddressChange();
         return;
     }
 
     if (!views[i]) {
-        views[i] = ViewFactory::Create(records[i]);
-        connect(views[i], &HubView::showMessage, this, &MainWindow::ShowMessageBox);
+        HubView *view = ViewFactory::Create(records[i]);
+        views[i] = view;
+        connect(view, &HubView::showMessage, this, &MainWindow::ShowMessageBox);
+        connect(view, &HubView::renamed, this,
+                [this, view](const QString &name, int result) { viewRenamed(view, name, result); });
     }
     HubView *view = views[i];
     if (view->isMinimized())
@@ -191,15 +243,24 @@ void MainWindow::OpenDevice()
     else
         view->show();
 
+    // The hub answers the rename later; the record takes the name once it has (viewRenamed).
     const QString name = tile->Name();
-    if (name != recordName(records[i])) {
-        if (view->Rename(name) == 0) {
-            const QByteArray latin = name.toLatin1().left(int(sizeof records[i].name) - 1);
-            std::memset(records[i].name, 0, sizeof records[i].name);
-            std::memcpy(records[i].name, latin.constData(), size_t(latin.size()));
-        }
-    }
+    if (name != recordName(records[i]))
+        view->Rename(name);
     view->raise();
+}
+
+void MainWindow::viewRenamed(HubView *view, const QString &name, int result)
+{
+    if (result != 0)
+        return; // the record keeps its old name, so the next opening tries again
+    for (int i = 0; i < count; ++i) {
+        if (views[i] != view)
+            continue;
+        const QByteArray latin = name.toLatin1().left(int(sizeof records[i].name) - 1);
+        std::memset(records[i].name, 0, sizeof records[i].name);
+        std::memcpy(records[i].name, latin.constData(), size_t(latin.size()));
+    }
 }
 
 void MainWindow::SystemConfiguration()
@@ -217,23 +278,7 @@ void MainWindow::SystemConfiguration()
 
 int MainWindow::ShowMessageBox(QString text, int type)
 {
-    return ShowMessageBoxOn(this, text, type);
-}
-
-int MainWindow::ShowMessageBoxOn(QWidget *parent, const QString &text, int type)
-{
-    QMessageBox box(parent);
-    box.setStyleSheet(QStringLiteral("QPushButton { padding: 2px; min-width: 60px; min-height: 25px; }"));
-    box.setWindowTitle(tr("ZOQ Hub Control"));
-    // Texts may carry a hub's name, which comes from the network: never read as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    static const char *const icons[] = {":/res/ico-err.png", ":/res/ico-inf.png", ":/res/ico-wrn.png"};
-    if (type >= 0 && type <= 2)
-        box.setIconPixmap(QPixmap(QLatin1String(icons[type])));
-    return Modal::exec(&box);
+    return Modal::message(this, text, type);
 }
 
 void MainWindow::destroyViews()
@@ -254,6 +299,11 @@ void MainWindow::destroyViews()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (discovery) {
+        waitForDiscovery();
+        QApplication::restoreOverrideCursor();
+        enumerating = false;
+    }
     destroyViews();
     hubApp->SaveSettings();
     event->accept();

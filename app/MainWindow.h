@@ -6,9 +6,12 @@
 #include <QList>
 #include <QWidget>
 
+#include <mutex>
+
 class QBtnToolbar;
 class QCaptionToolbar;
 class QLabel;
+class QThread;
 class VXLabel;
 
 // The program's first window: caption bar, the list of discovered hubs (one tile each) and
@@ -23,14 +26,17 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Modal message box over parent: type 0 error, 1 information, 2 warning, other no icon.
-    static int ShowMessageBoxOn(QWidget *parent, const QString &text, int type);
-
     int Count() const { return count; }
     VXLabel *Tile(int i) const { return i >= 0 && i < count ? tiles[i] : nullptr; }
     HubView *View(int i) const { return i >= 0 && i < maxHubs ? views[i] : nullptr; }
     const HubInfo &Record(int i) const { return records[i]; }
     QBtnToolbar *ButtonBar() const { return buttonBar; }
+    // A discovery runs in the background; the window keeps answering meanwhile.
+    bool IsEnumerating() const { return enumerating; }
+
+signals:
+    // A discovery has ended and the list shows its hubs.
+    void enumerated(int count);
 
 public slots:
     void EnumerateDevices();
@@ -52,6 +58,10 @@ private:
     };
 
     void applyAdapterAndTrace();
+    void discoveryFinished();
+    void rediscoverAfterAddressChange();
+    void viewRenamed(HubView *view, const QString &name, int result);
+    void waitForDiscovery();
     void layoutTiles();
     void parkViews();
     void reclaimViews();
@@ -66,4 +76,10 @@ private:
     VXLabel *tiles[maxHubs];
     QList<ParkedView> parked;
     bool enumerating = false;
+    bool rediscoverPending = false;
+    QThread *discovery = nullptr;
+    // Handed from the discovery thread to this one when it ends.
+    std::mutex discoveredLock;
+    HubInfo discovered[maxHubs];
+    int discoveredCount = 0;
 };

@@ -1,7 +1,9 @@
 #include "app/Modal.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QMessageBox>
 
 namespace Modal {
 namespace {
@@ -30,6 +32,22 @@ int exec(QDialog *dialog)
         return result;
     }
     return dialog->exec();
+}
+
+int message(QWidget *parent, const QString &text, int type)
+{
+    QMessageBox box(parent);
+    box.setStyleSheet(QStringLiteral("QPushButton { padding: 2px; min-width: 60px; min-height: 25px; }"));
+    box.setWindowTitle(QCoreApplication::translate("MainWindow", "ZOQ Hub Control"));
+    // Texts may carry a hub's name, which comes from the network: never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    static const char *const icons[] = {":/res/ico-err.png", ":/res/ico-inf.png", ":/res/ico-wrn.png"};
+    if (type >= 0 && type <= 2)
+        box.setIconPixmap(QPixmap(QLatin1String(icons[type])));
+    return exec(&box);
 }
 
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter)

@@ -34,6 +34,10 @@ Responder setResponder(Responder responder);
 // Runs the dialog modally (or asks the responder) and returns its result.
 int exec(QDialog *dialog);
 
+// The program's message box over parent: type 0 error, 1 information, 2 warning icon, any
+// other type none; one OK button. Returns the box's result.
+int message(QWidget *parent, const QString &text, int type);
+
 // Asks for an existing file to open; empty when cancelled.
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
 

@@ -1,6 +1,5 @@
 #include "devicelist/SendTelnetWidget.h"
 
-#include "app/MainWindow.h"
 #include "app/Modal.h"
 #include "devicelist/FtpClnt.h"
 #include "devicelist/FtpLoginDialog.h"
@@ -79,10 +78,12 @@ void SendTelnetWidget::TelnetConnected()
         client = m_telnet;
     qCDebug(lcTelnet) << "Connected!";
     emit statusChanged(1);
-    // The console needs a moment after the connection before it reads its answers.
-    WaitMs(500);
-    if (client)
-        client->sendData(TelnetAnswer(m_newAddress, m_hostBits));
+    // The console needs a moment after the connection before it reads its answers; the
+    // window goes on meanwhile.
+    if (!client)
+        return;
+    const QString answer = TelnetAnswer(m_newAddress, m_hostBits);
+    QTimer::singleShot(500, client, [client, answer] { client->sendData(answer); });
 }
 
 void SendTelnetWidget::TelnetProcessData(const QString &data)
@@ -100,6 +101,7 @@ void SendTelnetWidget::TelnetDisconnected()
 {
     qCDebug(lcTelnet) << "Disconnected!";
     emit statusChanged(0);
+    emit telnetFinished(true);
 }
 
 void SendTelnetWidget::TelnetFailed(QTelnet *client)
@@ -112,13 +114,14 @@ void SendTelnetWidget::TelnetFailed(QTelnet *client)
         m_telnet = nullptr;
     qCDebug(lcTelnet) << "the console did not answer; the address was not changed";
     ShowError(tr("Unable to change the device IP address."));
+    emit telnetFinished(false);
 }
 
 void SendTelnetWidget::ShowError(const QString &text)
 {
     // The tile's parent holds the list, as for the tile's own messages.
     QWidget *tile = parentWidget();
-    MainWindow::ShowMessageBoxOn(tile ? tile->parentWidget() : nullptr, text, 0);
+    Modal::message(tile ? tile->parentWidget() : nullptr, text, 0);
 }
 
 bool SendTelnetWidget::FtpLogin(const QString &host, QString &user, QString &password)

@@ -35,6 +35,8 @@ public:
 
 signals:
     void statusChanged(int);
+    // A telnet change has ended: changed when the console took the answers and closed.
+    void telnetFinished(bool changed);
 
 public slots:
     void TelnetConnected();

@@ -1,6 +1,5 @@
 #include "devicelist/VXLabel.h"
 
-#include "app/MainWindow.h"
 #include "app/Modal.h"
 #include "app/QHubApplication.h"
 #include "devicelist/AddressCheck.h"
@@ -115,6 +114,12 @@ VXLabel::VXLabel(const HubInfo &record, QWidget *parent) : QPushLabel(parent)
     session = new SendTelnetWidget(this);
     session->hide();
     connect(session, &SendTelnetWidget::statusChanged, this, &VXLabel::TelnetStatusChange);
+    connect(session, &SendTelnetWidget::telnetFinished, this, [this](bool changed) {
+        // A change that did not happen leaves the hub where it was: open it as before.
+        if (!changed)
+            addressChanged = false;
+        emit addressChangeFinished(changed);
+    });
 
     rebuildCaption();
     setEditorsVisible(false);
@@ -177,8 +182,6 @@ void VXLabel::EditInfo()
 
     addressChanged = true;
     StartAddressChange(newAddress, newMask);
-    // Give the hub a moment before anything else talks to it.
-    WaitMs(1000);
 }
 
 void VXLabel::StartAddressChange(quint32 newAddress, quint32 newMask)
@@ -187,16 +190,18 @@ void VXLabel::StartAddressChange(quint32 newAddress, quint32 newMask)
     // the tile's address session, which reports the end of a telnet change through
     // TelnetStatusChange().
     if (telnetPath) {
-        MainWindow::ShowMessageBoxOn(parentWidget(),
+        Modal::message(parentWidget(),
                                      tr("The IP address is going to be changed and the devices list will be updated."), 1);
         session->TelnetSetAddress(address, 9999, newAddress, newMask);
         return;
     }
-    if (session->FtpSetAddress(address, newAddress, newMask) == 0)
-        MainWindow::ShowMessageBoxOn(parentWidget(),
-                                     tr("The IP address has been changed. In order to apply the new settings, please power cycle the hub."), 1);
-    else
-        MainWindow::ShowMessageBoxOn(parentWidget(), tr("Unable to change the device IP address."), 0);
+    if (session->FtpSetAddress(address, newAddress, newMask) == 0) {
+        Modal::message(parentWidget(),
+                       tr("The IP address has been changed. In order to apply the new settings, please power cycle the hub."), 1);
+    } else {
+        addressChanged = false;
+        Modal::message(parentWidget(), tr("Unable to change the device IP address."), 0);
+    }
 }
 
 bool VXLabel::AddressAccepted(quint32 newAddress, quint32 newMask)
@@ -210,7 +215,7 @@ bool VXLabel::AddressAccepted(quint32 newAddress, quint32 newMask)
     const AddressCheck::Result check =
         AddressCheck::Check(newAddress, newMask, otherHubs, AddressCheck::DiscoveryAdapters(hubApp->netAdapter));
     if (check.refused()) {
-        MainWindow::ShowMessageBoxOn(parentWidget(), check.refusal, 0);
+        Modal::message(parentWidget(), check.refusal, 0);
         return false;
     }
     if (check.warnings.isEmpty())
@@ -227,9 +232,9 @@ bool VXLabel::AddressAccepted(quint32 newAddress, quint32 newMask)
 
 void VXLabel::TelnetStatusChange(int status)
 {
-    // The console closed: the main window sees the changed address and refreshes the list.
-    if (status == 0)
-        emit clicked();
+    // 1: the console answered; 0: it closed. The end of the change is reported by
+    // addressChangeFinished(), which the main window answers with a new discovery.
+    Q_UNUSED(status)
 }
 
 void VXLabel::resizeEvent(QResizeEvent *event)

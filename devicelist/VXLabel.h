@@ -19,7 +19,7 @@ public:
 
     // The name as the tile shows it (edited or as discovered).
     QString Name() const { return name; }
-    // Set once an address change was started from this tile.
+    // Set once an address change was started from this tile; cleared when it failed.
     bool AddressChanged() const { return addressChanged; }
     bool EditMode() const { return editMode; }
     // The address the hub was discovered with.
@@ -29,6 +29,10 @@ public:
     static QString IconName(quint32 kind);
     // "SN: ... - FW: a.b.c" for a record.
     static QString IdentityText(const HubInfo &record);
+
+signals:
+    // A telnet address change has ended; changed when the hub took the new address.
+    void addressChangeFinished(bool changed);
 
 public slots:
     void EditInfo();

@@ -262,6 +262,12 @@ void HubDevice::GetTimingRecord(int index, TimingRecord *out) const
     *out = timing[index];
 }
 
+void HubDevice::AcceptTiming(int index, const TimingRecord &record)
+{
+    if (index >= 0 && index < kTimingRecords)
+        timing[index] = record;
+}
+
 void HubDevice::SetTimingRecord(int index, const TimingRecord *in)
 {
     if (index < 0 || index >= kTimingRecords || !in)

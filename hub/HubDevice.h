@@ -9,6 +9,14 @@
 
 class NetworkCmd;
 
+// The base's PTP state as CMD_GET_BASE_INFO reports it.
+struct BaseInfo
+{
+    int ptpMode = 0;
+    quint32 ptpAddress = 0;
+    quint32 ptpSecondAddress = 0;
+};
+
 // One open hub: its identity as discovery found it, the last status block, the configuration
 // block and timing records as the program wants them, and the two write queues through which
 // edits reach the hub in the background. Views and dialogs never touch configuration bits
@@ -49,6 +57,11 @@ public:
     int Reboot(int image);
     // Writes the current configuration at once, bypassing the queue.
     int SendConfigNow(bool noReply);
+
+    // Blocks read by another thread (the view's refresh thread), stored as a read would.
+    void AcceptStatus(const StatusBlock &block) { status = block; }
+    void AcceptConfig(const ConfigBlock &block) { config = block; }
+    void AcceptTiming(int index, const TimingRecord &record);
 
     // Write queues: the GUI thread queues snapshots, the queue thread sends only the newest.
     void QueueConfig();

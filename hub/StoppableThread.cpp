@@ -1,7 +1,5 @@
 #include "hub/StoppableThread.h"
 
-#include <chrono>
-
 StoppableThread::StoppableThread(QObject *parent)
     : QThread(parent)
 {
@@ -17,6 +15,7 @@ void StoppableThread::Stop()
     wait();
     std::lock_guard<std::mutex> guard(lock);
     stop = false;
+    woken = false;
 }
 
 bool StoppableThread::StopRequested()
@@ -30,4 +29,21 @@ bool StoppableThread::SleepUnlessStopped(int ms)
     std::unique_lock<std::mutex> guard(lock);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     return stopRequested.wait_until(guard, until, [this] { return stop; });
+}
+
+bool StoppableThread::SleepUntil(Deadline deadline)
+{
+    std::unique_lock<std::mutex> guard(lock);
+    stopRequested.wait_until(guard, deadline, [this] { return stop || woken; });
+    woken = false;
+    return stop;
+}
+
+void StoppableThread::Wake()
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        woken = true;
+    }
+    stopRequested.notify_all();
 }

@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -18,12 +19,19 @@ public:
     void Stop();
 
 protected:
+    using Deadline = std::chrono::steady_clock::time_point;
+
     bool StopRequested();
     // Sleeps ms milliseconds unless a stop is requested meanwhile; returns true when stopping.
     bool SleepUnlessStopped(int ms);
+    // Sleeps until the deadline, a stop or a Wake(), whichever comes first; returns true when
+    // stopping. A Wake() that came while the loop was busy ends the next wait at once.
+    bool SleepUntil(Deadline deadline);
+    void Wake();
 
 private:
     bool stop = false;
-    std::mutex lock; // guards stop
+    bool woken = false;
+    std::mutex lock; // guards stop and woken
     std::condition_variable stopRequested;
 };

@@ -13,26 +13,85 @@ VXThread::~VXThread()
 void VXThread::Start(int periodMs)
 {
     ticks = periodMs / 200;
+    {
+        std::lock_guard<std::mutex> guard(jobLock);
+        dueNow = true;
+    }
     start();
 }
 
-bool VXThread::SleepTick()
+void VXThread::SetActive(bool on)
 {
-    return SleepUnlessStopped(tickMs);
+    {
+        std::lock_guard<std::mutex> guard(jobLock);
+        active = on;
+    }
+    Wake();
+}
+
+bool VXThread::IsActive() const
+{
+    std::lock_guard<std::mutex> guard(jobLock);
+    return active;
+}
+
+void VXThread::Post(Job job)
+{
+    {
+        std::lock_guard<std::mutex> guard(jobLock);
+        jobs.push_back(std::move(job));
+    }
+    Wake();
+}
+
+void VXThread::RefreshSoon()
+{
+    {
+        std::lock_guard<std::mutex> guard(jobLock);
+        dueNow = true;
+    }
+    Wake();
 }
 
 void VXThread::run()
 {
-    int counter = 0;
+    using clock = std::chrono::steady_clock;
+    const auto period = std::chrono::milliseconds(PeriodMs());
+    clock::time_point next = clock::now();
     for (;;) {
         if (StopRequested())
             return;
-        if (counter > ticks) {
-            emit refreshedStatus();
-            counter = 0;
+        Job job;
+        bool refresh = false;
+        bool waitForDue = false;
+        {
+            std::lock_guard<std::mutex> guard(jobLock);
+            if (!jobs.empty()) {
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            } else if (active) {
+                if (dueNow || clock::now() >= next) {
+                    refresh = true;
+                    dueNow = false;
+                } else {
+                    waitForDue = true;
+                }
+            }
         }
-        if (SleepTick())
+        if (job) {
+            job();
+            continue;
+        }
+        if (refresh) {
+            next = clock::now() + period;
+            emit refreshedStatus();
+            if (refreshWork)
+                refreshWork();
+            continue;
+        }
+        // Nothing to do: sleep until the next refresh, or until woken when inactive.
+        const clock::time_point until = waitForDue ? next : clock::now() + std::chrono::hours(1);
+        if (SleepUntil(until))
             return;
-        ++counter;
     }
 }

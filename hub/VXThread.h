@@ -2,31 +2,57 @@
 
 #include "hub/StoppableThread.h"
 
-// The refresh metronome of a hub view: emits refreshedStatus() every (ticks + 1) sleeps of
-// 200 ms. It only counts; the view reads the status in its own thread when the signal arrives.
+#include <deque>
+#include <functional>
+#include <mutex>
+
+// The refresh thread of a hub view. While the view is shown it runs one refresh per period,
+// measured from the start of one to the start of the next so that a slow hub does not stretch
+// the rate; in between it runs the one-off requests the view posts, in the order they came.
+// It sleeps until something is due instead of waking to count.
 class VXThread : public StoppableThread
 {
     Q_OBJECT
 public:
+    using Job = std::function<void()>;
+
     explicit VXThread(QObject *parent = nullptr);
     ~VXThread() override;
 
     // ticks = periodMs / 200, then the thread starts (a running thread is left as it is).
+    // The first refresh is due at once; the next ones every (ticks + 1) ticks.
     void Start(int periodMs);
+    int PeriodMs() const { return (ticks + 1) * tickMs; }
 
-    // Length of one sleep; 200 ms unless a test wants a faster clock. Set it while stopped.
+    // Length of one tick; 200 ms unless a test wants a faster clock. Set it while stopped.
     void SetTickMs(int ms) { tickMs = ms; }
+    // The work of one refresh, run in this thread. Set it while stopped.
+    void SetRefreshWork(Job work) { refreshWork = std::move(work); }
+
+    // Refreshes happen only while active (the view is shown); a refresh that fell due while
+    // inactive runs as soon as the thread is active again.
+    void SetActive(bool active);
+    bool IsActive() const;
+    // Runs job in this thread after everything posted before it, whether active or not.
+    // Jobs still waiting when the thread stops run after the next start.
+    void Post(Job job);
+    // Makes the next refresh due now.
+    void RefreshSoon();
 
 signals:
+    // Emitted in this thread at the start of every refresh.
     void refreshedStatus();
 
 protected:
     void run() override;
-    // Sleeps one tick unless a stop is requested meanwhile; returns true when stopping.
-    // The single place where time passes, so a test can count ticks.
-    virtual bool SleepTick();
 
 private:
     int ticks = 15;
     int tickMs = 200;
+    Job refreshWork;
+
+    mutable std::mutex jobLock; // guards the members below
+    std::deque<Job> jobs;
+    bool active = false;
+    bool dueNow = true;
 };

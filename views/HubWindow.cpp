@@ -3,6 +3,8 @@
 #include "app/Modal.h"
 
 #include <QDialog>
+#include <QHideEvent>
+#include <QLabel>
 
 namespace {
 int refreshPeriodMs = 3000;
@@ -10,27 +12,104 @@ int refreshPeriodMs = 3000;
 
 HubWindow::HubWindow(QWidget *parent) : QWidget(parent)
 {
+    banner = new QLabel(this);
+    banner->setObjectName(QStringLiteral("Banner"));
+    banner->setAlignment(Qt::AlignCenter);
+    banner->setStyleSheet(QStringLiteral("QLabel { background: rgba(20, 20, 20, 220); color: #FFAA34; "
+                                         "border: 1px solid #FFAA34; border-radius: 4px; padding: 10px 16px; "
+                                         "font-weight: bold; }"));
+    banner->hide();
+
+    connect(&live, &LiveHub::statusRead, this, &HubWindow::OnStatusRead);
+    connect(&live, &LiveHub::respondingChanged, this, [this](bool responding) {
+        if (!responding)
+            ShowSilent();
+        UpdateBanner();
+    });
+    connect(&live, &LiveHub::renamed, this, &HubWindow::OnRenamed);
 }
 
 HubWindow::~HubWindow()
 {
-    // The refresh ticks and the writer both use the device, so they end before it closes;
-    // the release tells the hub that this program no longer holds it.
-    if (refreshThread.isRunning())
-        refreshThread.Stop();
-    if (queueThread.isRunning())
-        queueThread.Stop();
-    hub.Release();
-    hub.Close();
+    // The live hub ends its threads, releases the hub and closes it as it goes.
+    disconnect(&live, nullptr, this, nullptr);
+}
+
+void HubWindow::OpenHub(const HubInfo &info)
+{
+    live.Open(info, refreshPeriodMs);
+    live.SetActive(isVisible());
+    UpdateBanner();
 }
 
 int HubWindow::Rename(QString name)
 {
-    const int result = hub.SetName(name);
-    if (result != 0)
-        return result;
-    setWindowTitle(name);
+    if (!live.Device().IsOpen())
+        return 1;
+    if (name == pendingRename)
+        return 0;
+    pendingRename = name;
+    live.RequestRename(name);
     return 0;
+}
+
+void HubWindow::OnRenamed(const QString &name, int result)
+{
+    if (name == pendingRename)
+        pendingRename.clear();
+    if (result == 0)
+        setWindowTitle(name);
+    emit renamed(name, result);
+}
+
+void HubWindow::HubMissing()
+{
+    live.MarkMissing();
+}
+
+void HubWindow::OnStatusRead(bool ok)
+{
+    if (ok)
+        OnStatus();
+    UpdateBanner();
+}
+
+QString HubWindow::BannerText() const
+{
+    return banner->isHidden() ? QString() : banner->text();
+}
+
+void HubWindow::UpdateBanner()
+{
+    QString text;
+    if (!live.IsResponding())
+        text = tr("Hub not responding \u2013 retrying");
+    else if (!live.HasStatus())
+        text = tr("Connecting to the hub\u2026");
+    if (text.isEmpty()) {
+        banner->hide();
+        return;
+    }
+    banner->setText(text);
+    banner->adjustSize();
+    // Over the middle of the chassis, clear of the lines under it.
+    banner->move((width() - banner->width()) / 2, height() * 2 / 5 - banner->height() / 2);
+    banner->raise();
+    banner->show();
+}
+
+void HubWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    live.SetActive(true);
+}
+
+void HubWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window still counts as shown.
+    if (!isVisible())
+        live.SetActive(false);
 }
 
 void HubWindow::SetRefreshPeriod(int periodMs)
@@ -59,23 +138,4 @@ void HubWindow::UpdateOpenDialog()
 {
     if (openDialog && openDialogKind != 0 && openDialogUpdate)
         openDialogUpdate();
-}
-
-void HubWindow::QueueConfig()
-{
-    hub.QueueConfig();
-    if (!queueThread.isRunning())
-        queueThread.start();
-}
-
-void HubWindow::QueueTiming()
-{
-    hub.QueueTiming();
-    if (!queueThread.isRunning())
-        queueThread.start();
-}
-
-void HubWindow::StartRefresh()
-{
-    refreshThread.Start(refreshPeriodMs);
 }

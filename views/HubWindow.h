@@ -1,17 +1,17 @@
 #pragma once
 
-#include "hub/HubDevice.h"
-#include "hub/QueueThread.h"
-#include "hub/VXThread.h"
+#include "hub/LiveHub.h"
 
 #include <QString>
 #include <QWidget>
 #include <functional>
 
 class QDialog;
+class QLabel;
 
-// Common base of the chassis windows: ties one window to one open hub, its refresh and
-// write threads, and the one module dialog that may be running over it.
+// Common base of the chassis windows: ties one window to one live hub (its device, refresh
+// and write threads), the one module dialog that may be running over it, and the banner
+// that tells the operator when the hub is still being reached or has stopped answering.
 class HubWindow : public QWidget
 {
     Q_OBJECT
@@ -19,14 +19,24 @@ public:
     explicit HubWindow(QWidget *parent = nullptr);
     ~HubWindow() override;
 
-    // Sends the new name to the hub; on success the title becomes the name alone.
+    // Asks the hub to take the new name and returns 0 at once (1 when the hub is not open).
+    // The answer arrives as renamed(); on success the title becomes the name alone. The same
+    // name asked again while its request is under way is not sent twice.
     virtual int Rename(QString name);
 
-    HubDevice &Hub() { return hub; }
-    bool IsRefreshing() const { return refreshThread.isRunning(); }
-    bool IsQueueRunning() const { return queueThread.isRunning(); }
+    HubDevice &Hub() { return live.Device(); }
+    LiveHub &Live() { return live; }
+    bool IsRefreshing() const { return live.IsRefreshing(); }
+    bool IsQueueRunning() const { return live.IsQueueRunning(); }
     QDialog *OpenDialog() const { return openDialog; }
     int OpenDialogKind() const { return openDialogKind; }
+    // True once the module pictures have been chosen from a good status read.
+    bool IsArranged() const { return layoutDone; }
+    // The text of the banner over the chassis; empty while the hub answers normally.
+    QString BannerText() const;
+
+    // The hub did not answer the last discovery: show it as not responding until it answers.
+    void HubMissing();
 
     // Period handed to the refresh thread by views opened after this call. Hubs want the
     // 3000 ms of the field; tests shorten it so they need not wait for real ticks.
@@ -36,26 +46,44 @@ public:
 signals:
     // Asks the main window for a message box: kind 0 error, 1 information, 2 warning.
     void showMessage(QString text, int kind);
+    // The hub's answer to Rename: 0 taken, otherwise refused or unanswered.
+    void renamed(QString name, int result);
 
 protected:
+    // Opens the live hub; the view calls it once its widgets exist.
+    void OpenHub(const HubInfo &info);
+    // A good status read is in the device: arrange once, then show it.
+    virtual void OnStatus() = 0;
+    // The hub stopped answering (or was not found): lamps go gray.
+    virtual void ShowSilent() = 0;
+
     // Runs a module dialog modally and remembers it while it runs, so that status refreshes
     // reach it through update; kind is the module type, or 100 for the base.
     int RunDialog(QDialog *dialog, int kind, std::function<void()> update);
     // Passes the newest status block to the open dialog, if one is open.
     void UpdateOpenDialog();
+    // Module clicks open dialogs only once the configuration and timing records were read,
+    // so that no edit starts from blocks the hub never sent.
+    bool CanConfigure() const { return live.IsLoaded(); }
 
     // Queue the current configuration block or timing records and wake the writer.
-    void QueueConfig();
-    void QueueTiming();
-    void StartRefresh();
+    void QueueConfig() { live.QueueConfig(); }
+    void QueueTiming() { live.QueueTiming(); }
 
-    HubDevice hub;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+    LiveHub live;
     QDialog *openDialog = nullptr;
     int openDialogKind = 0;
     bool layoutDone = false;
-    VXThread refreshThread;
-    QueueThread queueThread;
 
 private:
+    void UpdateBanner();
+    void OnStatusRead(bool ok);
+    void OnRenamed(const QString &name, int result);
+
+    QLabel *banner = nullptr;
+    QString pendingRename;
     std::function<void()> openDialogUpdate;
 };

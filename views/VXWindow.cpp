@@ -2,27 +2,16 @@
 
 #include "app/QHubApplication.h"
 #include "devicelist/QPushButtonNF.h"
-#include "dialogs/DialogRecords.h"
-#include "hub/HubBlocks.h"
+#include "hub/DialogRecords.h"
+#include "hub/ModuleStatus.h"
 #include "hub/NetworkCmd.h"
+#include "views/StatusLamp.h"
 
 #include <QLabel>
 
 namespace {
 
-enum LampColour { Gray, Green, Red, Blue };
-
-const char *const lampStyles[] = {
-    "QLabel { background: transparent; border-image: url(:/res/led_gray.png); }",
-    "QLabel { background: transparent; border-image: url(:/res/led_green.png); }",
-    "QLabel { background: transparent; border-image: url(:/res/led_red.png); }",
-    "QLabel { background: transparent; border-image: url(:/res/led_blue.png); }",
-};
-
-void setLamp(QLabel *lamp, LampColour colour)
-{
-    lamp->setStyleSheet(QLatin1String(lampStyles[colour]));
-}
+using Lamp = ModuleStatus::Lamp;
 
 QString moduleStyle(const char *picture)
 {
@@ -34,9 +23,12 @@ QString moduleStyle(const char *picture)
 
 const QString whiteBold = QStringLiteral("QLabel {border: none; background: transparent; color: #fff; font-weight:bold; }");
 
-QString errorText(int code)
+StatusLamp *makeLamp(QWidget *parent, const QString &name, QPoint at, QSize size)
 {
-    return VXWindow::tr("Error 0x%1").arg(code, 2, 16, QLatin1Char('0'));
+    auto *lamp = new StatusLamp(parent);
+    lamp->setObjectName(name);
+    lamp->setGeometry(QRect(at, size));
+    return lamp;
 }
 
 } // namespace
@@ -75,25 +67,16 @@ VXWindow::VXWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(parent),
 
         // The base's lamps stand at the right of its picture, a slot's at the left.
         const QSize lampPlace = hubApp->ElementSize(p == 0 ? 10 : 11);
+        const QPoint place(lampPlace.width(), lampPlace.height());
         const int portTop = hubApp->ElementSize(13).height();
         const int portStep = hubApp->FrameSize(13).height();
 
-        statusLamps[p] = new QLabel(button);
-        statusLamps[p]->setObjectName(QStringLiteral("StatusLamp%1").arg(p));
-        statusLamps[p]->setGeometry(lampPlace.width(), lampPlace.height(), lamp.width(), lamp.height());
-        setLamp(statusLamps[p], Gray);
-
-        secondLamps[p] = new QLabel(button);
-        secondLamps[p]->setObjectName(QStringLiteral("SecondLamp%1").arg(p));
-        secondLamps[p]->setGeometry(lampPlace.width(), lampPlace.height(), lamp.width(), lamp.height());
-        setLamp(secondLamps[p], Gray);
+        statusLamps[p] = makeLamp(button, QStringLiteral("StatusLamp%1").arg(p), place, lamp);
+        secondLamps[p] = makeLamp(button, QStringLiteral("SecondLamp%1").arg(p), place, lamp);
         secondLamps[p]->hide();
-
         for (int k = 0; k < Ports; ++k) {
-            QLabel *port = new QLabel(button);
-            port->setObjectName(QStringLiteral("PortLamp%1_%2").arg(p).arg(k));
-            port->setGeometry(lampPlace.width(), portTop + portStep * k, lamp.width(), lamp.height());
-            setLamp(port, Gray);
+            StatusLamp *port = makeLamp(button, QStringLiteral("PortLamp%1_%2").arg(p).arg(k),
+                                        QPoint(place.x(), portTop + portStep * k), lamp);
             if (p == 0)
                 port->hide();
             portLamps[p][k] = port;
@@ -118,40 +101,22 @@ VXWindow::VXWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(parent),
 
     moduleButtons[0]->show();
     const QSize basePlace = hubApp->ElementSize(10);
-    baseSecondLamp = new QLabel(moduleButtons[0]);
-    baseSecondLamp->setObjectName(QStringLiteral("BaseSecondLamp"));
-    baseSecondLamp->setGeometry(basePlace.width(), hubApp->ElementSize(11).height(), lamp.width(), lamp.height());
-    setLamp(baseSecondLamp, Gray);
+    baseSecondLamp = makeLamp(moduleButtons[0], QStringLiteral("BaseSecondLamp"),
+                              QPoint(basePlace.width(), hubApp->ElementSize(11).height()), lamp);
 
-    hub.Open(info);
-
-    // A hub that does not answer now keeps the static picture for the life of this view.
-    if (hub.ReadStatus() != 0)
-        return;
-
-    hub.ReadConfig();
-    hub.ReadTiming(0);
-    for (int s = 0; s < 4; ++s) {
-        if (hub.GetModuleType(s) != MODULE_NONE)
-            hub.ReadTiming(s + 1);
-    }
-
-    layoutDone = true;
-    ArrangeModules();
-    ShowStatus();
-
-    connect(&refreshThread, &VXThread::refreshedStatus, this, &VXWindow::OnRefreshStatus);
-    StartRefresh();
-    queueThread.Setup(&hub, 20);
-
-    openDialog = nullptr;
-    openDialogKind = 0;
+    // The reads run in the refresh thread; the view arranges itself when the first status
+    // arrives (and keeps asking while the hub is silent).
+    connect(&live, &LiveHub::baseInfoRead, this, [this](int result, const BaseInfo &baseInfo) {
+        baseInfoPending = false;
+        OpenBaseDialog(result == 0 ? &baseInfo : nullptr);
+    });
+    OpenHub(info);
 }
 
 VXWindow::~VXWindow()
 {
-    // No refresh may land on a half-destroyed view; the base class ends the threads.
-    disconnect(&refreshThread, nullptr, this, nullptr);
+    // No status may land on a half-destroyed view; the live hub ends the threads.
+    disconnect(&live, nullptr, this, nullptr);
 }
 
 void VXWindow::ArrangeModules()
@@ -161,7 +126,7 @@ void VXWindow::ArrangeModules()
         const int s = p - 1;
         QPushButtonNF *button = moduleButtons[p];
         button->hide();
-        switch (hub.GetModuleType(s)) {
+        switch (Hub().GetModuleType(s)) {
         case MODULE_LUMO_CAMERA_HUB:
             button->setStyleSheet(moduleStyle("bd-cam-l"));
             button->show();
@@ -210,88 +175,39 @@ void VXWindow::ArrangeModules()
 
 void VXWindow::ShowStatus()
 {
-    const StatusBlock &status = hub.GetStatusBlock();
-    bool allOk = true;
-    for (int s = 0; s < 4; ++s) {
+    const ModuleStatus::Rack rack = ModuleStatus::DecodeRack(Hub().GetStatusBlock());
+    for (int s = 0; s < StatusBlock::SLOT_COUNT; ++s) {
         const int p = s + 1;
-        const quint8 *entry = status.bytes + StatusBlock::slotOffset(s);
-        const int type = entry[StatusBlock::SLOT_TYPE];
-        if (type == MODULE_NONE) {
-            statusTexts[p]->setText(tr("N/A"));
-            setLamp(statusLamps[p], Gray);
-            continue;
+        const ModuleStatus::Slot &slot = rack.modules[s];
+        statusTexts[p]->setText(slot.text);
+        statusLamps[p]->setColour(slot.status);
+        if (slot.setsSecond)
+            secondLamps[p]->setColour(slot.second);
+        if (slot.setsPorts) {
+            for (int k = 0; k < Ports; ++k)
+                portLamps[p][k]->setColour(slot.ports[k]);
         }
-        if (type == MODULE_RACK_BATTERY) {
-            const quint8 level = entry[StatusBlock::RBAT_LEVEL];
-            int lit = 5;
-            if (level < 15)
-                lit = 0;
-            else if (level < 35)
-                lit = 1;
-            else if (level < 55)
-                lit = 2;
-            else if (level < 75)
-                lit = 3;
-            else if (level < 95)
-                lit = 4;
-            for (int g = 0; g < 5; ++g)
-                setLamp(g < Ports ? portLamps[p][g] : statusLamps[p], g < lit ? Green : Gray);
-            chargeLabels[p]->setText(QStringLiteral("%1%").arg(level));
-            statusTexts[p]->setText(tr("OK"));
-            continue;
-        }
-
-        const int error = entry[StatusBlock::SLOT_ERROR];
-        if (error != 0) {
-            statusTexts[p]->setText(errorText(error));
-            setLamp(statusLamps[p], Gray);
-            allOk = false;
-        } else {
-            statusTexts[p]->setText(tr("OK"));
-            if (entry[StatusBlock::SLOT_GLOBAL_READY] == 0xFF) {
-                setLamp(statusLamps[p], Green);
-            } else {
-                setLamp(statusLamps[p], Red);
-                allOk = false;
-            }
-        }
-
-        const bool light = type == MODULE_LIGHT_CONTROLLER;
-        // A light controller with none of its four flags raised shows the blue lamp.
-        setLamp(secondLamps[p], light && (entry[StatusBlock::SLOT_CONFIG_REGS] & 0x0F) == 0 ? Blue : Gray);
-
-        const int ready = entry[StatusBlock::SLOT_PORT_READY];
-        for (int k = 0; k < Ports; ++k) {
-            const int v = (ready >> (2 * k)) & 3;
-            LampColour colour = Gray;
-            if (light)
-                colour = v != 0 ? Green : Gray;
-            else if (v == 2)
-                colour = Green;
-            else if (v == 1)
-                colour = Red;
-            setLamp(portLamps[p][k], colour);
-        }
+        if (slot.battery)
+            chargeLabels[p]->setText(QStringLiteral("%1%").arg(slot.charge));
     }
+    statusTexts[0]->setText(rack.baseText);
+    statusLamps[0]->setColour(rack.baseLamp);
+    baseSecondLamp->setColour(rack.baseSecond);
+}
 
-    const int baseError = status.u8(StatusBlock::ERROR);
-    if (baseError == 0) {
-        statusTexts[0]->setText(tr("OK"));
-        setLamp(statusLamps[0], status.u8(StatusBlock::READY) == 0xFF && allOk ? Green : Red);
-        setLamp(baseSecondLamp, Gray);
-    } else {
-        statusTexts[0]->setText(baseError == 16 ? tr("No modules") : errorText(baseError));
-        setLamp(statusLamps[0], Gray);
-        setLamp(baseSecondLamp, Red);
+void VXWindow::ShowSilent()
+{
+    for (int p = 0; p < Positions; ++p) {
+        statusLamps[p]->setColour(Lamp::Gray);
+        secondLamps[p]->setColour(Lamp::Gray);
+        for (StatusLamp *port : portLamps[p])
+            port->setColour(Lamp::Gray);
     }
+    baseSecondLamp->setColour(Lamp::Gray);
 }
 
 void VXWindow::OnRefreshStatus()
 {
-    if (!isVisible())
-        return;
-    if (hub.ReadStatus() != 0)
-        return;
     if (!layoutDone) {
         layoutDone = true;
         ArrangeModules();
@@ -305,14 +221,18 @@ void VXWindow::SlotConfig()
     int p = 0;
     while (p < Positions && sender() != moduleButtons[p])
         ++p;
-    if (p == Positions)
+    if (p == Positions || !CanConfigure())
         return;
     if (p == 0) {
-        OpenBaseDialog();
+        // The base dialog shows the base's PTP state: ask the hub first, open on the answer.
+        if (!baseInfoPending) {
+            baseInfoPending = true;
+            live.RequestBaseInfo();
+        }
         return;
     }
     const int s = p - 1;
-    switch (hub.GetModuleType(s)) {
+    switch (Hub().GetModuleType(s)) {
     case MODULE_LUMO_CAMERA_HUB:
     case MODULE_VIRA_CAMERA_HUB:
         OpenHubDialog(s);
@@ -331,109 +251,67 @@ void VXWindow::SlotConfig()
 // The module dialogs take their records by value and run through RunDialog(), which keeps
 // them as the open dialog so that each refresh reaches their status page; a dialog that is
 // not part of the program yet leaves its module's click without a window.
-void VXWindow::OpenBaseDialog()
+void VXWindow::OpenBaseDialog(const BaseInfo *baseInfo)
 {
-    BaseCfg cfg = DialogRecords::FillBaseCfg(hub, info.kind);
+    BaseCfg cfg = DialogRecords::FillBaseCfg(Hub(), int(info.kind), baseInfo);
     TimingRecord timing;
-    hub.GetTimingRecord(0, &timing);
+    Hub().GetTimingRecord(0, &timing);
     Q_UNUSED(cfg)
     Q_UNUSED(timing)
 }
 
 void VXWindow::OpenHubDialog(int slot)
 {
-    HubCfg cfg = DialogRecords::FillHubCfg(hub, slot);
+    HubCfg cfg = DialogRecords::FillHubCfg(Hub(), slot);
     TimingRecord timing;
-    hub.GetTimingRecord(slot + 1, &timing);
+    Hub().GetTimingRecord(slot + 1, &timing);
     Q_UNUSED(cfg)
     Q_UNUSED(timing)
 }
 
 void VXWindow::OpenLEDDialog(int slot)
 {
-    LEDCfg cfg = DialogRecords::FillLEDCfg(hub, slot);
+    LEDCfg cfg = DialogRecords::FillLEDCfg(Hub(), slot);
     TimingRecord timing;
-    hub.GetTimingRecord(slot + 1, &timing);
+    Hub().GetTimingRecord(slot + 1, &timing);
     Q_UNUSED(cfg)
     Q_UNUSED(timing)
 }
 
 void VXWindow::OpenBatteryDialog(int slot)
 {
-    BatteryCfg cfg = DialogRecords::FillBatteryCfg(hub, slot);
+    BatteryCfg cfg = DialogRecords::FillBatteryCfg(Hub(), slot);
     Q_UNUSED(cfg)
 }
 
 void VXWindow::BaseConfiguration(void *pBase)
 {
-    const BaseCfg &r = *static_cast<const BaseCfg *>(pBase);
-    hub.SetCloneMode(r[10]);
-    hub.SetShockTrigger(r[5], r[6]);
-    hub.SetSyncOutMode(r[3]);
-    hub.SetMotionTrigger(r[7]);
-    hub.SetPtpTimeSource(r[8]);
-    hub.SetBootOption(r[9]);
-    // Light controllers follow the base: timing mode for the base's own clocks, sync mode
-    // for an external signal.
-    if (r[1] != hub.GetTimingMode()) {
-        for (int s = 0; s < 4; ++s) {
-            if (hub.GetModuleType(s) == MODULE_LIGHT_CONTROLLER)
-                hub.SetLedSyncMode(s, r[1] < 5 ? 4 : 2);
-        }
-    }
-    if (r[1] < 5) {
-        hub.SetTimingMode(r[1]);
-        hub.SetSyncInput(0);
-    } else {
-        hub.SetSyncInput(r[1] - 5);
-        hub.SetTimingMode(r[2] + 5);
-    }
+    DialogRecords::ApplyBaseCfg(Hub(), *static_cast<const BaseCfg *>(pBase));
     QueueConfig();
 }
 
 void VXWindow::LEDConfiguration(void *pLED)
 {
     const LEDCfg &r = *static_cast<const LEDCfg *>(pLED);
-    const int s = r[0];
-    if (s < 0 || s > 3)
+    if (r[0] < 0 || r[0] >= StatusBlock::SLOT_COUNT)
         return;
-    hub.SetLedGate(s, r[1]);
-    hub.SetLedGateMode(s, r[2]);
-    hub.SetLedGateTime(s, r[3]);
-    hub.SetLedSyncMode(s, r[4]);
+    DialogRecords::ApplyLEDCfg(Hub(), r);
     QueueConfig();
 }
 
 void VXWindow::BatteryConfiguration(void *pBat)
 {
     const BatteryCfg &r = *static_cast<const BatteryCfg *>(pBat);
-    if (r[0] < 0 || r[0] > 3)
+    if (r[0] < 0 || r[0] >= StatusBlock::SLOT_COUNT)
         return;
-    hub.SetBatteryMode(r[0], r[1]);
+    DialogRecords::ApplyBatteryCfg(Hub(), r);
     QueueConfig();
-}
-
-bool VXWindow::IsSharedCameraHub(int slot)
-{
-    const int type = hub.GetModuleType(slot);
-    return (type == MODULE_LUMO_CAMERA_HUB || type == MODULE_VIRA_CAMERA_HUB) && (hub.GetModuleRev(slot) >> 4) == 1;
 }
 
 void VXWindow::TimingConfiguration(int nSlot, void *pTCfg)
 {
-    if (nSlot < 0 || nSlot > 4)
+    if (nSlot < 0 || nSlot >= HubDevice::kTimingRecords)
         return;
-    const TimingRecord &record = *static_cast<const TimingRecord *>(pTCfg);
-    hub.SetTimingRecord(nSlot, &record);
-    // Camera hubs that share one timing, and every slot in clone mode, carry the same record.
-    if (nSlot > 0) {
-        const bool clone = hub.GetCloneMode() != 0;
-        if (clone || IsSharedCameraHub(nSlot - 1)) {
-            for (int i = 1; i <= 4; ++i) {
-                if (i != nSlot && (clone || IsSharedCameraHub(i - 1)))
-                    hub.SetTimingRecord(i, &record);
-            }
-        }
-    }
+    DialogRecords::ApplyTiming(Hub(), nSlot, *static_cast<const TimingRecord *>(pTCfg));
     QueueTiming();
 }

@@ -5,6 +5,7 @@
 
 class QLabel;
 class QPushButtonNF;
+class StatusLamp;
 
 // The rack hub: a base module and four module slots, each shown as a picture with its
 // lamps, with one status line per position under the chassis.
@@ -18,6 +19,8 @@ public:
     enum { Positions = 5, Ports = 4 };
 
 public slots:
+    // A fresh status block is in the device: lamps and texts follow it, and so does the open
+    // dialog's status page.
     void OnRefreshStatus();
     void SlotConfig();
     void BaseConfiguration(void *pBase);
@@ -25,22 +28,26 @@ public slots:
     void TimingConfiguration(int nSlot, void *pTCfg);
     void BatteryConfiguration(void *pBat);
 
+protected:
+    void OnStatus() override { OnRefreshStatus(); }
+    void ShowSilent() override;
+
 private:
     void ArrangeModules();
     void ShowStatus();
-    void OpenBaseDialog();
+    void OpenBaseDialog(const BaseInfo *baseInfo);
     void OpenHubDialog(int slot);
     void OpenLEDDialog(int slot);
     void OpenBatteryDialog(int slot);
-    bool IsSharedCameraHub(int slot);
 
     HubInfo info;
     QLabel *chassis = nullptr;
     QPushButtonNF *moduleButtons[Positions] = {};
     QLabel *statusTexts[Positions] = {};
-    QLabel *statusLamps[Positions] = {};
-    QLabel *secondLamps[Positions] = {};
-    QLabel *portLamps[Positions][Ports] = {};
+    StatusLamp *statusLamps[Positions] = {};
+    StatusLamp *secondLamps[Positions] = {};
+    StatusLamp *portLamps[Positions][Ports] = {};
     QLabel *chargeLabels[Positions] = {};
-    QLabel *baseSecondLamp = nullptr;
+    StatusLamp *baseSecondLamp = nullptr;
+    bool baseInfoPending = false;
 };

@@ -59,6 +59,12 @@ QStringList tileNames(const MainWindow &w)
     return names;
 }
 
+// Waits for the discovery under way, if any, to end.
+bool settle(MainWindow &w)
+{
+    return QTest::qWaitFor([&w] { return !w.IsEnumerating(); }, 10000);
+}
+
 void clickTile(MainWindow &w, int i)
 {
     QTest::mouseClick(w.Tile(i)->findChild<QWidget *>(QStringLiteral("icon")), Qt::LeftButton);
@@ -197,6 +203,7 @@ private slots:
             return d->result();
         });
         QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("options")), Qt::LeftButton);
+        QVERIFY(settle(w));
         CfgDialog::setAdapterSource({});
         QCOMPARE(modal.seen().size(), 1);
         QCOMPARE(modal.seen().first().className, QStringLiteral("CfgDialog"));
@@ -226,6 +233,7 @@ private slots:
             return d->result();
         });
         w.SystemConfiguration();
+        QVERIFY(settle(w));
         QCOMPARE(hubApp->netAdapter, QStringLiteral("*ALL*"));
         QCOMPARE(hubApp->localTrace, 0);
         QCOMPARE(NetworkCmd::AdapterFilter(), 0xFFFFFFFFu);
@@ -244,6 +252,7 @@ private slots:
             return d->result();
         });
         w.SystemConfiguration();
+        QVERIFY(settle(w));
         QCOMPARE(hubApp->localTrace, 0);
         QCOMPARE(hubApp->varUnits, 1);
         QCOMPARE(hubApp->netAdapter, QStringLiteral("*ALL*"));
@@ -270,6 +279,7 @@ private slots:
         ModalResponder modal;
         w.show();
         w.ShowMainWindow();
+        QVERIFY(settle(w));
         QCOMPARE(w.windowOpacity(), 1.0);
         QCOMPARE(w.Count(), 0);
         QVERIFY(w.findChildren<VXLabel *>().isEmpty());
@@ -285,6 +295,7 @@ private slots:
         ModalResponder modal;
         w.show();
         w.ShowMainWindow();
+        QVERIFY(settle(w));
         QCOMPARE(tileNames(w), QStringList({"First", "Middle", "Slow"}));
         QCOMPARE(w.Record(0).hubAddress, 0x7F000003u);
         QCOMPARE(w.Record(1).listIndex, 2u);
@@ -298,6 +309,7 @@ private slots:
         // A second discovery replaces every tile.
         QPointer<VXLabel> old = w.Tile(0);
         QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("enumerate")), Qt::LeftButton);
+        QVERIFY(settle(w));
         QCOMPARE(w.Count(), 3);
         QVERIFY(w.Tile(0) != old);
         QTest::qWait(0);
@@ -313,6 +325,7 @@ private slots:
         sim.clearRecords();
         w.EnumerateDevices();
         QTest::qWait(0);
+        QVERIFY(settle(w));
         QCOMPARE(sim.records(CMD_DISCOVER).size(), 3); // one broadcast, heard by three hubs
         QCOMPARE(w.Count(), 3);
         QCOMPARE(w.findChildren<VXLabel *>().size(), 3);
@@ -328,6 +341,7 @@ private slots:
         MainWindow w;
         w.show();
         w.EnumerateDevices();
+        QVERIFY(settle(w));
         QCOMPARE(w.Count(), 8);
         QCOMPARE(tileNames(w), QStringList({"Hub 0", "Hub 1", "Hub 2", "Hub 3", "Hub 4", "Hub 5", "Hub 6", "Hub 7"}));
         QCOMPARE(w.findChildren<VXLabel *>().size(), 8);
@@ -344,6 +358,7 @@ private slots:
         MainWindow w;
         w.show();
         w.EnumerateDevices();
+        QVERIFY(settle(w));
         QCOMPARE(w.Count(), 1);
 
         clickTile(w, 0);
@@ -368,7 +383,8 @@ private slots:
         clickTile(w, 0);
         QVERIFY(sim.waitForRecords(CMD_SET_NAME, 1));
         QVERIFY(sim.records(CMD_SET_NAME).first().bytes.mid(10).startsWith("Rack Z\0"));
-        QCOMPARE(w.Record(0).nameText(), QStringLiteral("Rack Z"));
+        QTRY_COMPARE(w.Record(0).nameText(), QStringLiteral("Rack Z"));
+        QCOMPARE(view->windowTitle(), QStringLiteral("Rack Z"));
         clickTile(w, 0);
         QCOMPARE(sim.records(CMD_SET_NAME).size(), 1);
         QCOMPARE(w.View(0), view);
@@ -383,6 +399,7 @@ private slots:
         MainWindow w;
         w.show();
         w.EnumerateDevices();
+        QVERIFY(settle(w));
         QCOMPARE(w.Count(), 1);
         VXLabel *tile = w.Tile(0);
         tile->EditInfo();
@@ -390,6 +407,13 @@ private slots:
         tile->EditInfo();
         clickTile(w, 0);
         QVERIFY(w.View(0)->isVisible());
+        // The window does not wait for the hub's answer; the same name is not sent twice
+        // while it is awaited.
+        QSignalSpy renamed(w.View(0), &HubView::renamed);
+        clickTile(w, 0);
+        QVERIFY(renamed.wait(5000));
+        QCOMPARE(renamed.last().at(1).toInt(), 1);
+        QCOMPARE(sim.records(CMD_SET_NAME).size(), 1);
         QCOMPARE(w.Record(0).nameText(), QStringLiteral("Rack A"));
         clickTile(w, 0);
         QVERIFY(sim.waitForRecords(CMD_SET_NAME, 2));
@@ -404,6 +428,7 @@ private slots:
         MainWindow w;
         w.show();
         w.EnumerateDevices();
+        QVERIFY(settle(w));
         QCOMPARE(w.Count(), 2);
         QPointer<VXLabel> tile = w.Tile(1);
         ModalResponder modal;
@@ -416,7 +441,10 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
+        QSignalSpy enumerated(&w, &MainWindow::enumerated);
         clickTile(w, 1);
+        QVERIFY(!w.View(1));
+        QVERIFY(enumerated.wait(15000));
         QVERIFY(clock.elapsed() >= 3000);
         QVERIFY(!sim.records(CMD_DISCOVER).isEmpty());
         QVERIFY(!w.View(1));
@@ -436,6 +464,7 @@ private slots:
         MainWindow w;
         w.show();
         w.EnumerateDevices();
+        QVERIFY(settle(w));
         QCOMPARE(tileNames(w), QStringList({"Rack A", "Rack B"}));
         clickTile(w, 0);
         clickTile(w, 1);
@@ -445,6 +474,7 @@ private slots:
         sim.stop();
         QVERIFY2(sim.start(hubSet({hub(2, "Rack A", 300), hub(3, "Rack B", 0)})), qPrintable(sim.output()));
         w.EnumerateDevices();
+        QVERIFY(settle(w));
         QCOMPARE(tileNames(w), QStringList({"Rack B", "Rack A"}));
         QCOMPARE(w.View(0), viewB.data());
         QCOMPARE(w.View(1), viewA.data());
@@ -457,20 +487,25 @@ private slots:
         sim.stop();
         QVERIFY2(sim.start(hubSet({hub(3, "Rack B", 0)})), qPrintable(sim.output()));
         w.EnumerateDevices();
+        QVERIFY(settle(w));
         QCOMPARE(tileNames(w), QStringList({"Rack B"}));
         QCOMPARE(w.View(0), viewB.data());
         QVERIFY(!w.View(1));
         QVERIFY(viewA);
-        QVERIFY(!viewA->isVisible());
+        // A's view stays on screen and says that its hub does not answer.
+        QVERIFY(viewA->isVisible());
+        QCOMPARE(viewA->BannerText(), QStringLiteral("Hub not responding \u2013 retrying"));
 
         sim.stop();
         QVERIFY2(sim.start(hubSet({hub(4, "Rack C", 0), hub(2, "Rack A", 300)})), qPrintable(sim.output()));
         w.EnumerateDevices();
+        QVERIFY(settle(w));
         QCOMPARE(tileNames(w), QStringList({"Rack C", "Rack A"}));
         QVERIFY(!w.View(0));
         QCOMPARE(w.View(1), viewA.data());
         clickTile(w, 1);
         QVERIFY(viewA->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(viewA->BannerText(), QString(), 10000);
 
         // Closing the main window ends every view, the hidden one of B included.
         QVERIFY(w.close());
@@ -485,6 +520,7 @@ private slots:
         MainWindow w;
         w.show();
         w.EnumerateDevices();
+        QVERIFY(settle(w));
         QCOMPARE(w.Count(), 2);
         clickTile(w, 0);
         clickTile(w, 1);

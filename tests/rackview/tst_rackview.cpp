@@ -2,11 +2,12 @@
 // block, refresh only while visible, the relays that write back through the queue, and the
 // release when the view goes away.
 
-#include "dialogs/DialogRecords.h"
+#include "hub/DialogRecords.h"
 #include "hub/HubBlocks.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
 #include "support/TestMain.h"
+#include "views/StatusLamp.h"
 #include "views/VXWindow.h"
 
 #include <QDialog>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <cstring>
 #include <memory>
 
@@ -66,19 +68,21 @@ T *part(QWidget *view, const QString &name)
 QPushButton *button(QWidget *view, int p) { return part<QPushButton>(view, QStringLiteral("ModuleBtn%1").arg(p)); }
 QString text(QWidget *view, int p) { return part<QLabel>(view, QStringLiteral("StatusText%1").arg(p))->text(); }
 
-// "gray", "green", "red" or "blue", read from the lamp's picture.
-QString colour(QLabel *lamp)
+QString colour(QWidget *view, const QString &name) { return part<StatusLamp>(view, name)->colourName(); }
+QString statusLamp(QWidget *view, int p) { return colour(view, QStringLiteral("StatusLamp%1").arg(p)); }
+QString secondLamp(QWidget *view, int p) { return colour(view, QStringLiteral("SecondLamp%1").arg(p)); }
+QString baseSecondLamp(QWidget *view) { return colour(view, QStringLiteral("BaseSecondLamp")); }
+QString portLamp(QWidget *view, int p, int k) { return colour(view, QStringLiteral("PortLamp%1_%2").arg(p).arg(k)); }
+
+// Asks for a status read now and waits for its outcome; true when the hub answered.
+bool refresh(HubWindow *view)
 {
-    const auto m = QRegularExpression(QStringLiteral("led_(\\w+)\\.png")).match(lamp->styleSheet());
-    return m.hasMatch() ? m.captured(1) : QStringLiteral("none");
+    QSignalSpy read(&view->Live(), &LiveHub::statusRead);
+    view->Live().RefreshNow();
+    return read.wait(8000) && read.last().at(0).toBool();
 }
-QString statusLamp(QWidget *view, int p) { return colour(part<QLabel>(view, QStringLiteral("StatusLamp%1").arg(p))); }
-QString secondLamp(QWidget *view, int p) { return colour(part<QLabel>(view, QStringLiteral("SecondLamp%1").arg(p))); }
-QString baseSecondLamp(QWidget *view) { return colour(part<QLabel>(view, QStringLiteral("BaseSecondLamp"))); }
-QString portLamp(QWidget *view, int p, int k)
-{
-    return colour(part<QLabel>(view, QStringLiteral("PortLamp%1_%2").arg(p).arg(k)));
-}
+
+const QString notResponding = QStringLiteral("Hub not responding \u2013 retrying");
 
 // The picture a module button shows, or "" when the button is hidden.
 QString picture(QWidget *view, int p)
@@ -124,11 +128,13 @@ class TestRackView : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<VXWindow> open(bool show = true)
+    // A shown view that has arranged itself from its hub's first answer.
+    std::unique_ptr<VXWindow> open()
     {
         auto view = std::make_unique<VXWindow>(rackInfo());
-        if (show)
-            view->show();
+        view->show();
+        if (!QTest::qWaitFor([&] { return view->Live().IsLoaded(); }, 8000))
+            qWarning("the view did not load its hub");
         return view;
     }
 
@@ -205,6 +211,7 @@ private slots:
         QVERIFY(startSim(sim, rackHub({3})));
         DialogHost view(rackInfo());
         view.show();
+        QVERIFY(QTest::qWaitFor([&] { return view.IsArranged(); }, 8000));
         QDialog dialog(&view);
         int updates = 0;
         QDialog *seenDialog = nullptr;
@@ -213,7 +220,7 @@ private slots:
         responder.expectDialog([&](QDialog *) {
             seenDialog = view.OpenDialog();
             seenKind = view.OpenDialogKind();
-            view.OnRefreshStatus();
+            refresh(&view);
             return 1;
         });
         QCOMPARE(view.run(&dialog, 3, [&] { ++updates; }), 1);
@@ -222,7 +229,7 @@ private slots:
         QCOMPARE(updates, 1);
         QVERIFY(!view.OpenDialog());
         QCOMPARE(view.OpenDialogKind(), 0);
-        view.OnRefreshStatus();
+        QVERIFY(refresh(&view));
         QCOMPARE(updates, 1);
     }
 
@@ -277,8 +284,8 @@ private slots:
         QCOMPARE(secondLamp(view.get(), 1), QStringLiteral("gray"));
         QCOMPARE(secondLamp(view.get(), 2), QStringLiteral("blue"));
         QCOMPARE(secondLamp(view.get(), 3), QStringLiteral("gray"));
-        QVERIFY(part<QLabel>(view.get(), "SecondLamp2")->isVisibleTo(view.get()));
-        QVERIFY(!part<QLabel>(view.get(), "SecondLamp1")->isVisibleTo(view.get()));
+        QVERIFY(part<StatusLamp>(view.get(), "SecondLamp2")->isVisibleTo(view.get()));
+        QVERIFY(!part<StatusLamp>(view.get(), "SecondLamp1")->isVisibleTo(view.get()));
         for (int p = 1; p <= 4; ++p)
             QCOMPARE(statusLamp(view.get(), p), QStringLiteral("green"));
     }
@@ -352,7 +359,7 @@ private slots:
         QCOMPARE(picture(view.get(), 2), QStringLiteral("bd-cam-l"));
 
         QVERIFY(startSim(sim, rackHub({QJsonObject{{"type", 2}, {"error", 10}}, 3, QJsonObject{{"type", 6}, {"level", 96}}})));
-        view->OnRefreshStatus();
+        QVERIFY(refresh(view.get()));
         QCOMPARE(picture(view.get(), 1), QString());
         QCOMPARE(text(view.get(), 1), QStringLiteral("Error 0x0a"));
         QCOMPARE(picture(view.get(), 2), QStringLiteral("bd-cam-l"));
@@ -360,32 +367,89 @@ private slots:
         QCOMPARE(part<QLabel>(view.get(), "ChargeLbl3")->text(), QStringLiteral("96%"));
     }
 
-    // A hub that does not answer at opening leaves a still picture that never asks again;
-    // a rename that gets no answer keeps the title.
-    void silentHub()
+    // A view opened while its hub is silent shows at once that it is connecting, says so
+    // plainly after two unanswered reads, keeps asking, and arranges its modules when the hub
+    // answers at last.
+    void openedWhileSilent()
     {
         HubWindow::SetRefreshPeriod(199);
-        auto view = open();
-        QCOMPARE(picture(view.get(), 0), QStringLiteral("bd-base"));
+        VXWindow view(rackInfo());
+        view.show();
+        QCOMPARE(view.BannerText(), QStringLiteral("Connecting to the hub\u2026"));
+        QCOMPARE(picture(&view, 0), QStringLiteral("bd-base"));
         for (int p = 0; p < 5; ++p) {
-            QCOMPARE(text(view.get(), p), QStringLiteral("N/A"));
-            QCOMPARE(statusLamp(view.get(), p), QStringLiteral("gray"));
-            if (p > 0)
-                QCOMPARE(picture(view.get(), p), QString());
+            QCOMPARE(text(&view, p), QStringLiteral("N/A"));
+            QCOMPARE(statusLamp(&view, p), QStringLiteral("gray"));
         }
-        QCOMPARE(baseSecondLamp(view.get()), QStringLiteral("gray"));
-        QVERIFY(!view->IsRefreshing());
+        QTRY_COMPARE_WITH_TIMEOUT(view.BannerText(), notResponding, 10000);
+        QVERIFY(!view.IsArranged());
+        // Clicks do nothing while the hub's blocks are unknown.
+        QTest::mouseClick(button(&view, 0), Qt::LeftButton);
 
         HubSim sim;
         QVERIFY(startSim(sim, rackHub({1, 2, 3, 4})));
-        QTest::qWait(700);
-        QCOMPARE(sim.records(CMD_GET_STATUS).size(), 0);
-        QCOMPARE(text(view.get(), 0), QStringLiteral("N/A"));
+        QTRY_VERIFY_WITH_TIMEOUT(view.IsArranged(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.Live().IsLoaded(), 5000);
+        QCOMPARE(view.BannerText(), QString());
+        QCOMPARE(picture(&view, 4), QStringLiteral("bd-svr"));
+        QCOMPARE(text(&view, 1), QStringLiteral("OK"));
+        QCOMPARE(statusLamp(&view, 1), QStringLiteral("green"));
+        QVERIFY(sim.records(CMD_GET_BASE_INFO).isEmpty());
+        // The opening reads, in the order the view needs them.
+        QList<int> order;
+        for (const HubSim::Record &r : sim.records())
+            if (order.size() < 6)
+                order << r.command;
+        QCOMPARE(order, QList<int>({CMD_GET_STATUS, CMD_GET_CONFIG, CMD_GET_TIMING, CMD_GET_TIMING, CMD_GET_TIMING,
+                                    CMD_GET_TIMING}));
+    }
 
-        QCOMPARE(view->Rename(QStringLiteral("Lab 3")), 0);
-        QCOMPARE(view->windowTitle(), QStringLiteral("Lab 3"));
+    // A hub that stops answering turns the view gray under a plain banner within two reads;
+    // the view comes back by itself when the hub answers again.
+    void silentHubAndRecovery()
+    {
+        HubWindow::SetRefreshPeriod(199);
+        HubSim sim;
+        QVERIFY(startSim(sim, rackHub({1, QJsonObject{{"type", 6}, {"level", 80}}})));
+        auto view = open();
+        QCOMPARE(view->BannerText(), QString());
+        QCOMPARE(statusLamp(view.get(), 0), QStringLiteral("green"));
+
         sim.stop();
-        QCOMPARE(view->Rename(QStringLiteral("Lab 4")), 1);
+        QSignalSpy reads(&view->Live(), &LiveHub::statusRead);
+        QTRY_COMPARE_WITH_TIMEOUT(view->BannerText(), notResponding, 10000);
+        QCOMPARE(reads.size(), LiveHub::kMissesBeforeSilent);
+        for (const QString &lamp : {statusLamp(view.get(), 0), statusLamp(view.get(), 1), portLamp(view.get(), 1, 0),
+                                    portLamp(view.get(), 2, 3)})
+            QCOMPARE(lamp, QStringLiteral("gray"));
+
+        QVERIFY(startSim(sim, rackHub({1, QJsonObject{{"type", 6}, {"level", 80}}})));
+        QTRY_COMPARE_WITH_TIMEOUT(view->BannerText(), QString(), 10000);
+        QCOMPARE(statusLamp(view.get(), 0), QStringLiteral("green"));
+        QCOMPARE(portLamp(view.get(), 2, 3), QStringLiteral("green"));
+        // Only status reads: the blocks were read once, at the opening.
+        QVERIFY(sim.records(CMD_GET_CONFIG).isEmpty());
+    }
+
+    // A rename is answered later; the title follows only a name the hub took, and the same
+    // name is not sent twice while its answer is awaited.
+    void renameAnswers()
+    {
+        HubSim sim;
+        QVERIFY(startSim(sim, rackHub({1})));
+        auto view = open();
+        QSignalSpy renamed(view.get(), &HubWindow::renamed);
+        QCOMPARE(view->Rename(QStringLiteral("Lab 3")), 0);
+        QCOMPARE(view->Rename(QStringLiteral("Lab 3")), 0);
+        QVERIFY(renamed.wait(5000));
+        QCOMPARE(renamed.last(), QVariantList({QStringLiteral("Lab 3"), 0}));
+        QCOMPARE(view->windowTitle(), QStringLiteral("Lab 3"));
+        QCOMPARE(sim.records(CMD_SET_NAME).size(), 1);
+
+        sim.stop();
+        QCOMPARE(view->Rename(QStringLiteral("Lab 4")), 0);
+        QVERIFY(renamed.wait(5000));
+        QCOMPARE(renamed.last(), QVariantList({QStringLiteral("Lab 4"), 1}));
         QCOMPARE(view->windowTitle(), QStringLiteral("Lab 3"));
     }
 
@@ -399,8 +463,9 @@ private slots:
         QVERIFY(sim.waitForRecords(CMD_GET_STATUS, 3, 5000));
 
         view->hide();
+        QTest::qWait(300);
         sim.clearRecords();
-        view->OnRefreshStatus();
+        view->Live().RefreshNow();
         QTest::qWait(800);
         QCOMPARE(sim.records(CMD_GET_STATUS).size(), 0);
 
@@ -520,7 +585,7 @@ private slots:
         QCOMPARE(hub.GetLedSyncMode(1), 1);
         const int batteryMode = hub.GetBatteryMode(3);
 
-        BaseCfg r = DialogRecords::FillBaseCfg(hub, 1);
+        BaseCfg r = DialogRecords::FillBaseCfg(hub, 1, nullptr);
         if (source >= 0)
             r[1] = source;
         view->BaseConfiguration(&r);
@@ -549,7 +614,13 @@ private slots:
         auto view = open();
         HubDevice &hub = view->Hub();
 
-        const BaseCfg base = DialogRecords::FillBaseCfg(hub, 1);
+        // A click on the base asks for the PTP state, which fills values 11 to 13.
+        QSignalSpy answer(&view->Live(), &LiveHub::baseInfoRead);
+        QTest::mouseClick(button(view.get(), 0), Qt::LeftButton);
+        QVERIFY(answer.wait(5000));
+        QCOMPARE(answer.last().at(0).toInt(), 0);
+        const BaseInfo info = qvariant_cast<BaseInfo>(answer.last().at(1));
+        const BaseCfg base = DialogRecords::FillBaseCfg(hub, 1, &info);
         const QList<qint32> expected{1, 7, 2, 0, 1, 10, 20, 1, 1, 1, 1, 0x0A010203, 0x0A010204, 1, 0, 0};
         for (int i = 0; i < BaseCfg::Count; ++i)
             QCOMPARE(base[i], expected[i]);
@@ -571,7 +642,7 @@ private slots:
         BaseCfg r = base;
         r[1] = 3;
         view->BaseConfiguration(&r);
-        const BaseCfg internal = DialogRecords::FillBaseCfg(hub, 1);
+        const BaseCfg internal = DialogRecords::FillBaseCfg(hub, 1, nullptr);
         QCOMPARE(internal[1], 3);
         QCOMPARE(internal[2], 0);
         QCOMPARE(hub.GetSyncInput(), 0);
@@ -584,7 +655,13 @@ private slots:
         const QJsonObject faults{{"commands", QJsonArray{CMD_GET_BASE_INFO}}, {"dropShare", 1}};
         QVERIFY(startSim(sim, rackHub({1}, {{"faults", faults}, {"baseInfo", QJsonObject{{"ptpMode", 1}, {"ptpAddress", "10.1.2.3"}}}})));
         auto view = open();
-        const BaseCfg base = DialogRecords::FillBaseCfg(view->Hub(), 1);
+        QSignalSpy answer(&view->Live(), &LiveHub::baseInfoRead);
+        QTest::mouseClick(button(view.get(), 0), Qt::LeftButton);
+        QVERIFY(answer.wait(5000));
+        QCOMPARE(answer.last().at(0).toInt(), 1);
+        const BaseInfo info = qvariant_cast<BaseInfo>(answer.last().at(1));
+        QCOMPARE(info.ptpAddress, 0u);
+        const BaseCfg base = DialogRecords::FillBaseCfg(view->Hub(), 1, answer.last().at(0).toInt() == 0 ? &info : nullptr);
         QCOMPARE(base[11], 0);
         QCOMPARE(base[12], 0);
         QCOMPARE(base[13], 0);

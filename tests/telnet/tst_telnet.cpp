@@ -192,12 +192,14 @@ private slots:
         MainWindow w;
         w.show();
         w.EnumerateDevices();
+        QVERIFY(QTest::qWaitFor([&w] { return !w.IsEnumerating(); }, 10000));
         int i = 0;
         while (i < w.Count() && w.Tile(i)->Address() != ip(127, 0, 0, 2))
             ++i;
         QVERIFY(i < w.Count());
         VXLabel *tile = w.Tile(i);
-        QSignalSpy clicked(tile, &VXLabel::clicked);
+        QSignalSpy finished(tile, &VXLabel::addressChangeFinished);
+        QSignalSpy enumerated(&w, &MainWindow::enumerated);
         sim.clearRecords();
 
         ModalResponder modal;
@@ -219,9 +221,11 @@ private slots:
         QCOMPARE(got.bytes, QByteArray("\r\n0\r\n127.0.0.9\r\nN8\r\nNN9\r\n"));
         QVERIFY(got.json.value(QStringLiteral("accepted")).toBool());
 
-        // statusChanged(0) makes the tile report a click; the main window answers it with a
-        // new discovery, which replaces the tiles.
-        QTRY_COMPARE_WITH_TIMEOUT(clicked.size(), 1, 10000);
+        // The console's close ends the change; the main window answers with a new discovery
+        // a little later, which replaces the tiles.
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QCOMPARE(finished.first().at(0).toBool(), true);
+        QVERIFY(enumerated.wait(15000));
         bool moved = false;
         for (int k = 0; k < w.Count(); ++k)
             moved = moved || w.Tile(k)->Address() == ip(127, 0, 0, 9);

@@ -40,37 +40,29 @@ const char *const kHubSet = R"({"hubs": [
     {"address": "127.0.0.4", "kind": 1, "living": false, "faults": {"dropShare": 1}}
 ]})";
 
-// Counts the sleeps of the metronome and notes the count whenever it signals.
-class CountingVXThread : public VXThread
+// Arrival times (ms from start) of the refreshes a refresh thread runs.
+class RefreshLog
 {
 public:
-    CountingVXThread()
+    RefreshLog() { clock.start(); }
+    VXThread::Job work()
     {
-        SetTickMs(1);
-        connect(this, &VXThread::refreshedStatus, this, [this] {
+        return [this] {
             std::lock_guard<std::mutex> guard(lock);
-            sleepsAtSignal.append(sleeps.load());
-        }, Qt::DirectConnection);
+            times.append(clock.elapsed());
+        };
     }
-    QVector<int> signalSleeps()
+    QVector<qint64> arrivals()
     {
         std::lock_guard<std::mutex> guard(lock);
-        return sleepsAtSignal;
+        return times;
     }
-
-protected:
-    bool SleepTick() override
-    {
-        const bool stopping = VXThread::SleepTick();
-        if (!stopping)
-            ++sleeps;
-        return stopping;
-    }
+    int count() { return arrivals().size(); }
 
 private:
-    std::atomic<int> sleeps{0};
+    QElapsedTimer clock;
     std::mutex lock;
-    QVector<int> sleepsAtSignal;
+    QVector<qint64> times;
 };
 
 } // namespace
@@ -103,60 +95,99 @@ private slots:
 
     // ---- VXThread ---------------------------------------------------------------------------
 
-    void metronomeCountsSleeps_data()
+    void refreshPeriod_data()
     {
         QTest::addColumn<int>("periodMs");
-        QTest::addColumn<int>("sleepsPerSignal");
-        QTest::newRow("3000 ms: every 16 sleeps") << 3000 << 16;
-        QTest::newRow("400 ms: every 3 sleeps") << 400 << 3;
-        QTest::newRow("199 ms: after every sleep") << 199 << 1;
-        QTest::newRow("0 ms: after every sleep") << 0 << 1;
+        QTest::addColumn<int>("expected");
+        QTest::newRow("3000 ms: 16 ticks") << 3000 << 3200;
+        QTest::newRow("400 ms: 3 ticks") << 400 << 600;
+        QTest::newRow("199 ms: every tick") << 199 << 200;
+        QTest::newRow("0 ms: every tick") << 0 << 200;
     }
 
-    void metronomeCountsSleeps()
+    void refreshPeriod()
     {
         QFETCH(int, periodMs);
-        QFETCH(int, sleepsPerSignal);
-        CountingVXThread thread;
+        VXThread thread;
         thread.Start(periodMs);
-        QTRY_VERIFY_WITH_TIMEOUT(thread.signalSleeps().size() >= 3, 10000);
-        thread.Stop();
-        const QVector<int> at = thread.signalSleeps();
-        for (int i = 0; i < 3; ++i)
-            QCOMPARE(at[i], sleepsPerSignal * (i + 1));
+        QTEST(thread.PeriodMs(), "expected");
     }
 
-    void metronomeTicksEvery200ms()
+    // The first refresh comes at once, the next ones a period apart; nothing happens while
+    // inactive, and a refresh that fell due meanwhile comes as soon as it is active again.
+    void refreshesOnlyWhileActive()
     {
+        RefreshLog log;
         VXThread thread;
+        thread.SetTickMs(10); // a period of 160 ms
+        thread.SetRefreshWork(log.work());
+        thread.Start(3000);
+        QTest::qWait(300);
+        QCOMPARE(log.count(), 0);
+
+        thread.SetActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(log.count() >= 4, 5000);
+        thread.SetActive(false);
+        const QVector<qint64> at = log.arrivals();
+        QVERIFY2(at[0] < 300 + 150, qPrintable(QString::number(at[0])));
+        for (int i = 1; i < 4; ++i)
+            QVERIFY2(at[i] - at[i - 1] >= 150, qPrintable(QString::number(at[i] - at[i - 1])));
+
+        QTest::qWait(400);
+        const int before = log.count();
+        QTest::qWait(400);
+        QCOMPARE(log.count(), before);
         QElapsedTimer clock;
-        QVector<qint64> arrivals;
-        // queued into this thread, as a view receives it
-        connect(&thread, &VXThread::refreshedStatus, this, [&] { arrivals.append(clock.elapsed()); });
         clock.start();
-        thread.Start(199);
-        QTRY_VERIFY_WITH_TIMEOUT(arrivals.size() >= 5, 10000);
+        thread.SetActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(log.count() > before, 5000);
+        QVERIFY2(clock.elapsed() < 150, qPrintable(QString::number(clock.elapsed())));
         thread.Stop();
-        const double mean = double(arrivals[4] - arrivals[0]) / 4;
-        QVERIFY2(mean > 150 && mean < 500, qPrintable(QString::number(mean)));
-        QVERIFY2(arrivals[0] > 150, qPrintable(QString::number(arrivals[0])));
     }
 
-    void metronomeStopsAtOnceAndRestarts()
+    // Requests run in the order they were posted, whether the view is shown or not, and a
+    // refresh asked for now does not wait for the period.
+    void requestsRunInOrder()
     {
+        RefreshLog log;
         VXThread thread;
-        int received = 0;
-        connect(&thread, &VXThread::refreshedStatus, this, [&] { ++received; });
+        thread.SetRefreshWork(log.work());
+        thread.Start(3000);
+        std::mutex lock;
+        QVector<int> done;
+        for (int i = 0; i < 5; ++i) {
+            thread.Post([&, i] {
+                std::lock_guard<std::mutex> guard(lock);
+                done.append(i);
+            });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT([&] { std::lock_guard<std::mutex> guard(lock); return done; }(),
+                                  QVector<int>({0, 1, 2, 3, 4}), 5000);
+        QCOMPARE(log.count(), 0);
 
+        thread.SetActive(true);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 5000);
+        thread.RefreshSoon();
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(), 2, 1000);
+        thread.Stop();
+    }
+
+    void stopsAtOnceAndRestarts()
+    {
+        RefreshLog log;
+        VXThread thread;
+        thread.SetRefreshWork(log.work());
+        thread.SetActive(true);
         QElapsedTimer clock;
         clock.start();
-        thread.Start(199);
+        thread.Start(3000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 5000);
         thread.Stop();
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(thread.isFinished());
 
-        thread.Start(199);
-        QTRY_VERIFY_WITH_TIMEOUT(received >= 2, 5000);
+        thread.Start(3000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(), 2, 5000);
         thread.Stop();
         QVERIFY(!thread.isRunning());
 

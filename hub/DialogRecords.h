@@ -3,6 +3,9 @@
 // The records a hub view hands to a module dialog and gets back from it. Each is a plain
 // array of signed 32-bit integers, so it can travel as an untyped pointer through a signal;
 // the dialog works on its own copy and emits a pointer to that copy.
+//
+// Filling a record from the device and applying an edited one to it are plain functions:
+// they read and change the device's blocks and send nothing. The view then queues the write.
 
 #include "hub/HubDevice.h"
 
@@ -35,62 +38,22 @@ static_assert(sizeof(BatteryCfg) == 2 * 4, "BatteryCfg is two 32-bit integers");
 namespace DialogRecords {
 
 // Base settings from the configuration block. Timing modes from 5 up are external sync:
-// value 1 then carries the input + 5 and value 2 the signal interpretation. Asks the hub
-// for its PTP state (values 11 to 13 stay 0 when it does not answer).
-inline BaseCfg FillBaseCfg(HubDevice &hub, int hubKind)
-{
-    BaseCfg r;
-    const int m = hub.GetTimingMode();
-    r[0] = hubKind;
-    r[1] = m < 5 ? m : hub.GetSyncInput() + 5;
-    r[2] = m < 5 ? 0 : m - 5;
-    r[3] = m < 5 ? 1 : 0;
-    int threshold = 0, duration = 0;
-    hub.GetShockTrigger(threshold, duration);
-    r[4] = (threshold != 0 && duration != 0) ? 1 : 0;
-    r[5] = threshold;
-    r[6] = duration;
-    r[7] = hub.GetMotionTrigger();
-    r[8] = hub.GetPtpTimeSource();
-    r[9] = hub.GetBootOption();
-    r[10] = hub.GetCloneMode();
-    int ptpMode = 0;
-    quint32 ptpAddress = 0, ptpSecond = 0;
-    if (hub.ReadBaseInfo(ptpMode, ptpAddress, ptpSecond) == 0) {
-        r[11] = qint32(ptpAddress);
-        r[12] = qint32(ptpSecond);
-        r[13] = ptpMode;
-    }
-    return r;
-}
+// value 1 then carries the input + 5 and value 2 the signal interpretation. Values 11 to 13
+// come from the base's PTP state when the hub told it (null: they stay 0).
+BaseCfg FillBaseCfg(const HubDevice &hub, int hubKind, const BaseInfo *baseInfo);
+HubCfg FillHubCfg(const HubDevice &hub, int slot);
+LEDCfg FillLEDCfg(const HubDevice &hub, int slot);
+BatteryCfg FillBatteryCfg(const HubDevice &hub, int slot);
 
-inline HubCfg FillHubCfg(const HubDevice &hub, int slot)
-{
-    HubCfg r;
-    r[0] = slot;
-    r[1] = hub.GetTimingMode();
-    r[2] = 0;
-    return r;
-}
-
-inline LEDCfg FillLEDCfg(const HubDevice &hub, int slot)
-{
-    LEDCfg r;
-    r[0] = slot;
-    r[1] = hub.GetLedGate(slot);
-    r[2] = hub.GetLedGateMode(slot);
-    r[3] = hub.GetLedGateTime(slot);
-    r[4] = hub.GetLedSyncMode(slot);
-    r[7] = hub.GetTimingMode();
-    return r;
-}
-
-inline BatteryCfg FillBatteryCfg(const HubDevice &hub, int slot)
-{
-    BatteryCfg r;
-    r[0] = slot;
-    r[1] = hub.GetBatteryMode(slot);
-    return r;
-}
+// Edited records back into the configuration block. A change of the sync source also moves
+// every light controller to the light mode that follows it. A slot out of range changes nothing.
+void ApplyBaseCfg(HubDevice &hub, const BaseCfg &r);
+void ApplyLEDCfg(HubDevice &hub, const LEDCfg &r);
+void ApplyBatteryCfg(HubDevice &hub, const BatteryCfg &r);
+// A timing record edited for index n (0 base, 1 to 4 slots). Camera hubs that share one
+// timing, and every slot in clone mode, receive the same record; the base's never travels.
+void ApplyTiming(HubDevice &hub, int n, const TimingRecord &record);
+// A camera hub whose revision says it shares its timing with the other shared ones.
+bool IsSharedCameraHub(const HubDevice &hub, int slot);
 
 } // namespace DialogRecords

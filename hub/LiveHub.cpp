@@ -1,0 +1,160 @@
+#include "hub/LiveHub.h"
+
+#include "hub/HubCommands.h"
+
+#include <memory>
+
+// What one refresh read, handed from the refresh thread to the view's thread.
+struct LiveHub::Reads
+{
+    int statusResult = 1;
+    StatusBlock status;
+    bool attemptedLoad = false;
+    bool loaded = false;
+    bool configRead = false;
+    ConfigBlock config;
+    bool timingRead[TIMING_RECORD_COUNT] = {};
+    TimingRecord timing[TIMING_RECORD_COUNT];
+};
+
+LiveHub::LiveHub(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<BaseInfo>();
+}
+
+LiveHub::~LiveHub()
+{
+    // Both threads use the device, so they end before it is released and closed.
+    refreshThread.Stop();
+    queueThread.Stop();
+    if (device.IsOpen()) {
+        device.Release();
+        device.Close();
+    }
+}
+
+void LiveHub::Open(const HubInfo &hubInfo, int refreshPeriodMs)
+{
+    Q_ASSERT(!refreshThread.isRunning());
+    info = hubInfo;
+    device.Open(hubInfo);
+    queueThread.Setup(&device, 20);
+    refreshThread.SetRefreshWork([this] { RefreshInThread(); });
+    refreshThread.Start(refreshPeriodMs);
+}
+
+void LiveHub::SetActive(bool active)
+{
+    refreshThread.SetActive(active);
+}
+
+void LiveHub::RefreshNow()
+{
+    refreshThread.RefreshSoon();
+}
+
+// The first good status read is followed by the configuration and the timing records of the
+// base and of every occupied slot, in that order. Until all of them have arrived they are
+// asked for again after each good status read: an edit must never start from a block that
+// was not read.
+void LiveHub::RefreshInThread()
+{
+    Reads r;
+    r.status.clear();
+    r.statusResult = HubCommands::ReadStatus(info, r.status);
+    if (r.statusResult == 0 && !loadedInThread) {
+        r.attemptedLoad = true;
+        r.config.clear();
+        r.configRead = HubCommands::ReadConfig(info, r.config) == 0;
+        bool allRead = r.configRead;
+        for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
+            if (i > 0 && r.status.moduleType(i - 1) == MODULE_NONE)
+                continue;
+            r.timing[i].clear();
+            r.timingRead[i] = HubCommands::ReadTiming(info, i, r.timing[i]) == 0;
+            allRead = allRead && r.timingRead[i];
+        }
+        r.loaded = loadedInThread = allRead;
+    }
+    QMetaObject::invokeMethod(this, [this, r] { TakeReads(r); }, Qt::QueuedConnection);
+}
+
+void LiveHub::TakeReads(const Reads &r)
+{
+    if (r.statusResult != 0) {
+        if (++misses >= kMissesBeforeSilent)
+            SetResponding(false);
+        emit statusRead(false);
+        return;
+    }
+    device.AcceptStatus(r.status);
+    hasStatus = true;
+    if (r.attemptedLoad) {
+        if (r.configRead)
+            device.AcceptConfig(r.config);
+        for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
+            if (r.timingRead[i])
+                device.AcceptTiming(i, r.timing[i]);
+        }
+    }
+    misses = 0;
+    SetResponding(true);
+    if (r.loaded && !loadedInView) {
+        loadedInView = true;
+        emit loaded();
+    }
+    emit statusRead(true);
+}
+
+void LiveHub::SetResponding(bool on)
+{
+    if (responding == on)
+        return;
+    responding = on;
+    emit respondingChanged(on);
+}
+
+void LiveHub::MarkMissing()
+{
+    misses = qMax(misses, kMissesBeforeSilent);
+    SetResponding(false);
+}
+
+void LiveHub::QueueConfig()
+{
+    device.QueueConfig();
+    if (!queueThread.isRunning())
+        queueThread.start();
+}
+
+void LiveHub::QueueTiming()
+{
+    device.QueueTiming();
+    if (!queueThread.isRunning())
+        queueThread.start();
+}
+
+void LiveHub::Request(std::function<int(const HubInfo &)> exchange, std::function<void(int)> done)
+{
+    refreshThread.Post([this, exchange = std::move(exchange), done = std::move(done)] {
+        const int result = exchange(info);
+        QMetaObject::invokeMethod(this, [done, result] {
+            if (done)
+                done(result);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void LiveHub::RequestBaseInfo()
+{
+    auto read = std::make_shared<BaseInfo>();
+    Request([read](const HubInfo &hub) {
+        return HubCommands::ReadBaseInfo(hub, read->ptpMode, read->ptpAddress, read->ptpSecondAddress);
+    }, [this, read](int result) { emit baseInfoRead(result, result == 0 ? *read : BaseInfo()); });
+}
+
+void LiveHub::RequestRename(const QString &name)
+{
+    Request([name](const HubInfo &hub) { return HubCommands::SetName(hub, name); },
+            [this, name](int result) { emit renamed(name, result); });
+}
