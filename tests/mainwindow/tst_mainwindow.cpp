@@ -10,6 +10,7 @@
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
+#include "views/HubWindow.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 
@@ -511,6 +513,44 @@ private slots:
         QVERIFY(w.close());
         QVERIFY(viewA.isNull());
         QVERIFY(viewB.isNull());
+    }
+
+    // A silent hub's view never holds up the window: while its status reads wait out their
+    // time-outs, the event loop keeps turning and a discovery starts at once.
+    void windowAnswersWhileAHubIsSilent()
+    {
+        HubWindow::SetRefreshPeriod(199);
+        HubSim sim;
+        QVERIFY2(sim.start(hubSet({hub(2, "Rack A", 0)})), qPrintable(sim.output()));
+        MainWindow w;
+        w.show();
+        w.EnumerateDevices();
+        QVERIFY(settle(w));
+        clickTile(w, 0);
+        HubView *view = w.View(0);
+        QVERIFY(QTest::qWaitFor([view] { return view->Live().IsLoaded(); }, 8000));
+
+        sim.stop();
+        QVERIFY2(sim.start(hubSet({hub(3, "Rack B", 0)})), qPrintable(sim.output()));
+        QElapsedTimer clock;
+        qint64 last = 0, worst = 0;
+        QTimer beat;
+        connect(&beat, &QTimer::timeout, this, [&] {
+            worst = qMax(worst, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        clock.start();
+        beat.start(10);
+        QTRY_COMPARE_WITH_TIMEOUT(view->BannerText(), QStringLiteral("Hub not responding \u2013 retrying"), 10000);
+        sim.clearRecords();
+        w.EnumerateDevices();
+        QVERIFY(sim.waitForRecords(CMD_DISCOVER, 1, 1000));
+        QVERIFY(settle(w));
+        beat.stop();
+        // A read in this thread would have stopped it for the 3-s time-out of each read.
+        QVERIFY2(worst < 1000, qPrintable(QString::number(worst)));
+        QCOMPARE(tileNames(w), QStringList({"Rack B"}));
+        HubWindow::SetRefreshPeriod(3000);
     }
 
     void closingWithTwoViewsOpenEndsBoth()
