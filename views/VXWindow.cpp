@@ -197,7 +197,10 @@ void VXWindow::ShowStatus()
 
 void VXWindow::ShowSilent()
 {
+    // Nothing on screen may pass for the state of a hub that does not answer.
     for (int p = 0; p < Positions; ++p) {
+        statusTexts[p]->setText(tr("N/A"));
+        chargeLabels[p]->clear();
         statusLamps[p]->setColour(Lamp::Gray);
         secondLamps[p]->setColour(Lamp::Gray);
         for (StatusLamp *port : portLamps[p])

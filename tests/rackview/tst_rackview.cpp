@@ -422,10 +422,15 @@ private slots:
         for (const QString &lamp : {statusLamp(view.get(), 0), statusLamp(view.get(), 1), portLamp(view.get(), 1, 0),
                                     portLamp(view.get(), 2, 3)})
             QCOMPARE(lamp, QStringLiteral("gray"));
+        // Nothing shown may pass for the state of a hub that does not answer.
+        QCOMPARE(text(view.get(), 1), QStringLiteral("N/A"));
+        QCOMPARE(part<QLabel>(view.get(), "ChargeLbl2")->text(), QString());
 
         QVERIFY(startSim(sim, rackHub({1, QJsonObject{{"type", 6}, {"level", 80}}})));
         QTRY_COMPARE_WITH_TIMEOUT(view->BannerText(), QString(), 10000);
         QCOMPARE(statusLamp(view.get(), 0), QStringLiteral("green"));
+        QCOMPARE(text(view.get(), 1), QStringLiteral("OK"));
+        QCOMPARE(part<QLabel>(view.get(), "ChargeLbl2")->text(), QStringLiteral("80%"));
         QCOMPARE(portLamp(view.get(), 2, 3), QStringLiteral("green"));
         // Only status reads: the blocks were read once, at the opening.
         QVERIFY(sim.records(CMD_GET_CONFIG).isEmpty());
