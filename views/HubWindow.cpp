@@ -20,12 +20,8 @@ HubWindow::HubWindow(QWidget *parent) : QWidget(parent)
                                          "font-weight: bold; }"));
     banner->hide();
 
-    connect(&live, &LiveHub::statusRead, this, &HubWindow::OnStatusRead);
-    connect(&live, &LiveHub::respondingChanged, this, [this](bool responding) {
-        if (!responding)
-            ShowSilent();
-        UpdateBanner();
-    });
+    connect(&live, &LiveHub::statusRead, this, &HubWindow::UpdateBanner);
+    connect(&live, &LiveHub::respondingChanged, this, &HubWindow::UpdateBanner);
     connect(&live, &LiveHub::renamed, this, &HubWindow::OnRenamed);
 }
 
@@ -65,13 +61,6 @@ void HubWindow::OnRenamed(const QString &name, int result)
 void HubWindow::HubMissing()
 {
     live.MarkMissing();
-}
-
-void HubWindow::OnStatusRead(bool ok)
-{
-    if (ok)
-        OnStatus();
-    UpdateBanner();
 }
 
 QString HubWindow::BannerText() const

@@ -50,12 +50,10 @@ signals:
     void renamed(QString name, int result);
 
 protected:
-    // Opens the live hub; the view calls it once its widgets exist.
+    // Opens the live hub; the view calls it once its widgets exist. The view follows the
+    // live hub's statusRead (arrange once, then show) and respondingChanged (gray when silent)
+    // through connections of its own, made after the base's so the banner is current first.
     void OpenHub(const HubInfo &info);
-    // A good status read is in the device: arrange once, then show it.
-    virtual void OnStatus() = 0;
-    // The hub stopped answering (or was not found): lamps go gray.
-    virtual void ShowSilent() = 0;
 
     // Runs a module dialog modally and remembers it while it runs, so that status refreshes
     // reach it through update; kind is the module type, or 100 for the base.
@@ -80,7 +78,6 @@ protected:
 
 private:
     void UpdateBanner();
-    void OnStatusRead(bool ok);
     void OnRenamed(const QString &name, int result);
 
     QLabel *banner = nullptr;

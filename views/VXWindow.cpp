@@ -110,6 +110,14 @@ VXWindow::VXWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(parent),
         baseInfoPending = false;
         OpenBaseDialog(result == 0 ? &baseInfo : nullptr);
     });
+    connect(&live, &LiveHub::statusRead, this, [this](bool ok) {
+        if (ok)
+            OnRefreshStatus();
+    });
+    connect(&live, &LiveHub::respondingChanged, this, [this](bool responding) {
+        if (!responding)
+            ShowSilent();
+    });
     OpenHub(info);
 }
 

@@ -28,11 +28,8 @@ public slots:
     void TimingConfiguration(int nSlot, void *pTCfg);
     void BatteryConfiguration(void *pBat);
 
-protected:
-    void OnStatus() override { OnRefreshStatus(); }
-    void ShowSilent() override;
-
 private:
+    void ShowSilent();
     void ArrangeModules();
     void ShowStatus();
     void OpenBaseDialog(const BaseInfo *baseInfo);
