@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+
+#include <memory>
 
 const char *SendTelnetWidget::StartupPath = "a:/system/startup.ini";
 
@@ -23,6 +26,12 @@ SendTelnetWidget::SendTelnetWidget(QWidget *parent)
 
 SendTelnetWidget::~SendTelnetWidget()
 {
+    // A change under way finishes first: its transfers leave the hub's file whole.
+    if (m_ftp) {
+        m_ftp->disconnect(this);
+        m_ftp->wait();
+        delete m_ftp;
+    }
     if (m_telnet) {
         m_telnet->disconnect(this);
         m_telnet->disconnectFromHost();
@@ -146,12 +155,46 @@ bool SendTelnetWidget::FtpLogin(const QString &host, QString &user, QString &pas
 int SendTelnetWidget::FtpSetAddress(quint32 oldAddress, quint32 newAddress, quint32 newMask)
 {
     const QString host = FormatIPv4(oldAddress);
-    const QString remote = QString::fromLatin1(StartupPath);
     QString user, password;
     if (!FtpLogin(host, user, password)) {
         qCDebug(lcTelnet) << "FTP: login cancelled";
         return -1;
     }
+    return FtpRewrite(host, user, password, newAddress, newMask);
+}
+
+bool SendTelnetWidget::StartFtpSetAddress(quint32 oldAddress, quint32 newAddress, quint32 newMask)
+{
+    if (m_ftp)
+        return false;
+    const QString host = FormatIPv4(oldAddress);
+    QString user, password;
+    if (!FtpLogin(host, user, password)) {
+        qCDebug(lcTelnet) << "FTP: login cancelled";
+        return false;
+    }
+    // The transfers wait on the hub's server: they run in a thread of their own and the
+    // result comes back here by ftpFinished().
+    auto result = std::make_shared<int>(-1);
+    m_ftp = QThread::create([this, result, host, user, password, newAddress, newMask] {
+        *result = FtpRewrite(host, user, password, newAddress, newMask);
+    });
+    m_ftp->setObjectName(QStringLiteral("FtpAddressChange"));
+    password.fill(QLatin1Char(' '));
+    connect(m_ftp, &QThread::finished, this, [this, result] {
+        m_ftp->wait();
+        delete m_ftp;
+        m_ftp = nullptr;
+        emit ftpFinished(*result);
+    });
+    m_ftp->start();
+    return true;
+}
+
+int SendTelnetWidget::FtpRewrite(const QString &host, const QString &user, QString password, quint32 newAddress,
+                                 quint32 newMask)
+{
+    const QString remote = QString::fromLatin1(StartupPath);
     std::unique_ptr<FtpClnt> ftp = FtpClnt::Connect(host, user, password);
     password.fill(QLatin1Char(' '));
     if (!ftp)

@@ -114,6 +114,15 @@ VXLabel::VXLabel(const HubInfo &record, QWidget *parent) : QPushLabel(parent)
     session = new SendTelnetWidget(this);
     session->hide();
     connect(session, &SendTelnetWidget::statusChanged, this, &VXLabel::TelnetStatusChange);
+    connect(session, &SendTelnetWidget::ftpFinished, this, [this](int result) {
+        if (result == 0) {
+            Modal::message(parentWidget(),
+                           tr("The IP address has been changed. In order to apply the new settings, please power cycle the hub."), 1);
+        } else {
+            addressChanged = false;
+            Modal::message(parentWidget(), tr("Unable to change the device IP address."), 0);
+        }
+    });
     connect(session, &SendTelnetWidget::telnetFinished, this, [this](bool changed) {
         // A change that did not happen leaves the hub where it was: open it as before.
         if (!changed)
@@ -195,10 +204,7 @@ void VXLabel::StartAddressChange(quint32 newAddress, quint32 newMask)
         session->TelnetSetAddress(address, 9999, newAddress, newMask);
         return;
     }
-    if (session->FtpSetAddress(address, newAddress, newMask) == 0) {
-        Modal::message(parentWidget(),
-                       tr("The IP address has been changed. In order to apply the new settings, please power cycle the hub."), 1);
-    } else {
+    if (!session->StartFtpSetAddress(address, newAddress, newMask)) {
         addressChanged = false;
         Modal::message(parentWidget(), tr("Unable to change the device IP address."), 0);
     }

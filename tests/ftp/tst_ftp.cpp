@@ -339,10 +339,12 @@ private slots:
         tile.EditInfo();
         tile.findChild<QLineEdit *>(QStringLiteral("addressEdit"))->setText(QStringLiteral("127.0.0.9"));
         tile.EditInfo();
-        QCOMPARE(modal.seen().size(), 1);
+        // The transfers run in the background; the tile tells the operator when they end.
+        QTRY_COMPARE_WITH_TIMEOUT(modal.seen().size(), 1, 15000);
         QCOMPARE(modal.seen().at(0).text, message);
         QVERIFY(iconShown);
-        QVERIFY(tile.AddressChanged());
+        // A change that did not happen leaves the tile opening the hub as before.
+        QCOMPARE(tile.AddressChanged(), password == QLatin1String("secret-pw"));
         QCOMPARE(hubFileContents().contains("ipconfig -a 127.0.0.9 -g 127.0.0.1 -m 255.255.255.0 -c\r\n"),
                  password == QLatin1String("secret-pw"));
     }

@@ -2,6 +2,7 @@
 // edits and geometry at any scale.
 #include "devicelist/QPushButtonNF.h"
 #include "devicelist/QPushLabel.h"
+#include "devicelist/SendTelnetWidget.h"
 #include "devicelist/VXLabel.h"
 #include "support/ModalResponder.h"
 #include "support/TestMain.h"
@@ -274,29 +275,47 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, mask);
         VXLabel tile(makeRecord());
+        QSignalSpy finished(&tile, &VXLabel::addressChangeFinished);
         // No adapter here is on 192.168.x: confirm the warning, then the change starts; its
-        // console is out of reach.
+        // console is out of reach, so the change ends without changing anything.
         ModalResponder modal;
         modal.expectDialog(QMessageBox::Yes);
-        modal.expectDialog(QMessageBox::Ok);
+        bool markedWhileRunning = false;
+        modal.expectDialog([&](QDialog *) {
+            markedWhileRunning = tile.AddressChanged();
+            return int(QMessageBox::Ok);
+        });
         modal.expectDialog(QMessageBox::Ok);
         tile.EditInfo();
         child<QLineEdit>(&tile, "addressEdit")->setText(address);
         child<QLineEdit>(&tile, "maskEdit")->setText(mask);
         tile.EditInfo();
-        QVERIFY(tile.AddressChanged());
+        QVERIFY(markedWhileRunning);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+        QCOMPARE(finished.first().at(0).toBool(), false);
+        QCOMPARE(modal.seen().last().text, QStringLiteral("Unable to change the device IP address."));
+        // A change that did not happen leaves the tile opening its hub as before.
+        QVERIFY(!tile.AddressChanged());
         // The tile keeps showing the address it was discovered with.
         QVERIFY(child<QLabel>(&tile, "caption")->text().contains(QStringLiteral("IP: 192.168.1.10 - 255.255.255.0")));
     }
 
-    void telnetEndOpensTheTile()
+    // The end of a telnet change is the session's to report; the tile passes it on by a
+    // signal of its own, never as a click.
+    void telnetEndIsReported()
     {
         VXLabel tile(makeRecord());
         QSignalSpy clicked(&tile, &VXLabel::clicked);
+        QSignalSpy finished(&tile, &VXLabel::addressChangeFinished);
         tile.TelnetStatusChange(1);
-        QCOMPARE(clicked.count(), 0);
         tile.TelnetStatusChange(0);
-        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.count(), 0);
+        auto *session = tile.findChild<SendTelnetWidget *>();
+        QVERIFY(session);
+        emit session->telnetFinished(true);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().at(0).toBool(), true);
+        QCOMPARE(clicked.count(), 0);
     }
 
     void geometryAtScale_data()
