@@ -1,6 +1,6 @@
 #include "hub/HubDevice.h"
 
-#include "hub/HubCommands.h"
+#include "hub/HubRequests.h"
 #include "hub/NetworkCmd.h"
 
 #include <cstring>
