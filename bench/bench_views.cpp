@@ -21,8 +21,8 @@
 // whether Qt loaded an OpenGL driver.
 #include "app/QHubApplication.h"
 #include "hub/HubBlocks.h"
+#include "hub/HubRequests.h"
 #include "hub/HubCommands.h"
-#include "hub/NetworkCmd.h"
 #include "support/HubSim.h"
 #include "support/UdpResponder.h"
 #include "views/VXWindow.h"

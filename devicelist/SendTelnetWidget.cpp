@@ -6,7 +6,7 @@
 #include "devicelist/QTelnet.h"
 #include "devicelist/StartupIni.h"
 #include "hub/Logging.h"
-#include "hub/NetworkCmd.h"
+#include "hub/NetHelpers.h"
 
 #include <QFile>
 #include <QSettings>

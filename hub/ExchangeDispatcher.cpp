@@ -3,7 +3,8 @@
 #include "hub/Clock.h"
 #include "hub/HubBlocks.h"
 #include "hub/Logging.h"
-#include "hub/NetworkCmd.h"
+#include "hub/NetHelpers.h"
+#include "hub/PacketTrace.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -243,7 +244,7 @@ void ExchangeDispatcher::readPending(QUdpSocket *socket)
             qCDebug(lcHub) << "dropped a datagram from" << FormatIPv4(sender) << "that nobody waits for";
             continue;
         }
-        NetworkCmd::TraceLog(data.constData(), qMin(data.size(), MAX_DATAGRAM), true);
+        PacketTrace::TraceLog(data.constData(), qMin(data.size(), MAX_DATAGRAM), true);
         std::lock_guard<std::mutex> locker(m_lock);
         if (data.isEmpty() || window->senders.contains(sender))
             continue;
@@ -325,7 +326,7 @@ int ExchangeDispatcher::discover(const QByteArray &request, const QVector<Adapte
             QUdpSocket *s = socketFor(a.address, localPort, false);
             if (!s)
                 continue;
-            NetworkCmd::TraceLog(request.constData(), request.size(), false);
+            PacketTrace::TraceLog(request.constData(), request.size(), false);
             if (s->writeDatagram(request, QHostAddress(QHostAddress::Broadcast), remotePort) == request.size())
                 listening.insert(s, a);
         }

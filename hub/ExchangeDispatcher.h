@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hub/ExchangeResult.h"
 #include "hub/HubInfo.h"
 
 #include <QByteArray>

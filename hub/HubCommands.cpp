@@ -1,7 +1,5 @@
 #include "hub/HubCommands.h"
 
-#include "hub/NetworkCmd.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -10,40 +8,7 @@ namespace HubCommands {
 using namespace HubBytes;
 
 namespace {
-
 const quint8 *data(const QByteArray &a) { return reinterpret_cast<const quint8 *>(a.constData()); }
-
-// One exchange with the hub: from the adapter that found it, local port 9999, to port 8887.
-int exchange(const HubInfo &hub, const QByteArray &request, QByteArray *reply, int capacity,
-             int timeoutMs, bool noReply = false)
-{
-    QByteArray buffer(qMax(capacity, 1), '\0');
-    int received = 0;
-    const int rc = NetworkCmd::SendRecv(request.constData(), request.size(), buffer.data(), capacity,
-                                        HUB_PORT, timeoutMs, hub.adapterAddress, hub.hubAddress,
-                                        LOCAL_PORT, noReply, &received);
-    if (reply) {
-        buffer.truncate(qBound(0, received, capacity));
-        *reply = buffer;
-    }
-    return rc;
-}
-
-// Writes that are followed by a pause: failed exchange -> 1 at once; otherwise pause, then the
-// status byte decides.
-int writeThenWait(const HubInfo &hub, const QByteArray &request, int capacity, int timeoutMs,
-                  bool noReply = false)
-{
-    QByteArray reply;
-    const int rc = exchange(hub, request, &reply, capacity, timeoutMs, noReply);
-    if (rc != SENDRECV_OK)
-        return 1;
-    WaitMs(WAIT_AFTER_WRITE_MS);
-    if (noReply)
-        return 0;
-    return ReplyAccepted(reply) ? 0 : 1;
-}
-
 }  // namespace
 
 // ---- units --------------------------------------------------------------------------------
@@ -231,94 +196,39 @@ bool DecodeFwDataReply(const QByteArray &reply, quint32 blockIndex)
            u32(data(reply), FW_DATA_ECHO) == blockIndex;
 }
 
-// ---- exchanges ----------------------------------------------------------------------------
-
-int WriteConfig(const HubInfo &hub, const ConfigBlock &config, bool noReply)
+int DecodeDiscovery(const quint8 *replyArea, const ReplySource *sources, int count,
+                    HubInfo *records, int capacity)
 {
-    return writeThenWait(hub, BuildSetConfig(config), REPLY_SET_CONFIG, TIMEOUT_SET_CONFIG, noReply);
-}
-
-int ReadConfig(const HubInfo &hub, ConfigBlock &config)
-{
-    QByteArray reply;
-    if (exchange(hub, BuildGetConfig(), &reply, REPLY_GET_CONFIG, TIMEOUT_GET_CONFIG) != SENDRECV_OK)
-        return 1;
-    return DecodeConfigReply(reply, config) ? 0 : 1;
-}
-
-int ReadStatus(const HubInfo &hub, StatusBlock &status)
-{
-    QByteArray reply;
-    if (exchange(hub, BuildGetStatus(), &reply, StatusReplyCapacity(hub.kind), TIMEOUT_GET_STATUS) !=
-        SENDRECV_OK)
-        return 1;
-    return DecodeStatusReply(reply, hub.kind, status) ? 0 : 1;
-}
-
-int WriteTiming(const HubInfo &hub, const TimingRecord records[TIMING_RECORD_COUNT])
-{
-    return writeThenWait(hub, BuildSetTiming(records), REPLY_SET_TIMING, TIMEOUT_SET_TIMING);
-}
-
-int ReadTiming(const HubInfo &hub, int index, TimingRecord &record)
-{
-    if (index < 0 || index >= TIMING_RECORD_COUNT)
-        return 1;
-    QByteArray reply;
-    if (exchange(hub, BuildGetTiming(quint32(index)), &reply, REPLY_GET_TIMING, TIMEOUT_GET_TIMING) !=
-        SENDRECV_OK)
-        return 1;
-    return DecodeTimingReply(reply, record) ? 0 : 1;
-}
-
-int Release(const HubInfo &hub)
-{
-    exchange(hub, BuildRelease(), nullptr, 0, 0, true);
-    return 0;
-}
-
-int SetName(const HubInfo &hub, const QString &name)
-{
-    // The hub's status byte is not examined for a rename.
-    return exchange(hub, BuildSetName(name), nullptr, REPLY_SET_NAME, TIMEOUT_SET_NAME) == SENDRECV_OK
-               ? 0
-               : 1;
-}
-
-int ReadBaseInfo(const HubInfo &hub, int &ptpMode, quint32 &ptpAddress, quint32 &ptpSecondAddress)
-{
-    QByteArray reply;
-    if (exchange(hub, BuildGetBaseInfo(), &reply, REPLY_GET_BASE_INFO, TIMEOUT_GET_BASE_INFO) !=
-        SENDRECV_OK)
-        return 1;
-    return DecodeBaseInfoReply(reply, ptpMode, ptpAddress, ptpSecondAddress) ? 0 : 1;
-}
-
-int FwBegin(const HubInfo &hub, quint16 blockCount, quint16 image)
-{
-    return writeThenWait(hub, BuildFwBegin(blockCount, image), REPLY_FW_BEGIN, TIMEOUT_FW_BEGIN);
-}
-
-int FwWriteBlock(const HubInfo &hub, quint32 blockIndex, const void *data, int length)
-{
-    QByteArray reply;
-    if (exchange(hub, BuildFwData(blockIndex, data, length), &reply, REPLY_FW_DATA, TIMEOUT_FW_DATA) !=
-        SENDRECV_OK)
-        return 1;
-    return DecodeFwDataReply(reply, blockIndex) ? 0 : 1;
-}
-
-int Reboot(const HubInfo &hub, quint16 image)
-{
-    QByteArray reply;
-    const int rc = exchange(hub, BuildReboot(image), &reply, REPLY_REBOOT, TIMEOUT_REBOOT);
-    if (rc == SENDRECV_FAILED)
-        return 1;
-    WaitMs(WAIT_AFTER_WRITE_MS);
-    // A hub that restarts at once may never answer: silence counts as done.
-    if (rc == SENDRECV_TIMEOUT)
-        return 0;
-    return ReplyAccepted(reply) ? 0 : 1;
+    int written = 0;
+    for (int p = 1; p <= count && written < capacity; ++p) {
+        const quint8 *r = replyArea + size_t(p - 1) * DISCOVERY_SLOT_SIZE;
+        if (std::memcmp(r, DISCOVERY_MAGIC, MAGIC_SIZE) != 0)
+            continue;  // still counts for the "ZOQ Hub %d" numbering
+        const ReplySource &src = sources[p - 1];
+        HubInfo &h = records[written++];
+        std::memset(&h, 0, sizeof h);
+        h.recordSize = sizeof(HubInfo);
+        h.listIndex = quint32(written);
+        h.serial = u32(r, DISC_SERIAL);
+        h.hubId2 = u32(r, DISC_HUB_ID2);
+        h.kind = r[DISC_KIND];
+        h.fwMajor = r[DISC_FW_MAJOR];
+        h.fwMinor = r[DISC_FW_MINOR];
+        h.fwBuild = r[DISC_FW_BUILD];
+        h.hubAddress = src.hubAddress;
+        h.hubMask = src.hubMask;
+        h.adapterAddress = src.adapterAddress;
+        h.adapterMask = src.adapterMask;
+        const quint8 first = r[DISC_NAME];
+        if (first >= 0x20 && first <= 0x7E) {
+            std::memcpy(h.name, r + DISC_NAME, DISC_NAME_SIZE);
+        } else {
+            const QByteArray fallback = QByteArray("ZOQ Hub ") + QByteArray::number(p);
+            std::memcpy(h.name, fallback.constData(), size_t(qMin(fallback.size(), HubInfo::NAME_SIZE - 1)));
+        }
+        h.name[HubInfo::NAME_SIZE - 1] = '\0';
+    }
+    return written;
 }
 
 }  // namespace HubCommands

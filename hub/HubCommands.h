@@ -6,12 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
-// The hub command catalogue. Each command has a pure request builder and reply decoder (used
-// by the program, the emulator and the tests) and one exchange function that sends it to the
-// hub described by a HubInfo (hubAddress, adapterAddress and kind) and returns 0 or 1.
-//
-// A command that waits for a reply and gets none fails; reads then leave their block as it
-// was. Reboot is the exception (a rebooting hub may not answer) and Release waits for nothing.
+// The hub command catalogue as bytes: a pure request builder and reply decoder for each
+// command, used by the program, the emulator and the tests. Nothing here touches the network;
+// HubRequests sends these requests to a hub.
 namespace HubCommands {
 
 // ---- wire <-> system units --------------------------------------------------------------
@@ -51,18 +48,9 @@ bool DecodeBaseInfoReply(const QByteArray &reply, int &ptpMode, quint32 &ptpAddr
                          quint32 &ptpSecondAddress);
 bool DecodeFwDataReply(const QByteArray &reply, quint32 blockIndex);
 int StatusReplyCapacity(quint32 kind);  // 146, or 154 for a twelve-port hub
-
-// ---- exchanges with one hub (0 success, 1 failure) -----------------------------------------
-int WriteConfig(const HubInfo &hub, const ConfigBlock &config, bool noReply);
-int ReadConfig(const HubInfo &hub, ConfigBlock &config);
-int ReadStatus(const HubInfo &hub, StatusBlock &status);
-int WriteTiming(const HubInfo &hub, const TimingRecord records[TIMING_RECORD_COUNT]);
-int ReadTiming(const HubInfo &hub, int index, TimingRecord &record);
-int Release(const HubInfo &hub);  // always 0
-int SetName(const HubInfo &hub, const QString &name);
-int ReadBaseInfo(const HubInfo &hub, int &ptpMode, quint32 &ptpAddress, quint32 &ptpSecondAddress);
-int FwBegin(const HubInfo &hub, quint16 blockCount, quint16 image);
-int FwWriteBlock(const HubInfo &hub, quint32 blockIndex, const void *data, int length);
-int Reboot(const HubInfo &hub, quint16 image);
+// Turns stored discovery replies (count slots of DISCOVERY_SLOT_SIZE bytes, with their
+// sources) into at most capacity records; replies without the discovery magic are skipped.
+int DecodeDiscovery(const quint8 *replyArea, const ReplySource *sources, int count,
+                    HubInfo *records, int capacity);
 
 }  // namespace HubCommands

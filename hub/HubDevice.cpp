@@ -1,6 +1,6 @@
 #include "hub/HubDevice.h"
 
-#include "hub/HubCommands.h"
+#include "hub/HubRequests.h"
 #include "hub/NetworkCmd.h"
 
 #include <cstring>
@@ -158,53 +158,25 @@ int HubDevice::SendConfigNow(bool noReply)
 }
 
 // ---- write queues ----------------------------------------------------------------------
-// The GUI thread fills the ring position at the write index and only then advances it, so
-// the queue thread, which takes the position just behind the write index, never sees a half
-// copied snapshot. The queue thread copies that snapshot while still holding the lock: the
-// write index cannot move meanwhile, so the GUI thread cannot be refilling that position even
-// after a full turn of the ring.
-//
-// The queued/sent counters decide whether anything new is waiting. Ring positions alone
-// cannot tell 256 new snapshots from none, which would drop the newest edit after a full turn.
+// Only the newest snapshot goes out; see WriteRing for how the two threads share a ring.
 
 void HubDevice::QueueConfig()
 {
-    int position;
-    {
-        std::lock_guard<std::mutex> guard(queueLock);
-        position = configWrite;
-    }
-    configQueue[position] = config;
-    std::lock_guard<std::mutex> guard(queueLock);
-    configWrite = (configWrite + 1) % kQueueLength;
-    ++configQueued;
+    configQueue.Push(config);
 }
 
 void HubDevice::QueueTiming()
 {
-    int position;
-    {
-        std::lock_guard<std::mutex> guard(queueLock);
-        position = timingWrite;
-    }
-    std::memcpy(timingQueue[position].records, timing, sizeof timing);
-    std::lock_guard<std::mutex> guard(queueLock);
-    timingWrite = (timingWrite + 1) % kQueueLength;
-    ++timingQueued;
+    TimingSet snapshot;
+    std::memcpy(snapshot.records, timing, sizeof timing);
+    timingQueue.Push(snapshot);
 }
 
 bool HubDevice::SendQueuedConfig()
 {
     ConfigBlock snapshot;
-    {
-        std::lock_guard<std::mutex> guard(queueLock);
-        if (configQueued == configSentCount)
-            return false;
-        const int last = configWrite == 0 ? kQueueLength - 1 : configWrite - 1;
-        configSent = last;
-        configSentCount = configQueued;
-        snapshot = configQueue[last];
-    }
+    if (!configQueue.TakeNewest(&snapshot))
+        return false;
     // a failed write is not repeated: the next snapshot carries the then-current settings
     WriteConfig(snapshot, false);
     return true;
@@ -213,30 +185,16 @@ bool HubDevice::SendQueuedConfig()
 bool HubDevice::SendQueuedTiming()
 {
     TimingSet snapshot;
-    {
-        std::lock_guard<std::mutex> guard(queueLock);
-        if (timingQueued == timingSentCount)
-            return false;
-        const int last = timingWrite == 0 ? kQueueLength - 1 : timingWrite - 1;
-        timingSent = last;
-        timingSentCount = timingQueued;
-        snapshot = timingQueue[last];
-    }
+    if (!timingQueue.TakeNewest(&snapshot))
+        return false;
     WriteTiming(snapshot.records);
     return true;
 }
 
 void HubDevice::ResetQueues()
 {
-    std::lock_guard<std::mutex> guard(queueLock);
-    configWrite = 1;
-    configSent = 0;
-    configQueued = configSentCount = 0;
-    timingWrite = 1;
-    timingSent = 0;
-    timingQueued = timingSentCount = 0;
-    std::memset(configQueue, 0, sizeof configQueue);
-    std::memset(timingQueue, 0, sizeof timingQueue);
+    configQueue.Reset();
+    timingQueue.Reset();
 }
 
 // ---- status and timing records ---------------------------------------------------------

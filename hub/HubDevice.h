@@ -2,10 +2,9 @@
 
 #include "hub/HubBlocks.h"
 #include "hub/HubInfo.h"
+#include "hub/WriteRing.h"
 
 #include <QString>
-
-#include <mutex>
 
 class NetworkCmd;
 
@@ -23,7 +22,7 @@ struct BaseInfo
 // themselves; they go through the accessors below.
 //
 // Threads: the GUI thread uses everything; the view's queue thread calls only
-// SendQueuedConfig and SendQueuedTiming. queueLock guards the ring positions.
+// SendQueuedConfig and SendQueuedTiming. Each queue is a WriteRing with a lock of its own.
 class HubDevice
 {
 public:
@@ -128,15 +127,6 @@ private:
     ConfigBlock config;
     TimingRecord timing[kTimingRecords];
 
-    std::mutex queueLock; // guards the ring positions and counters below
-    ConfigBlock configQueue[kQueueLength];
-    int configWrite = 1;
-    int configSent = 0;
-    quint64 configQueued = 0; // snapshots queued since the last reset
-    quint64 configSentCount = 0; // value of configQueued at the last send
-    TimingSet timingQueue[kQueueLength];
-    int timingWrite = 1;
-    int timingSent = 0;
-    quint64 timingQueued = 0;
-    quint64 timingSentCount = 0;
+    WriteRing<ConfigBlock, kQueueLength> configQueue;
+    WriteRing<TimingSet, kQueueLength> timingQueue;
 };

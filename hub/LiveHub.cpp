@@ -1,6 +1,6 @@
 #include "hub/LiveHub.h"
 
-#include "hub/HubCommands.h"
+#include "hub/HubRequests.h"
 
 #include <memory>
 

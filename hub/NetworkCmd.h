@@ -1,27 +1,17 @@
 #pragma once
 
+#include "hub/ExchangeResult.h"
 #include "hub/HubInfo.h"
+#include "hub/NetHelpers.h"
+#include "hub/PacketTrace.h"
 
 #include <QObject>
 #include <QString>
 
-// Results of SendRecv. A caller that only tests for non-zero treats a missing reply as a
-// failure; a caller that tolerates silence (a hub that reboots) tests for the timeout itself.
-constexpr int SENDRECV_OK = 0;
-constexpr int SENDRECV_FAILED = 1;   // not sent completely, or the reply did not fit
-constexpr int SENDRECV_TIMEOUT = 2;  // sent, but no reply arrived within the timeout
-
-// Helpers shared by the whole program.
-int GetMsOfDay();                        // ms since local midnight (through Clock)
-void WaitMs(int ms);                     // blocks at least ms, processes no events
-quint32 ParseIPv4(const QString &text);  // 0xFFFFFFFF when not a valid dotted quad
-QString FormatIPv4(quint32 address);
-void FormatIPv4(quint32 address, char *buffer, int size);  // same characters, terminated
-QString FormatSerial(quint32 serial);    // "H1-%04d-%04d"
-
-// The hub channel: one request/one reply UDP exchange, the packet trace, the adapters of this
-// PC and hub discovery. The operations keep no state in the instance, so they are static; a
-// device object still owns an instance as its channel.
+// The hub channel: one request/one reply UDP exchange, the adapters of this PC and hub
+// discovery; the helpers and the packet trace are forwarded for callers that reach them here.
+// The operations keep no state in the instance, so they are static; a device object still
+// owns an instance as its channel.
 //
 // All exchanges go through one long-lived socket per local address, owned by a dispatcher
 // thread that hands every datagram to the exchange waiting for its sender. Any thread may
@@ -49,14 +39,18 @@ public:
     static void WaitMs(int ms) { ::WaitMs(ms); }
     static quint32 ParseIPv4(const QString &text) { return ::ParseIPv4(text); }
 
-    // Packet trace: process-wide flag and file path.
-    static void SetTrace(bool enabled, const QString &path);
-    static bool TraceEnabled();
-    // Logs one datagram (both lines together) when the trace is on.
-    static void TraceLog(const void *bytes, int length, bool received);
-    // The two trace lines of a datagram, as they are written.
+    // The packet trace (see PacketTrace): process-wide flag and file path.
+    static void SetTrace(bool enabled, const QString &path) { PacketTrace::SetTrace(enabled, path); }
+    static bool TraceEnabled() { return PacketTrace::TraceEnabled(); }
+    static void TraceLog(const void *bytes, int length, bool received)
+    {
+        PacketTrace::TraceLog(bytes, length, received);
+    }
     static void TraceLines(const void *bytes, int length, bool received, QString *line1,
-                           QString *line2);
+                           QString *line2)
+    {
+        PacketTrace::TraceLines(bytes, length, received, line1, line2);
+    }
 
     // Up-interfaces with an IPv4 address, loopback included, in the system's order.
     static int GetAdapters(AdapterInfo *table, int capacity);
@@ -73,7 +67,7 @@ public:
                             quint32 adapterFilter, quint16 localPort, int windowMs);
     // Finds the hubs: at most capacity records, in arrival order.
     static int DiscoverHubs(HubInfo *records, int capacity);
-    // Turns the stored discovery replies into records (the pure half of DiscoverHubs).
+    // Turns the stored discovery replies into records (see HubCommands::DecodeDiscovery).
     static int DecodeDiscovery(const quint8 *replyArea, const ReplySource *sources, int count,
                                HubInfo *records, int capacity);
 };

@@ -4,7 +4,7 @@
 #include "devicelist/QPushButtonNF.h"
 #include "hub/DialogRecords.h"
 #include "hub/ModuleStatus.h"
-#include "hub/NetworkCmd.h"
+#include "hub/NetHelpers.h"
 #include "views/StatusLamp.h"
 
 #include <QLabel>

@@ -1,16 +1,19 @@
 // HubDevice: conversions, the frequency steps, the configuration accessors bit for bit, and
-// the write queues, against a scripted hub on 127.0.0.2.
+// the write queues and their ring, against a scripted hub on 127.0.0.2.
 #include "FakeHub.h"
 
 #include "hub/HubDevice.h"
 #include "hub/HubMath.h"
+#include "hub/WriteRing.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -605,6 +608,84 @@ private slots:
         QVERIFY(!device->SendQueuedConfig());
         QVERIFY(!device->SendQueuedTiming());
         QVERIFY(hub.requests().isEmpty());
+    }
+
+    // ---- the ring under the queues --------------------------------------------------------
+
+    void ringPositions_data()
+    {
+        QTest::addColumn<int>("pushes");
+        QTest::addColumn<int>("write");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("none") << 0 << 1 << 0;
+        QTest::newRow("one") << 1 << 2 << 1;
+        QTest::newRow("write position wraps to 0") << 255 << 0 << 255;
+        QTest::newRow("full turn") << 256 << 1 << 0;
+        QTest::newRow("full turn and one") << 257 << 2 << 1;
+        QTest::newRow("two turns") << 512 << 1 << 0;
+    }
+
+    void ringPositions()
+    {
+        QFETCH(int, pushes);
+        QFETCH(int, write);
+        QFETCH(int, sent);
+        auto ring = std::make_unique<WriteRing<int>>();
+        for (int i = 1; i <= pushes; ++i)
+            ring->Push(i);
+        QCOMPARE(ring->WritePosition(), write);
+        int newest = -1;
+        QCOMPARE(ring->TakeNewest(&newest), pushes > 0);
+        QCOMPARE(newest, pushes > 0 ? pushes : -1);
+        QCOMPARE(ring->SentPosition(), sent);
+        QVERIFY(!ring->TakeNewest(&newest));
+
+        ring->Reset();
+        QCOMPARE(ring->WritePosition(), 1);
+        QCOMPARE(ring->SentPosition(), 0);
+        QVERIFY(!ring->TakeNewest(&newest));
+        ring->Push(7);
+        QVERIFY(ring->TakeNewest(&newest));
+        QCOMPARE(newest, 7);
+        QCOMPARE(ring->SentPosition(), 1);
+    }
+
+    void ringTakesWholeSnapshotsWhilePushed()
+    {
+        // One thread pushes numbered snapshots while this one takes: every snapshot taken is
+        // whole, each is newer than the one before, and the last one pushed is the last taken.
+        struct Snapshot
+        {
+            quint32 words[64];
+        };
+        constexpr quint32 kLast = 20000;
+        auto ring = std::make_unique<WriteRing<Snapshot>>();
+        std::thread pusher([&ring] {
+            for (quint32 n = 1; n <= kLast; ++n) {
+                Snapshot s;
+                std::fill(std::begin(s.words), std::end(s.words), n);
+                ring->Push(s);
+            }
+        });
+        quint32 previous = 0;
+        int torn = 0, backwards = 0;
+        Snapshot s;
+        QDeadlineTimer deadline(10000);
+        while (previous != kLast && !deadline.hasExpired()) {
+            if (!ring->TakeNewest(&s))
+                continue;
+            if (std::count(std::begin(s.words), std::end(s.words), s.words[0]) != 64)
+                ++torn;
+            if (s.words[0] <= previous)
+                ++backwards;
+            previous = s.words[0];
+        }
+        pusher.join();
+        QCOMPARE(previous, kLast);
+        QCOMPARE(torn, 0);
+        QCOMPARE(backwards, 0);
+        QVERIFY(!ring->TakeNewest(&s));
+        QCOMPARE(ring->SentPosition(), int(kLast % 256));
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "hub/Clock.h"
 #include "hub/HubCommands.h"
+#include "hub/HubRequests.h"
 #include "hub/NetworkCmd.h"
 
 #include <QElapsedTimer>

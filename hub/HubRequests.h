@@ -1,0 +1,28 @@
+#pragma once
+
+#include "hub/HubBlocks.h"
+#include "hub/HubInfo.h"
+
+#include <QString>
+
+// The hub commands over the wire: each function builds its request with HubCommands, sends
+// it to the hub described by a HubInfo (hubAddress, adapterAddress and kind) through
+// NetworkCmd and decodes the reply. 0 success, 1 failure.
+//
+// A command that waits for a reply and gets none fails; reads then leave their block as it
+// was. Reboot is the exception (a rebooting hub may not answer) and Release waits for nothing.
+namespace HubCommands {
+
+int WriteConfig(const HubInfo &hub, const ConfigBlock &config, bool noReply);
+int ReadConfig(const HubInfo &hub, ConfigBlock &config);
+int ReadStatus(const HubInfo &hub, StatusBlock &status);
+int WriteTiming(const HubInfo &hub, const TimingRecord records[TIMING_RECORD_COUNT]);
+int ReadTiming(const HubInfo &hub, int index, TimingRecord &record);
+int Release(const HubInfo &hub);  // always 0
+int SetName(const HubInfo &hub, const QString &name);
+int ReadBaseInfo(const HubInfo &hub, int &ptpMode, quint32 &ptpAddress, quint32 &ptpSecondAddress);
+int FwBegin(const HubInfo &hub, quint16 blockCount, quint16 image);
+int FwWriteBlock(const HubInfo &hub, quint32 blockIndex, const void *data, int length);
+int Reboot(const HubInfo &hub, quint16 image);
+
+}  // namespace HubCommands

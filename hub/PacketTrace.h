@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The packet trace: every datagram sent and received, as two text lines, to the zoq.trace
+// category and appended to a file. One process-wide switch, safe to use from any thread.
+namespace PacketTrace {
+
+void SetTrace(bool enabled, const QString &path);
+bool TraceEnabled();
+// Logs one datagram (both lines together) when the trace is on.
+void TraceLog(const void *bytes, int length, bool received);
+// The two trace lines of a datagram, as they are written.
+void TraceLines(const void *bytes, int length, bool received, QString *line1, QString *line2);
+
+}  // namespace PacketTrace
