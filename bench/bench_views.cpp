@@ -23,6 +23,7 @@
 #include "hub/HubBlocks.h"
 #include "hub/HubRequests.h"
 #include "hub/HubCommands.h"
+#include "hub/NetHelpers.h"
 #include "support/HubSim.h"
 #include "support/UdpResponder.h"
 #include "views/VXWindow.h"
