@@ -1,6 +1,6 @@
 #include "app/CfgDialog.h"
 
-#include "app/QHubApplication.h"
+#include "gui/QHubApplication.h"
 #include "hub/NetworkCmd.h"
 
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "app/MainWindow.h"
 
 #include "app/CfgDialog.h"
-#include "app/Modal.h"
+#include "gui/Modal.h"
 #include "app/QBtnToolbar.h"
 #include "app/QCaptionToolbar.h"
-#include "app/QHubApplication.h"
+#include "gui/QHubApplication.h"
 #include "devicelist/VXLabel.h"
 #include "hub/NetworkCmd.h"
 

@@ -1,6 +1,6 @@
 #include "app/QBtnToolbar.h"
 
-#include "app/QHubApplication.h"
+#include "gui/QHubApplication.h"
 #include "devicelist/QPushButtonNF.h"
 
 #include <QHBoxLayout>

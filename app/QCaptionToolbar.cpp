@@ -1,6 +1,6 @@
 #include "app/QCaptionToolbar.h"
 
-#include "app/QHubApplication.h"
+#include "gui/QHubApplication.h"
 
 #include <QHBoxLayout>
 

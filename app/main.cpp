@@ -1,5 +1,6 @@
 #include "app/DemoShots.h"
-#include "app/QHubApplication.h"
+#include "app/MainWindow.h"
+#include "gui/QHubApplication.h"
 
 int main(int argc, char *argv[])
 {
@@ -9,5 +10,6 @@ int main(int argc, char *argv[])
     QHubApplication app(argc, argv);
     app.Init();
     DemoShots::armFromEnvironment();
-    return app.Run();
+    MainWindow window;
+    return app.Run(window);
 }

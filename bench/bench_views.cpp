@@ -19,7 +19,7 @@
 // 20 s). --no-gui-reads skips the second phase. xvfb-run starts Xvfb inside the namespace, so
 // the X connection is local too; under Xvfb the RSS and the "GL drivers mapped" line show
 // whether Qt loaded an OpenGL driver.
-#include "app/QHubApplication.h"
+#include "gui/QHubApplication.h"
 #include "hub/HubBlocks.h"
 #include "hub/HubRequests.h"
 #include "hub/HubCommands.h"

@@ -1,6 +1,6 @@
 #include "devicelist/SendTelnetWidget.h"
 
-#include "app/Modal.h"
+#include "gui/Modal.h"
 #include "devicelist/FtpClnt.h"
 #include "devicelist/FtpLoginDialog.h"
 #include "devicelist/QTelnet.h"

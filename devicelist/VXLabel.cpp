@@ -1,7 +1,7 @@
 #include "devicelist/VXLabel.h"
 
-#include "app/Modal.h"
-#include "app/QHubApplication.h"
+#include "gui/Modal.h"
+#include "gui/QHubApplication.h"
 #include "devicelist/AddressCheck.h"
 #include "devicelist/QPushButtonNF.h"
 #include "devicelist/SendTelnetWidget.h"

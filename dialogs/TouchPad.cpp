@@ -1,7 +1,7 @@
 #include "dialogs/TouchPad.h"
 #include "ui_TouchPad.h"
 
-#include "app/QHubApplication.h"
+#include "gui/QHubApplication.h"
 
 #include <QKeyEvent>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "views/HubWindow.h"
 
-#include "app/Modal.h"
+#include "gui/Modal.h"
 
 #include <QDialog>
 #include <QHideEvent>

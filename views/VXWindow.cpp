@@ -1,6 +1,6 @@
 #include "views/VXWindow.h"
 
-#include "app/QHubApplication.h"
+#include "gui/QHubApplication.h"
 #include "devicelist/QPushButtonNF.h"
 #include "hub/DialogRecords.h"
 #include "hub/ModuleStatus.h"

@@ -2,7 +2,7 @@
 // a caller gets the value back through the modal seam.
 #include "dialogs/TouchPad.h"
 
-#include "app/Modal.h"
+#include "gui/Modal.h"
 #include "support/ModalResponder.h"
 #include "support/TestMain.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Modal.h"
+#include "gui/Modal.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/QHubApplication.h"
+#include "gui/QHubApplication.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "app/Modal.h"
+#include "gui/Modal.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,6 +1,4 @@
-#include "app/QHubApplication.h"
-
-#include "app/MainWindow.h"
+#include "gui/QHubApplication.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -197,17 +195,17 @@ void QHubApplication::FitWidget(QWidget *widget) const
     widget->setFixedSize(size);
 }
 
-int QHubApplication::Run()
+int QHubApplication::Run(QWidget &mainWindow)
 {
-    MainWindow window;
     const QPixmap picture(QStringLiteral(":/res/splash.png"));
-    window.setWindowOpacity(0.0);
-    window.show();
+    mainWindow.setWindowOpacity(0.0);
+    mainWindow.show();
 
     QSplashScreen splash(picture.scaled(Scaled(picture.width()), Scaled(picture.height()), Qt::IgnoreAspectRatio,
                                         Qt::SmoothTransformation));
     splash.show();
     QTimer::singleShot(1000, &splash, &QWidget::close);
-    QTimer::singleShot(1000, &window, &MainWindow::ShowMainWindow);
+    // The main window makes itself opaque and runs the first discovery.
+    QTimer::singleShot(1000, &mainWindow, [&mainWindow] { QMetaObject::invokeMethod(&mainWindow, "ShowMainWindow"); });
     return exec();
 }

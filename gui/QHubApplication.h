@@ -5,7 +5,6 @@
 #include <QString>
 
 class QWidget;
-class MainWindow;
 
 // The one application object: settings, font sizes, production mode and the size tables
 // that every window of the program is laid out with.
@@ -37,9 +36,9 @@ public:
     // True when the arguments (program name first) ask for production mode.
     static bool ParseProductionMode(const QStringList &arguments);
 
-    // Builds the main window, shows the splash for one second and then the window.
-    // Returns the event loop's result.
-    int Run();
+    // Shows the splash for one second, then the main window (by its ShowMainWindow slot),
+    // which main() has built. Returns the event loop's result.
+    int Run(QWidget &mainWindow);
 
     static QHubApplication *instance();
 
