@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -49,20 +50,24 @@ public:
     {
         return [this] {
             std::lock_guard<std::mutex> guard(lock);
-            times.append(clock.elapsed());
+            times.push_back(clock.elapsed());
         };
     }
-    QVector<qint64> arrivals()
+    std::vector<qint64> arrivals()
     {
         std::lock_guard<std::mutex> guard(lock);
         return times;
     }
-    int count() { return arrivals().size(); }
+    int count()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return int(times.size());
+    }
 
 private:
     QElapsedTimer clock;
     std::mutex lock;
-    QVector<qint64> times;
+    std::vector<qint64> times;
 };
 
 } // namespace
@@ -128,7 +133,7 @@ private slots:
         thread.SetActive(true);
         QTRY_VERIFY_WITH_TIMEOUT(log.count() >= 4, 5000);
         thread.SetActive(false);
-        const QVector<qint64> at = log.arrivals();
+        const std::vector<qint64> at = log.arrivals();
         QVERIFY2(at[0] < 300 + 150, qPrintable(QString::number(at[0])));
         for (int i = 1; i < 4; ++i)
             QVERIFY2(at[i] - at[i - 1] >= 150, qPrintable(QString::number(at[i] - at[i - 1])));
