@@ -1,6 +1,8 @@
 #include "gui/QHubApplication.h"
 
 #include <QCommandLineParser>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QFile>
 #include <QPixmap>
 #include <QScreen>
@@ -46,6 +48,7 @@ void QHubApplication::Init()
 {
     setOrganizationName(QStringLiteral("ZOQ"));
     setApplicationName(QStringLiteral("ZOQ Hub Control"));
+    LoadTranslation(QLocale());
     setApplicationVersion(QStringLiteral("1.00.06"));
 
     applyStyleSheet();
@@ -57,6 +60,33 @@ void QHubApplication::Init()
         FontSizesFor(screen->logicalDotsPerInch(), devicePixelRatio, windowFontPt, dialogFontPt);
     }
     LoadSettings();
+}
+
+bool QHubApplication::LoadTranslation(const QLocale &locale)
+{
+    // Next to the program when run from its build folder, or where the package puts them.
+    const QString appDir = applicationDirPath();
+    const QStringList folders{appDir + QStringLiteral("/translations"),
+                              appDir + QStringLiteral("/../share/zoq-hub-control/translations"),
+                              QStringLiteral(ZOQ_TRANSLATIONS_DIR)};
+    UnloadTranslation();
+    for (const QString &folder : folders) {
+        if (translator.load(locale, QStringLiteral("zoq-hub-control"), QStringLiteral("_"), folder)) {
+            installTranslator(&translator);
+            // Qt's own texts (standard buttons) in the same language, when installed.
+            if (qtTranslator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                  QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+                installTranslator(&qtTranslator);
+            return true;
+        }
+    }
+    return false;
+}
+
+void QHubApplication::UnloadTranslation()
+{
+    removeTranslator(&translator);
+    removeTranslator(&qtTranslator);
 }
 
 void QHubApplication::applyStyleSheet()

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QSize>
 #include <QString>
+#include <QTranslator>
+
+class QLocale;
 
 class QWidget;
 
@@ -21,6 +24,10 @@ public:
     // Names the application, applies the style sheet, reads the command line, derives the
     // font sizes from the primary screen and loads the settings.
     void Init();
+    // Installs the program's compiled translation for locale, when one is installed (and
+    // Qt's own for the same language); false when there is none: the texts stay English.
+    bool LoadTranslation(const QLocale &locale);
+    void UnloadTranslation();
     void LoadSettings();
     void SaveSettings();
 
@@ -54,6 +61,9 @@ public:
 
 private:
     void applyStyleSheet();
+
+    QTranslator translator;
+    QTranslator qtTranslator;
 };
 
 #define hubApp (QHubApplication::instance())

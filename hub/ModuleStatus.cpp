@@ -4,13 +4,6 @@
 
 namespace ModuleStatus {
 
-namespace {
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ModuleStatus", text);
-}
-}  // namespace
-
 HubKind KindOf(quint32 kind)
 {
     if (kind >= KIND_MINI_FIRST && kind <= KIND_MINI_LAST)
@@ -34,7 +27,7 @@ int GaugeLamps(quint8 level)
 
 QString ErrorText(int code)
 {
-    return tr("Error 0x%1").arg(code, 2, 16, QLatin1Char('0'));
+    return QCoreApplication::translate("ModuleStatus", "Error 0x%1").arg(code, 2, 16, QLatin1Char('0'));
 }
 
 Rack DecodeRack(const StatusBlock &status)
@@ -46,7 +39,7 @@ Rack DecodeRack(const StatusBlock &status)
         const quint8 *entry = status.bytes + StatusBlock::slotOffset(s);
         slot.type = entry[StatusBlock::SLOT_TYPE];
         if (slot.type == MODULE_NONE) {
-            slot.text = tr("N/A");
+            slot.text = QCoreApplication::translate("ModuleStatus", "N/A");
             continue;
         }
         if (slot.type == MODULE_RACK_BATTERY) {
@@ -58,7 +51,7 @@ Rack DecodeRack(const StatusBlock &status)
             for (int g = 0; g < 4; ++g)
                 slot.ports[g] = g < lit ? Lamp::Green : Lamp::Gray;
             slot.status = lit == 5 ? Lamp::Green : Lamp::Gray;
-            slot.text = tr("OK");
+            slot.text = QCoreApplication::translate("ModuleStatus", "OK");
             continue;
         }
 
@@ -70,7 +63,7 @@ Rack DecodeRack(const StatusBlock &status)
             slot.status = Lamp::Gray;
             allOk = false;
         } else {
-            slot.text = tr("OK");
+            slot.text = QCoreApplication::translate("ModuleStatus", "OK");
             const bool ready = entry[StatusBlock::SLOT_GLOBAL_READY] == 0xFF;
             slot.status = ready ? Lamp::Green : Lamp::Red;
             allOk = allOk && ready;
@@ -91,11 +84,11 @@ Rack DecodeRack(const StatusBlock &status)
 
     const int baseError = status.u8(StatusBlock::ERROR);
     if (baseError == 0) {
-        rack.baseText = tr("OK");
+        rack.baseText = QCoreApplication::translate("ModuleStatus", "OK");
         rack.baseLamp = status.u8(StatusBlock::READY) == 0xFF && allOk ? Lamp::Green : Lamp::Red;
         rack.baseSecond = Lamp::Gray;
     } else {
-        rack.baseText = baseError == 16 ? tr("No modules") : ErrorText(baseError);
+        rack.baseText = baseError == 16 ? QCoreApplication::translate("ModuleStatus", "No modules") : ErrorText(baseError);
         rack.baseLamp = Lamp::Gray;
         rack.baseSecond = Lamp::Red;
     }

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, running and testing need, when missing.
 # fonts-liberation2 gives "Helvetica" the metrics the window layouts were sized for.
 set -e
-PKGS="cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libcurl4-openssl-dev \
+PKGS="cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools qttools5-dev-tools libqt5svg5-dev libcurl4-openssl-dev \
       xvfb xauth fonts-dejavu-core fonts-liberation2 iproute2 util-linux python3 python3-pyftpdlib"
 missing=""
 for p in $PKGS; do

@@ -2,7 +2,11 @@
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QProcess>
 #include <QSettings>
 
 class TestApp : public QObject
@@ -10,6 +14,32 @@ class TestApp : public QObject
     Q_OBJECT
 private slots:
     void init() { TestEnv::clearSettings(); }
+
+    // A compiled translation for the locale, where the program looks for one, replaces the
+    // texts; without one they stay as written.
+    void translationForTheLocale()
+    {
+        QVERIFY(!hubApp->LoadTranslation(QLocale(QStringLiteral("eo"))));
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
+        QVERIFY(QDir().mkpath(folder));
+        const QString source = folder + QStringLiteral("/zoq-hub-control_eo.ts");
+        QFile ts(source);
+        QVERIFY(ts.open(QIODevice::WriteOnly));
+        ts.write("<?xml version=\"1.0\" encoding=\"utf-8\"?><!DOCTYPE TS><TS version=\"2.1\" language=\"eo\">"
+                 "<context><name>MainWindow</name><message><source>ZOQ Hub Control</source>"
+                 "<translation>ZOQ Nabokontrolo</translation></message></context></TS>");
+        ts.close();
+        const QString lrelease = QLibraryInfo::location(QLibraryInfo::BinariesPath) + QStringLiteral("/lrelease");
+        const QString compiled = folder + QStringLiteral("/zoq-hub-control_eo.qm");
+        QCOMPARE(QProcess::execute(lrelease, {QStringLiteral("-silent"), source, QStringLiteral("-qm"), compiled}), 0);
+
+        QVERIFY(hubApp->LoadTranslation(QLocale(QStringLiteral("eo"))));
+        QCOMPARE(QCoreApplication::translate("MainWindow", "ZOQ Hub Control"), QStringLiteral("ZOQ Nabokontrolo"));
+        hubApp->UnloadTranslation();
+        QCOMPARE(QCoreApplication::translate("MainWindow", "ZOQ Hub Control"), QStringLiteral("ZOQ Hub Control"));
+        QFile::remove(source);
+        QFile::remove(compiled);
+    }
 
     void settingsDefaultsWhenEmpty()
     {

@@ -1,0 +1,44 @@
+#!/bin/sh
+# Keeps translations/zoq-hub-control.ts, the template of every text the operator sees, in step
+# with the code.
+#   tools/translations.sh update   rewrites the template (also: cmake --build build --target translations)
+#   tools/translations.sh check    fails when the template is out of date (a test runs it)
+set -e
+cd "$(dirname "$0")/.."
+LUPDATE=""
+for candidate in /usr/lib/qt5/bin/lupdate /usr/lib/x86_64-linux-gnu/qt5/bin/lupdate; do
+    [ -x "$candidate" ] && LUPDATE="$candidate" && break
+done
+if [ -z "$LUPDATE" ]; then
+    echo "translations.sh: lupdate not found (Debian package qttools5-dev-tools)" >&2
+    exit 1
+fi
+DIRS=""
+for d in gui app devicelist views dialogs firmware hub; do
+    [ -d "$d" ] && DIRS="$DIRS $d"
+done
+TEMPLATE=translations/zoq-hub-control.ts
+run_lupdate() {
+    # No line numbers: the template changes only when a text does.
+    "$LUPDATE" -silent -locations none -no-obsolete -I . -extensions cpp,h,ui $DIRS -ts "$1"
+}
+case "$1" in
+update)
+    run_lupdate "$TEMPLATE"
+    ;;
+check)
+    TMP="$(mktemp -d)"
+    trap 'rm -rf "$TMP"' EXIT
+    cp "$TEMPLATE" "$TMP/template.ts"
+    run_lupdate "$TMP/template.ts"
+    if ! cmp -s "$TEMPLATE" "$TMP/template.ts"; then
+        echo "translations.sh: $TEMPLATE is out of date; run tools/translations.sh update" >&2
+        diff "$TEMPLATE" "$TMP/template.ts" | head -40 >&2
+        exit 1
+    fi
+    ;;
+*)
+    echo "usage: tools/translations.sh update|check" >&2
+    exit 2
+    ;;
+esac
