@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 const char *SendTelnetWidget::StartupPath = "a:/system/startup.ini";
@@ -175,7 +176,8 @@ bool SendTelnetWidget::StartFtpSetAddress(quint32 oldAddress, quint32 newAddress
     }
     // The transfers wait on the hub's server: they run in a thread of their own and the
     // result comes back here by ftpFinished().
-    auto result = std::make_shared<int>(-1);
+    // Read here only after the thread has ended; atomic so that the hand-over is plain.
+    auto result = std::make_shared<std::atomic<int>>(-1);
     m_ftp = QThread::create([this, result, host, user, password, newAddress, newMask] {
         *result = FtpRewrite(host, user, password, newAddress, newMask);
     });
@@ -185,7 +187,7 @@ bool SendTelnetWidget::StartFtpSetAddress(quint32 oldAddress, quint32 newAddress
         m_ftp->wait();
         delete m_ftp;
         m_ftp = nullptr;
-        emit ftpFinished(*result);
+        emit ftpFinished(result->load());
     });
     m_ftp->start();
     return true;

@@ -20,6 +20,7 @@ struct LiveHub::Reads
 LiveHub::LiveHub(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<BaseInfo>();
+    connect(this, &LiveHub::resultsWaiting, this, &LiveHub::TakeResults, Qt::QueuedConnection);
 }
 
 LiveHub::~LiveHub()
@@ -76,7 +77,33 @@ void LiveHub::RefreshInThread()
         }
         r.loaded = loadedInThread = allRead;
     }
-    QMetaObject::invokeMethod(this, [this, r] { TakeReads(r); }, Qt::QueuedConnection);
+    Deliver([this, r] { TakeReads(r); });
+}
+
+// Results cross from the threads under our own lock; the queued signal only wakes this
+// thread, so every hand-over of data is a plain mutex hand-over.
+void LiveHub::Deliver(std::function<void()> work)
+{
+    {
+        std::lock_guard<std::mutex> guard(resultLock);
+        results.push_back(std::move(work));
+    }
+    emit resultsWaiting();
+}
+
+void LiveHub::TakeResults()
+{
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard<std::mutex> guard(resultLock);
+            if (results.empty())
+                return;
+            work = std::move(results.front());
+            results.pop_front();
+        }
+        work();
+    }
 }
 
 void LiveHub::TakeReads(const Reads &r)
@@ -138,10 +165,10 @@ void LiveHub::Request(std::function<int(const HubInfo &)> exchange, std::functio
 {
     refreshThread.Post([this, exchange = std::move(exchange), done = std::move(done)] {
         const int result = exchange(info);
-        QMetaObject::invokeMethod(this, [done, result] {
+        Deliver([done, result] {
             if (done)
                 done(result);
-        }, Qt::QueuedConnection);
+        });
     });
 }
 

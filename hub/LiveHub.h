@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <functional>
+#include <mutex>
 
 Q_DECLARE_METATYPE(BaseInfo)
 
@@ -69,17 +71,26 @@ signals:
     void respondingChanged(bool responding);
     void baseInfoRead(int result, const BaseInfo &info);
     void renamed(const QString &name, int result);
+    // Internal: the threads have left results for this object's thread (a wake-up only; the
+    // results themselves travel under resultLock).
+    void resultsWaiting();
 
 private:
     struct Reads;
     void RefreshInThread();              // refresh thread
     void TakeReads(const Reads &reads);  // this object's thread
     void SetResponding(bool on);
+    // Hands work to this object's thread: any thread leaves it, TakeResults runs it.
+    void Deliver(std::function<void()> work);
+    void TakeResults();
 
     HubInfo info;  // written before the threads start, then only read
     HubDevice device;
     VXThread refreshThread;
     QueueThread queueThread;
+
+    std::mutex resultLock;  // guards results
+    std::deque<std::function<void()>> results;
 
     bool loadedInThread = false;  // refresh thread only
     bool loadedInView = false;
