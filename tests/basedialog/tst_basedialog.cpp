@@ -12,6 +12,7 @@
 #include "support/TestMain.h"
 #include "views/VXWindow.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QHeaderView>
@@ -23,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <cstring>
 #include <memory>
 
@@ -268,6 +270,20 @@ private slots:
         for (QPushButton *b : d.findChildren<QPushButton *>())
             QVERIFY2(!b->autoDefault() && !b->isDefault(), qPrintable(b->objectName()));
         d.hide();
+    }
+
+    // Scaled as a whole, the status rows and columns included.
+    void scaled()
+    {
+        hubApp->scale = 1.5;
+        Harness h(baseCfg(Rack));
+        QCOMPARE(h.dialog.size(), QSize(713, 690));
+        QCOMPARE(h.dialog.minimumSize(), QSize(713, 690));
+        auto *table = h.w<QTableWidget>(QStringLiteral("StsTbl"));
+        QCOMPARE(table->width(), 674);
+        QCOMPARE(table->rowHeight(18), 36);
+        QCOMPARE(table->columnWidth(0), 337);
+        QCOMPARE(table->columnWidth(1), 333);
     }
 
     // The external sync buttons by hub kind; the gate group and the motion trigger.
@@ -940,6 +956,45 @@ private slots:
         QCOMPARE(responder.unexpected(), 0);
         QCOMPARE(view.OpenDialogKind(), 0);
         QCOMPARE(view.Hub().GetTimingMode(), 1);
+    }
+
+    // A hub that does not tell its PTP state keeps the window answering while it is asked;
+    // the dialog then opens with the PTP rows not available.
+    void silentBaseInfo()
+    {
+        HubSim sim;
+        QJsonObject set = QJsonDocument::fromJson(hubSet(Rack)).object();
+        QJsonArray hubs = set.value(QStringLiteral("hubs")).toArray();
+        QJsonObject hub = hubs.first().toObject();
+        hub.insert(QStringLiteral("faults"), QJsonObject{{"commands", QJsonArray{CMD_GET_BASE_INFO}}, {"dropShare", 1}});
+        hub.insert(QStringLiteral("baseInfo"), QJsonObject{{"ptpMode", 1}, {"ptpAddress", "10.1.2.3"}});
+        hubs[0] = hub;
+        set.insert(QStringLiteral("hubs"), hubs);
+        QVERIFY2(sim.start(QJsonDocument(set).toJson(), {QStringLiteral("--static")}), qPrintable(sim.output()));
+        VXWindow view(hubInfo(Rack));
+        view.show();
+        QVERIFY(QTest::qWaitFor([&] { return view.Live().IsLoaded(); }, 8000));
+
+        ModalResponder responder;
+        QStringList ptpRows;
+        responder.expectDialog([&](QDialog *dialog) {
+            auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("StsTbl"));
+            ptpRows << table->item(17, 1)->text() << table->item(18, 1)->text();
+            return 0;
+        });
+        int ticks = 0;
+        QTimer beat;
+        QObject::connect(&beat, &QTimer::timeout, [&ticks] { ++ticks; });
+        beat.start(50);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("ModuleBtn0")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(responder.seen().size(), 1, 8000);
+        // the answer was awaited for its whole time-out, and the window ticked all along
+        QVERIFY(clock.elapsed() >= TIMEOUT_GET_BASE_INFO - 100);
+        QVERIFY2(ticks >= (TIMEOUT_GET_BASE_INFO / 50) / 2, qPrintable(QString::number(ticks)));
+        QCOMPARE(ptpRows, QStringList({"N/A", "N/A"}));
+        QCOMPARE(responder.unexpected(), 0);
     }
 
     // ---- pictures -----------------------------------------------------------------------
