@@ -62,11 +62,6 @@ quint32 clampNs(qint64 v, qint64 max)
 // The arrows of every time value move it by 2 µs.
 constexpr qint64 TimeStepNs = 2000;
 
-quint32 lowered(quint32 ns)
-{
-    return ns > TimeStepNs ? quint32(ns - TimeStepNs) : 0;
-}
-
 void enable(const QList<QWidget *> &widgets, bool on)
 {
     for (QWidget *w : widgets)
@@ -125,6 +120,12 @@ void BaseCfgDialog::ConnectGroup(const Group &group, void (BaseCfgDialog::*handl
         connect(group[i], &QPushButton::clicked, this, [this, handler, i] { (this->*handler)(i); });
 }
 
+void BaseCfgDialog::ConnectChoice(const Group &group, int field)
+{
+    for (int i = 0; i < group.size(); ++i)
+        connect(group[i], &QPushButton::clicked, this, [this, field, i] { OnChoice(field, i); });
+}
+
 void BaseCfgDialog::SetupSyncIn(const StatusBlock &status)
 {
     syncSource = {ui->Btn4_1, ui->Btn4_2, ui->Btn4_3, ui->Btn4_4, ui->Btn4_5,
@@ -159,16 +160,16 @@ void BaseCfgDialog::SetupSyncIn(const StatusBlock &status)
         }
     }
 
-    ConnectGroup(syncSource, &BaseCfgDialog::OnSyncSource);
-    ConnectGroup(extSyncMode, &BaseCfgDialog::OnExtSyncMode);
-    ConnectGroup(ptpSource, &BaseCfgDialog::OnPtpSource);
+    ConnectChoice(syncSource, F::SyncSource);
+    ConnectChoice(extSyncMode, F::ExtSyncMode);
+    ConnectChoice(ptpSource, F::PtpTimeSource);
 }
 
 void BaseCfgDialog::SetupSyncOut()
 {
     syncOutMode = {ui->BtnSO1, ui->BtnSO2};
     gateMode = {ui->BtnG1, ui->BtnG2, ui->BtnG3};
-    ConnectGroup(syncOutMode, &BaseCfgDialog::OnSyncOutMode);
+    ConnectChoice(syncOutMode, F::SyncOutMode);
 
     const QString sizeStyle = QStringLiteral("QPushButton { font-size:%1pt; }").arg(hubApp->dialogFontPt);
     const QList<QPushButton *> minus = {ui->TBtnF1_Mi, ui->TBtnW1_Mi, ui->TBtnD1_Mi,
@@ -217,7 +218,7 @@ void BaseCfgDialog::SetupTrigger()
         }
         ui->Lbl8->setEnabled(false);
     } else {
-        ConnectGroup(motionTrigger, &BaseCfgDialog::OnMotionTrigger);
+        ConnectChoice(motionTrigger, F::MotionTrigger);
     }
     ConnectGroup(backupTrigger, &BaseCfgDialog::OnBackupTrigger);
 
@@ -240,8 +241,8 @@ void BaseCfgDialog::SetupMisc()
 {
     bootOption = {ui->Btn7_1, ui->Btn7_2};
     cloneMode = {ui->Btn9_1, ui->Btn9_2};
-    ConnectGroup(bootOption, &BaseCfgDialog::OnBootOption);
-    ConnectGroup(cloneMode, &BaseCfgDialog::OnCloneMode);
+    ConnectChoice(bootOption, F::BootOption);
+    ConnectChoice(cloneMode, F::CloneMode);
 
     for (const Group *group : {&syncSource, &extSyncMode, &ptpSource, &syncOutMode, &motionTrigger, &backupTrigger,
                                &bootOption, &cloneMode, &gateMode}) {
@@ -373,53 +374,12 @@ void BaseCfgDialog::UpdateStatus(const StatusBlock *status)
 
 // ---- choice groups ---------------------------------------------------------------------
 
-void BaseCfgDialog::OnSyncSource(int i)
+void BaseCfgDialog::OnChoice(int field, int i)
 {
-    cfg[F::SyncSource] = i;
+    cfg[field] = i;
     // The hub's own clocks drive a configurable sync out; an external signal a fixed one.
-    cfg[F::SyncOutMode] = i < 5 ? 1 : 0;
-    UpdateWidgets();
-    EmitSettings();
-}
-
-void BaseCfgDialog::OnExtSyncMode(int i)
-{
-    cfg[F::ExtSyncMode] = i;
-    UpdateWidgets();
-    EmitSettings();
-}
-
-void BaseCfgDialog::OnPtpSource(int i)
-{
-    cfg[F::PtpTimeSource] = i;
-    UpdateWidgets();
-    EmitSettings();
-}
-
-void BaseCfgDialog::OnSyncOutMode(int i)
-{
-    cfg[F::SyncOutMode] = i;
-    UpdateWidgets();
-    EmitSettings();
-}
-
-void BaseCfgDialog::OnMotionTrigger(int i)
-{
-    cfg[F::MotionTrigger] = i;
-    UpdateWidgets();
-    EmitSettings();
-}
-
-void BaseCfgDialog::OnBootOption(int i)
-{
-    cfg[F::BootOption] = i;
-    UpdateWidgets();
-    EmitSettings();
-}
-
-void BaseCfgDialog::OnCloneMode(int i)
-{
-    cfg[F::CloneMode] = i;
+    if (field == F::SyncSource)
+        cfg[F::SyncOutMode] = i < 5 ? 1 : 0;
     UpdateWidgets();
     EmitSettings();
 }
@@ -450,40 +410,40 @@ void BaseCfgDialog::OnGateMode(int i)
 
 // ---- trigger tab -----------------------------------------------------------------------
 
+void BaseCfgDialog::ImpactChanged()
+{
+    // The backup trigger is on exactly while both its values are.
+    cfg[F::ImpactOn] = (cfg[F::ShockThreshold] != 0 && cfg[F::ShockDuration] != 0) ? 1 : 0;
+    RefreshImpact();
+    UpdateWidgets();
+}
+
 void BaseCfgDialog::OnMinus()
 {
     const int field = sender() == ui->Btn3_Mi ? F::ShockDuration : F::ShockThreshold;
     cfg[field] = wrapDown(cfg[field], 255);
-    cfg[F::ImpactOn] = (cfg[F::ShockThreshold] != 0 && cfg[F::ShockDuration] != 0) ? 1 : 0;
-    RefreshImpact();
-    UpdateWidgets();
+    ImpactChanged();
 }
 
 void BaseCfgDialog::OnPlus()
 {
     const int field = sender() == ui->Btn3_Pl ? F::ShockDuration : F::ShockThreshold;
     cfg[field] = wrapUp(cfg[field], 255);
-    cfg[F::ImpactOn] = (cfg[F::ShockThreshold] != 0 && cfg[F::ShockDuration] != 0) ? 1 : 0;
-    RefreshImpact();
-    UpdateWidgets();
+    ImpactChanged();
 }
 
 void BaseCfgDialog::OnImpactThresholdEdit()
 {
     const int typed = AskNumber(tr("Threshold"), cfg[F::ShockThreshold] * ThresholdStep);
     cfg[F::ShockThreshold] = qBound(0, typed / ThresholdStep, 255);
-    cfg[F::ImpactOn] = (cfg[F::ShockThreshold] != 0 && cfg[F::ShockDuration] != 0) ? 1 : 0;
-    RefreshImpact();
-    UpdateWidgets();
+    ImpactChanged();
 }
 
 void BaseCfgDialog::OnImpactMaxTimeEdit()
 {
     const int typed = AskNumber(tr("Max Time"), cfg[F::ShockDuration] * DurationStep);
     cfg[F::ShockDuration] = qBound(0, typed / DurationStep, 255);
-    cfg[F::ImpactOn] = (cfg[F::ShockThreshold] != 0 && cfg[F::ShockDuration] != 0) ? 1 : 0;
-    RefreshImpact();
-    UpdateWidgets();
+    ImpactChanged();
 }
 
 // ---- gate ------------------------------------------------------------------------------
@@ -523,105 +483,90 @@ BaseCfgDialog::TimeValue BaseCfgDialog::TimeValueOf(QObject *w) const
     return TimeValue::None;
 }
 
+// Exposure and phase of the main sync out (channel 0) and of the external signal (channel 1).
+int BaseCfgDialog::TimeOffset(TimeValue v)
+{
+    const int channel = (v == TimeValue::ExtExposure || v == TimeValue::ExtPhase) ? ExtChannel : MainChannel;
+    const int field = (v == TimeValue::MainExposure || v == TimeValue::ExtExposure) ? TimingRecord::CH_EXPOSURE
+                                                                                     : TimingRecord::CH_PHASE;
+    return TimingRecord::channelOffset(channel, field);
+}
+
+quint32 BaseCfgDialog::Time(TimeValue v) const
+{
+    return HubBytes::u32(timing.bytes, TimeOffset(v));
+}
+
+void BaseCfgDialog::SetTime(TimeValue v, quint32 ns)
+{
+    HubBytes::setU32(timing.bytes, TimeOffset(v), ns);
+}
+
+// The main values may reach the period; the external ones stop at 250 µs.
+qint64 BaseCfgDialog::TimeLimit(TimeValue v) const
+{
+    return (v == TimeValue::MainExposure || v == TimeValue::MainPhase) ? qint64(timing.period(MainChannel))
+                                                                       : qint64(ExtLimitNs);
+}
+
 void BaseCfgDialog::CapMainTiming()
 {
     const qint64 limit = qint64(timing.period(MainChannel)) - 1000;
-    if (timing.exposure(MainChannel) > limit)
-        timing.setExposure(MainChannel, clampNs(limit, limit));
-    if (timing.phase(MainChannel) > limit)
-        timing.setPhase(MainChannel, clampNs(limit, limit));
+    for (TimeValue v : {TimeValue::MainExposure, TimeValue::MainPhase}) {
+        if (Time(v) > limit)
+            SetTime(v, clampNs(limit, limit));
+    }
 }
 
 void BaseCfgDialog::OnTMinus()
 {
-    switch (TimeValueOf(sender())) {
-    case TimeValue::Frequency: {
+    const TimeValue v = TimeValueOf(sender());
+    if (v == TimeValue::None)
+        return;
+    if (v == TimeValue::Frequency) {
         const int freq = PeriodToFreq(int(timing.period(MainChannel)));
         if (freq < 3)
             return;
         timing.setPeriod(MainChannel, quint32(FreqToPeriod(FrequencyStepDown(freq))));
-        break;
-    }
-    case TimeValue::MainExposure:
-        timing.setExposure(MainChannel, lowered(timing.exposure(MainChannel)));
-        break;
-    case TimeValue::MainPhase:
-        timing.setPhase(MainChannel, lowered(timing.phase(MainChannel)));
-        break;
-    case TimeValue::ExtExposure:
-        timing.setExposure(ExtChannel, lowered(timing.exposure(ExtChannel)));
-        break;
-    case TimeValue::ExtPhase:
-        timing.setPhase(ExtChannel, lowered(timing.phase(ExtChannel)));
-        break;
-    case TimeValue::None:
-        return;
+    } else {
+        SetTime(v, Time(v) > TimeStepNs ? quint32(Time(v) - TimeStepNs) : 0);
     }
     EmitTiming();
 }
 
 void BaseCfgDialog::OnTPlus()
 {
-    const qint64 step = TimeStepNs;
-    const qint64 period = timing.period(MainChannel);
-    switch (TimeValueOf(sender())) {
-    case TimeValue::Frequency: {
-        const int freq = PeriodToFreq(int(period));
+    const TimeValue v = TimeValueOf(sender());
+    if (v == TimeValue::None)
+        return;
+    if (v == TimeValue::Frequency) {
+        const int freq = PeriodToFreq(int(timing.period(MainChannel)));
         timing.setPeriod(MainChannel, quint32(FreqToPeriod(FrequencyStepUp(freq))));
         CapMainTiming();
-        break;
-    }
-    // The arrows reach the full period; the keypad stops 1 µs short of it.
-    case TimeValue::MainExposure:
-        timing.setExposure(MainChannel, clampNs(qint64(timing.exposure(MainChannel)) + step, period));
-        break;
-    case TimeValue::MainPhase:
-        timing.setPhase(MainChannel, clampNs(qint64(timing.phase(MainChannel)) + step, period));
-        break;
-    case TimeValue::ExtExposure:
-        timing.setExposure(ExtChannel, clampNs(qint64(timing.exposure(ExtChannel)) + step, ExtLimitNs));
-        break;
-    case TimeValue::ExtPhase:
-        timing.setPhase(ExtChannel, clampNs(qint64(timing.phase(ExtChannel)) + step, ExtLimitNs));
-        break;
-    case TimeValue::None:
-        return;
+    } else {
+        // The arrows reach the full period; the keypad stops 1 µs short of it.
+        SetTime(v, clampNs(qint64(Time(v)) + TimeStepNs, TimeLimit(v)));
     }
     EmitTiming();
 }
 
 void BaseCfgDialog::OnTEdit()
 {
-    const qint64 periodUs = timing.period(MainChannel) / 1000;
-    switch (TimeValueOf(sender())) {
-    case TimeValue::Frequency: {
+    const TimeValue v = TimeValueOf(sender());
+    if (v == TimeValue::None)
+        return;
+    if (v == TimeValue::Frequency) {
         const int typed = AskNumber(tr("Frequency"), PeriodToFreq(int(timing.period(MainChannel))));
         timing.setPeriod(MainChannel, quint32(FreqToPeriod(qBound(2, typed, 250000))));
         CapMainTiming();
-        break;
-    }
-    case TimeValue::MainExposure: {
-        const int typed = AskNumber(tr("Exposure"), int(timing.exposure(MainChannel) / 1000));
-        timing.setExposure(MainChannel, clampNs(typed, periodUs - 1) * 1000);
-        break;
-    }
-    case TimeValue::MainPhase: {
-        const int typed = AskNumber(tr("Phase"), int(timing.phase(MainChannel) / 1000));
-        timing.setPhase(MainChannel, clampNs(typed, periodUs - 1) * 1000);
-        break;
-    }
-    case TimeValue::ExtExposure: {
-        const int typed = AskNumber(tr("Exposure"), int(timing.exposure(ExtChannel) / 1000));
-        timing.setExposure(ExtChannel, clampNs(typed, ExtLimitNs / 1000) * 1000);
-        break;
-    }
-    case TimeValue::ExtPhase: {
-        const int typed = AskNumber(tr("Phase"), int(timing.phase(ExtChannel) / 1000));
-        timing.setPhase(ExtChannel, clampNs(typed, ExtLimitNs / 1000) * 1000);
-        break;
-    }
-    case TimeValue::None:
-        return;
+    } else {
+        const bool exposure = v == TimeValue::MainExposure || v == TimeValue::ExtExposure;
+        const int typed = AskNumber(exposure ? tr("Exposure") : tr("Phase"), int(Time(v) / 1000));
+        // in whole µs: the main values below the period, the external ones up to 250 µs
+        const qint64 limitUs = v == TimeValue::MainExposure || v == TimeValue::MainPhase
+            ? qint64(timing.period(MainChannel) / 1000) - 1
+            : qint64(ExtLimitNs / 1000);
+        SetTime(v, clampNs(typed, limitUs) * 1000);
     }
     EmitTiming();
 }

@@ -62,6 +62,8 @@ private:
     void SetupStatusPage();
     void StyleLabels();
     void ConnectGroup(const Group &group, void (BaseCfgDialog::*handler)(int));
+    // A group whose click sets the field to the button's index and sends the record at once.
+    void ConnectChoice(const Group &group, int field);
 
     // Sets every button's checked state from the field: checked exactly at the field's value.
     static void Mark(const Group &group, int value);
@@ -70,21 +72,22 @@ private:
     void RefreshTiming();
     void RefreshImpact();
     void RefreshGate();
+    // After a change of the shock threshold or duration: the on/off group follows them.
+    void ImpactChanged();
 
-    void OnSyncSource(int i);
-    void OnExtSyncMode(int i);
-    void OnPtpSource(int i);
-    void OnSyncOutMode(int i);
-    void OnMotionTrigger(int i);
+    void OnChoice(int field, int i);
     void OnBackupTrigger(int i);
-    void OnBootOption(int i);
-    void OnCloneMode(int i);
     void OnGateMode(int i);
     void OnGateMinus();
     void OnGatePlus();
     void OnGateEdit();
 
     TimeValue TimeValueOf(QObject *widget) const;
+    // An exposure or phase in ns, where it sits in the timing record, and how far plus goes.
+    static int TimeOffset(TimeValue v);
+    quint32 Time(TimeValue v) const;
+    void SetTime(TimeValue v, quint32 ns);
+    qint64 TimeLimit(TimeValue v) const;
     // Runs the keypad over this dialog and returns what it shows when closed.
     int AskNumber(const QString &title, int value);
     // Lowers the main exposure and phase to the period less 1000 ns where they exceed it.

@@ -13,165 +13,81 @@ QString tr(const char *text)
     return QCoreApplication::translate("BaseStatus", text);
 }
 
-using Value = QString (*)(const StatusBlock &, const Ptp &);
+// How a row reads the block; offset and bits say where.
+enum class Format {
+    Model, Revision, Register, Registers, Voltage, Temperature, TemperatureRange, Number, OnOff, Pair,
+    EnabledDisabled, PtpMode, PtpAddress
+};
 
 struct Row
 {
     const char *name;
-    Value value;
+    Format format;
+    int offset = 0;
+    quint8 bits = 0;           // OnOff, EnabledDisabled: the flag; Pair: the first flag
+    quint8 second = 0;         // Pair: the second flag
+    const char *texts[3] = {}; // Pair: both, only the first, only the second; EnabledDisabled: set, clear
 };
 
-QString onOff(const StatusBlock &s, int byte, quint8 bit)
-{
-    return (s.u8(byte) & bit) ? tr("On") : tr("Off");
-}
-
-// Two flags of one byte read as a pair: both, only the first, only the second, none.
-QString pair(const StatusBlock &s, int byte, quint8 first, quint8 second, const char *both, const char *onlyFirst,
-             const char *onlySecond)
-{
-    const bool a = s.u8(byte) & first;
-    const bool b = s.u8(byte) & second;
-    if (a && b)
-        return tr(both);
-    if (a)
-        return tr(onlyFirst);
-    if (b)
-        return tr(onlySecond);
-    return tr("Off");
-}
-
-QString registers(const StatusBlock &s, std::initializer_list<int> bytes)
-{
-    QStringList parts;
-    for (int b : bytes)
-        parts << Register(s.u8(b));
-    return parts.join(QLatin1Char(' '));
-}
-
+#define ROW(name) QT_TRANSLATE_NOOP("BaseStatus", name)
 using S = StatusBlock;
 
-const Row model{QT_TRANSLATE_NOOP("BaseStatus", "Model"), [](const S &, const Ptp &) { return tr("Base"); }};
-const Row revision{QT_TRANSLATE_NOOP("BaseStatus", "Revision"),
-                   [](const S &s, const Ptp &) { return Revision(s.u8(S::REVISION)); }};
-const Row ready{QT_TRANSLATE_NOOP("BaseStatus", "Ready Register"),
-                [](const S &s, const Ptp &) { return Register(s.u8(S::READY)); }};
-const Row boardTemp{QT_TRANSLATE_NOOP("BaseStatus", "Main Board Temperature"),
-                    [](const S &s, const Ptp &) { return Temperature(s.u8(S::BOARD_TEMP)); }};
-const Row remoteTemp{QT_TRANSLATE_NOOP("BaseStatus", "Remote Temperatures"), [](const S &s, const Ptp &) {
-                         return TemperatureRange(s.u8(S::REMOTE_TEMP_LOW), s.u8(S::REMOTE_TEMP_HIGH));
-                     }};
-const Row error{QT_TRANSLATE_NOOP("BaseStatus", "Error Register"),
-                [](const S &s, const Ptp &) { return Register(s.u8(S::ERROR)); }};
-const Row enableBits{QT_TRANSLATE_NOOP("BaseStatus", "Enable Bits"),
-                     [](const S &s, const Ptp &) { return Register(s.u8(S::ENABLE_BITS)); }};
-const Row signalRegs{QT_TRANSLATE_NOOP("BaseStatus", "Signal Registers"), [](const S &s, const Ptp &) {
-                         return registers(s, {S::SIGNAL_REGS, S::SIGNAL_REGS + 1, S::SIGNAL_REGS + 2,
-                                              S::SIGNAL_REGS + 3, S::SIGNAL_REGS + 4});
-                     }};
-const Row router{QT_TRANSLATE_NOOP("BaseStatus", "Comm Router Status"),
-                 [](const S &s, const Ptp &) { return Register(s.u8(S::COMM_ROUTER)); }};
-const Row configRegs{QT_TRANSLATE_NOOP("BaseStatus", "Config Registers"), [](const S &s, const Ptp &) {
-                         return registers(s, {S::CONFIG_REGS, S::CONFIG_REGS + 1, S::CONFIG_REGS + 2, S::CONFIG_REG4});
-                     }};
-const Row impacts{QT_TRANSLATE_NOOP("BaseStatus", "Impact Count"),
-                  [](const S &s, const Ptp &) { return QString::number(s.u8(S::IMPACT_COUNT)); }};
-const Row ptpMode{QT_TRANSLATE_NOOP("BaseStatus", "PTP Mode"), [](const S &, const Ptp &p) { return PtpMode(p); }};
-const Row ptpAddress{QT_TRANSLATE_NOOP("BaseStatus", "PTP IP address"),
-                     [](const S &, const Ptp &p) { return PtpAddress(p); }};
+const Row model{ROW("Model"), Format::Model};
+const Row revision{ROW("Revision"), Format::Revision, S::REVISION};
+const Row ready{ROW("Ready Register"), Format::Register, S::READY};
+const Row boardTemp{ROW("Main Board Temperature"), Format::Temperature, S::BOARD_TEMP};
+const Row remoteTemp{ROW("Remote Temperatures"), Format::TemperatureRange, S::REMOTE_TEMP_LOW};
+const Row error{ROW("Error Register"), Format::Register, S::ERROR};
+const Row enableBits{ROW("Enable Bits"), Format::Register, S::ENABLE_BITS};
+const Row signalRegs{ROW("Signal Registers"), Format::Registers, S::SIGNAL_REGS};
+const Row router{ROW("Comm Router Status"), Format::Register, S::COMM_ROUTER};
+const Row configRegs{ROW("Config Registers"), Format::Registers, S::CONFIG_REGS};
+const Row impacts{ROW("Impact Count"), Format::Number, S::IMPACT_COUNT};
+const Row ptpMode{ROW("PTP Mode"), Format::PtpMode};
+const Row ptpAddress{ROW("PTP IP address"), Format::PtpAddress};
 
 const Row rackRows[] = {
-    model,
-    revision,
-    ready,
-    {QT_TRANSLATE_NOOP("BaseStatus", "Main Connector Voltage"),
-     [](const S &s, const Ptp &) { return Voltage(s.u16(S::CONNECTOR_MV)); }},
-    {QT_TRANSLATE_NOOP("BaseStatus", "Aux Connector Voltage"),
-     [](const S &s, const Ptp &) { return Voltage(s.u16(S::AUX_MV)); }},
-    {QT_TRANSLATE_NOOP("BaseStatus", "14V Backup Rail Voltage"),
-     [](const S &s, const Ptp &) { return Voltage(s.u16(S::BACKUP14_MV)); }},
-    {QT_TRANSLATE_NOOP("BaseStatus", "14V DC Rail Voltage"),
-     [](const S &s, const Ptp &) { return Voltage(s.u16(S::DC14_MV)); }},
-    {QT_TRANSLATE_NOOP("BaseStatus", "48V DC Rail Voltage"),
-     [](const S &s, const Ptp &) { return Voltage(s.u16(S::DC48_MV)); }},
-    boardTemp,
-    remoteTemp,
-    error,
-    {QT_TRANSLATE_NOOP("BaseStatus", "Power status"),
-     [](const S &s, const Ptp &) { return Register(s.u8(S::POWER_STATUS)); }},
-    enableBits,
-    signalRegs,
-    router,
-    configRegs,
-    impacts,
-    ptpMode,
-    ptpAddress,
+    model, revision, ready,
+    {ROW("Main Connector Voltage"), Format::Voltage, S::CONNECTOR_MV},
+    {ROW("Aux Connector Voltage"), Format::Voltage, S::AUX_MV},
+    {ROW("14V Backup Rail Voltage"), Format::Voltage, S::BACKUP14_MV},
+    {ROW("14V DC Rail Voltage"), Format::Voltage, S::DC14_MV},
+    {ROW("48V DC Rail Voltage"), Format::Voltage, S::DC48_MV},
+    boardTemp, remoteTemp, error,
+    {ROW("Power status"), Format::Register, S::POWER_STATUS},
+    enableBits, signalRegs, router, configRegs, impacts, ptpMode, ptpAddress,
 };
 
 const Row miniRows[] = {
-    model,
-    revision,
-    ready,
-    {QT_TRANSLATE_NOOP("BaseStatus", "Power Connector Voltage"),
-     [](const S &s, const Ptp &) { return Voltage(s.u16(S::CONNECTOR_MV)); }},
-    boardTemp,
-    remoteTemp,
-    error,
-    enableBits,
-    signalRegs,
-    router,
-    configRegs,
-    {QT_TRANSLATE_NOOP("BaseStatus", "Battery Enabled"),
-     [](const S &s, const Ptp &) {
-         return pair(s, S::MINI_FLAGS, S::MINI_BATTERY_TOP, S::MINI_BATTERY_BOTTOM,
-                     QT_TRANSLATE_NOOP("BaseStatus", "Top - Bottom"), QT_TRANSLATE_NOOP("BaseStatus", "Top"),
-                     QT_TRANSLATE_NOOP("BaseStatus", "Bottom"));
-     }},
-    {QT_TRANSLATE_NOOP("BaseStatus", "Differential Trigger In"),
-     [](const S &s, const Ptp &) { return onOff(s, S::MINI_FLAGS, S::MINI_DIFF_TRIGGER_IN); }},
-    {QT_TRANSLATE_NOOP("BaseStatus", "Differential Sync In"),
-     [](const S &s, const Ptp &) { return onOff(s, S::MINI_FLAGS, S::MINI_DIFF_SYNC_IN); }},
-    {QT_TRANSLATE_NOOP("BaseStatus", "Differential Sync Out"),
-     [](const S &s, const Ptp &) { return onOff(s, S::MINI_FLAGS, S::MINI_DIFF_SYNC_OUT); }},
-    {QT_TRANSLATE_NOOP("BaseStatus", "Termination Resistors"),
-     [](const S &s, const Ptp &) {
-         return pair(s, S::MINI_FLAGS, S::MINI_TRIGGER_TERM, S::MINI_SYNC_IN_TERM,
-                     QT_TRANSLATE_NOOP("BaseStatus", "Trigger - Sync In"), QT_TRANSLATE_NOOP("BaseStatus", "Trigger"),
-                     QT_TRANSLATE_NOOP("BaseStatus", "Sync In"));
-     }},
-    impacts,
-    ptpMode,
-    ptpAddress,
+    model, revision, ready,
+    {ROW("Power Connector Voltage"), Format::Voltage, S::CONNECTOR_MV},
+    boardTemp, remoteTemp, error, enableBits, signalRegs, router, configRegs,
+    {ROW("Battery Enabled"), Format::Pair, S::MINI_FLAGS, S::MINI_BATTERY_TOP, S::MINI_BATTERY_BOTTOM,
+     {ROW("Top - Bottom"), ROW("Top"), ROW("Bottom")}},
+    {ROW("Differential Trigger In"), Format::OnOff, S::MINI_FLAGS, S::MINI_DIFF_TRIGGER_IN},
+    {ROW("Differential Sync In"), Format::OnOff, S::MINI_FLAGS, S::MINI_DIFF_SYNC_IN},
+    {ROW("Differential Sync Out"), Format::OnOff, S::MINI_FLAGS, S::MINI_DIFF_SYNC_OUT},
+    {ROW("Termination Resistors"), Format::Pair, S::MINI_FLAGS, S::MINI_TRIGGER_TERM, S::MINI_SYNC_IN_TERM,
+     {ROW("Trigger - Sync In"), ROW("Trigger"), ROW("Sync In")}},
+    impacts, ptpMode, ptpAddress,
 };
 
+// On the twelve-port hub PTP and Wi-Fi each take the place of one camera port.
 const Row twelvePortRows[] = {
-    model,
-    revision,
-    ready,
-    {QT_TRANSLATE_NOOP("BaseStatus", "PTP Status"),
-     [](const S &s, const Ptp &) {
-         return (s.u8(S::TWELVE_FLAGS) & S::TW_PTP_ENABLED) ? tr("Enabled (Camera Port 11 disabled)")
-                                                             : tr("Disabled (Camera Port 11 enabled)");
-     }},
-    {QT_TRANSLATE_NOOP("BaseStatus", "Wi-Fi Status"),
-     [](const S &s, const Ptp &) {
-         return (s.u8(S::TWELVE_FLAGS) & S::TW_WIFI_ENABLED) ? tr("Enabled (Camera Port 12 disabled)")
-                                                              : tr("Disabled (Camera Port 12 enabled)");
-     }},
-    error,
-    enableBits,
-    {QT_TRANSLATE_NOOP("BaseStatus", "Differential Trigger"),
-     [](const S &s, const Ptp &) { return onOff(s, S::TWELVE_FLAGS, S::TW_DIFF_TRIGGER); }},
-    {QT_TRANSLATE_NOOP("BaseStatus", "Differential Sync In"),
-     [](const S &s, const Ptp &) { return onOff(s, S::TWELVE_FLAGS, S::TW_DIFF_SYNC_IN); }},
-    {QT_TRANSLATE_NOOP("BaseStatus", "Trigger Termination"),
-     [](const S &s, const Ptp &) { return onOff(s, S::TWELVE_FLAGS, S::TW_TRIGGER_TERM); }},
-    {QT_TRANSLATE_NOOP("BaseStatus", "Sync In Termination"),
-     [](const S &s, const Ptp &) { return onOff(s, S::TWELVE_FLAGS, S::TW_SYNC_IN_TERM); }},
-    impacts,
-    ptpMode,
-    ptpAddress,
+    model, revision, ready,
+    {ROW("PTP Status"), Format::EnabledDisabled, S::TWELVE_FLAGS, S::TW_PTP_ENABLED, 0,
+     {ROW("Enabled (Camera Port 11 disabled)"), ROW("Disabled (Camera Port 11 enabled)")}},
+    {ROW("Wi-Fi Status"), Format::EnabledDisabled, S::TWELVE_FLAGS, S::TW_WIFI_ENABLED, 0,
+     {ROW("Enabled (Camera Port 12 disabled)"), ROW("Disabled (Camera Port 12 enabled)")}},
+    error, enableBits,
+    {ROW("Differential Trigger"), Format::OnOff, S::TWELVE_FLAGS, S::TW_DIFF_TRIGGER},
+    {ROW("Differential Sync In"), Format::OnOff, S::TWELVE_FLAGS, S::TW_DIFF_SYNC_IN},
+    {ROW("Trigger Termination"), Format::OnOff, S::TWELVE_FLAGS, S::TW_TRIGGER_TERM},
+    {ROW("Sync In Termination"), Format::OnOff, S::TWELVE_FLAGS, S::TW_SYNC_IN_TERM},
+    impacts, ptpMode, ptpAddress,
 };
+
+#undef ROW
 
 template <class F>
 void forRows(Layout layout, F &&f)
@@ -190,6 +106,57 @@ void forRows(Layout layout, F &&f)
             f(row);
         break;
     }
+}
+
+QString registers(const StatusBlock &s, const QList<int> &offsets)
+{
+    QStringList parts;
+    for (int off : offsets)
+        parts << Register(s.u8(off));
+    return parts.join(QLatin1Char(' '));
+}
+
+QString value(const Row &row, const StatusBlock &s, const Ptp &ptp)
+{
+    const quint8 byte = s.u8(row.offset);
+    switch (row.format) {
+    case Format::Model:
+        return tr("Base");
+    case Format::Revision:
+        return Revision(byte);
+    case Format::Register:
+        return Register(byte);
+    case Format::Registers:
+        // five signal registers in a row; three config registers, the fourth one apart
+        if (row.offset == S::SIGNAL_REGS)
+            return registers(s, {S::SIGNAL_REGS, S::SIGNAL_REGS + 1, S::SIGNAL_REGS + 2, S::SIGNAL_REGS + 3,
+                                 S::SIGNAL_REGS + 4});
+        return registers(s, {S::CONFIG_REGS, S::CONFIG_REGS + 1, S::CONFIG_REGS + 2, S::CONFIG_REG4});
+    case Format::Voltage:
+        return Voltage(s.u16(row.offset));
+    case Format::Temperature:
+        return Temperature(byte);
+    case Format::TemperatureRange:
+        return TemperatureRange(byte, s.u8(row.offset + 1));
+    case Format::Number:
+        return QString::number(byte);
+    case Format::OnOff:
+        return (byte & row.bits) ? tr("On") : tr("Off");
+    case Format::Pair: {
+        const bool first = byte & row.bits;
+        const bool second = byte & row.second;
+        if (!first && !second)
+            return tr("Off");
+        return tr(row.texts[first && second ? 0 : first ? 1 : 2]);
+    }
+    case Format::EnabledDisabled:
+        return tr(row.texts[(byte & row.bits) ? 0 : 1]);
+    case Format::PtpMode:
+        return PtpMode(ptp);
+    case Format::PtpAddress:
+        return PtpAddress(ptp);
+    }
+    return QString();
 }
 
 bool hasPtpAddress(const Ptp &ptp)
@@ -218,7 +185,7 @@ QStringList RowNames(Layout layout)
 QStringList Values(Layout layout, const StatusBlock &status, const Ptp &ptp)
 {
     QStringList values;
-    forRows(layout, [&](const Row &row) { values << row.value(status, ptp); });
+    forRows(layout, [&](const Row &row) { values << value(row, status, ptp); });
     return values;
 }
 
