@@ -31,6 +31,10 @@ BaseCfg FillBaseCfg(const HubDevice &hub, int hubKind, const BaseInfo *baseInfo)
         r[12] = qint32(baseInfo->ptpSecondAddress);
         r[13] = baseInfo->ptpMode;
     }
+    if (quint32(hubKind) == KIND_TWELVE_PORT) {
+        r[14] = hub.GetGateMode();
+        r[15] = hub.GetGateTime();
+    }
     return r;
 }
 
@@ -85,6 +89,11 @@ void ApplyBaseCfg(HubDevice &hub, const BaseCfg &r)
     } else {
         hub.SetSyncInput(r[1] - 5);
         hub.SetTimingMode(r[2] + 5);
+    }
+    // Only the twelve-port hub has a gate; for other kinds values 14 and 15 mean nothing.
+    if (quint32(r[0]) == KIND_TWELVE_PORT) {
+        hub.SetGateMode(r[14]);
+        hub.SetGateTime(r[15]);
     }
 }
 

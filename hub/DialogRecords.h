@@ -22,7 +22,12 @@ struct DialogRecord {
 // 0 hub kind, 1 sync source, 2 external sync mode, 3 sync-out mode, 4 backup trigger on,
 // 5 shock threshold, 6 shock duration, 7 motion trigger, 8 PTP time source, 9 boot option,
 // 10 clone mode, 11 PTP address, 12 second address, 13 PTP mode, 14 gate mode, 15 gate time.
-struct BaseCfg : DialogRecord<16> {};
+struct BaseCfg : DialogRecord<16> {
+    enum Field {
+        Kind, SyncSource, ExtSyncMode, SyncOutMode, ImpactOn, ShockThreshold, ShockDuration, MotionTrigger,
+        PtpTimeSource, BootOption, CloneMode, PtpAddress, SecondAddress, PtpMode, GateMode, GateTime
+    };
+};
 // 0 slot, 1 timing mode, 2 clone mode.
 struct HubCfg : DialogRecord<3> {};
 // 0 slot, 1 gate bit, 2 gate mode, 3 gate time, 4 light mode, 5 and 6 unused, 7 timing mode.
@@ -39,14 +44,16 @@ namespace DialogRecords {
 
 // Base settings from the configuration block. Timing modes from 5 up are external sync:
 // value 1 then carries the input + 5 and value 2 the signal interpretation. Values 11 to 13
-// come from the base's PTP state when the hub told it (null: they stay 0).
+// come from the base's PTP state when the hub told it (null: they stay 0). A twelve-port hub
+// also carries its port sync-out gate in values 14 and 15, whichever view opened it.
 BaseCfg FillBaseCfg(const HubDevice &hub, int hubKind, const BaseInfo *baseInfo);
 HubCfg FillHubCfg(const HubDevice &hub, int slot);
 LEDCfg FillLEDCfg(const HubDevice &hub, int slot);
 BatteryCfg FillBatteryCfg(const HubDevice &hub, int slot);
 
 // Edited records back into the configuration block. A change of the sync source also moves
-// every light controller to the light mode that follows it. A slot out of range changes nothing.
+// every light controller to the light mode that follows it; a twelve-port hub's record also
+// sets the gate. A slot out of range changes nothing.
 void ApplyBaseCfg(HubDevice &hub, const BaseCfg &r);
 void ApplyLEDCfg(HubDevice &hub, const LEDCfg &r);
 void ApplyBatteryCfg(HubDevice &hub, const BatteryCfg &r);

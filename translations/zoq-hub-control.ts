@@ -29,6 +29,309 @@
     </message>
 </context>
 <context>
+    <name>BaseCfgDialog</name>
+    <message>
+        <source>Base</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Sync In  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sync source (timing mode)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Internal
+Clock</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>External
+1 PPS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GPS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IRIG</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IEEE-1588
+Slave</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sync source (external sync mode)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Main
+Sync In</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slot A
+Sync Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slot B
+Sync Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slot C
+Sync Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sync
+mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edge High</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edge Low</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pulse High</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pulse Low</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exposure
+[µs]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phase
+[µs]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Main PTP
+Time Source</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Sync Out  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Main Sync-Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sync Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fixed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Configurable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frequency [Hz]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exposure [µs]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phase [µs]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Port Sync-Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ON
+While Trigger</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ON
+From Trigger</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Trigger  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Motion Trigger</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Backup Trigger (Impact Sensor)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shock Threshold
+Level</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shock Maximum
+Duration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Misc  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Boot option</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read from
+Flash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clone mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Status  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lumo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>VIRA</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LED</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slot %1 (%2)
+%3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Channel 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Channel %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gate Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Threshold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Max Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exposure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phase</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>BaseStatus</name>
+    <message>
+        <source>Base</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>N/A</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Secondary</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Master</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CfgDialog</name>
     <message>
         <source>General Options</source>

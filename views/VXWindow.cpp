@@ -2,6 +2,7 @@
 
 #include "gui/QHubApplication.h"
 #include "devicelist/QPushButtonNF.h"
+#include "dialogs/BaseCfgDialog.h"
 #include "hub/DialogRecords.h"
 #include "hub/ModuleStatus.h"
 #include "hub/NetHelpers.h"
@@ -264,11 +265,16 @@ void VXWindow::SlotConfig()
 // not part of the program yet leaves its module's click without a window.
 void VXWindow::OpenBaseDialog(const BaseInfo *baseInfo)
 {
+    // The answer can arrive after the operator closed the window: then nothing opens.
+    if (!isVisible())
+        return;
     BaseCfg cfg = DialogRecords::FillBaseCfg(Hub(), int(info.kind), baseInfo);
     TimingRecord timing;
     Hub().GetTimingRecord(0, &timing);
-    Q_UNUSED(cfg)
-    Q_UNUSED(timing)
+    BaseCfgDialog dialog(&cfg, &timing, &Hub().GetStatusBlock(), this);
+    connect(&dialog, &BaseCfgDialog::baseConfigure, this, &VXWindow::BaseConfiguration);
+    connect(&dialog, &BaseCfgDialog::baseTimeConfigure, this, &VXWindow::TimingConfiguration);
+    RunDialog(&dialog, 100, [this, &dialog] { dialog.UpdateStatus(&Hub().GetStatusBlock()); });
 }
 
 void VXWindow::OpenHubDialog(int slot)

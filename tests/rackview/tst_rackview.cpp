@@ -185,7 +185,7 @@ private slots:
     }
 
     // A module without a dialog opens nothing and asks the hub nothing; the base asks for
-    // its PTP state before its dialog.
+    // its PTP state and opens its dialog on the answer.
     void clicks()
     {
         HubSim sim;
@@ -196,8 +196,18 @@ private slots:
         QTest::mouseClick(button(view.get(), 1), Qt::LeftButton);
         QTest::qWait(100);
         QCOMPARE(sim.records().size(), 0);
+        QCOMPARE(responder.seen().size(), 0);
+
+        int kindWhileOpen = 0;
+        responder.expectDialog([&](QDialog *) {
+            kindWhileOpen = view->OpenDialogKind();
+            return 0;
+        });
         QTest::mouseClick(button(view.get(), 0), Qt::LeftButton);
         QVERIFY(sim.waitForRecords(CMD_GET_BASE_INFO, 1));
+        QTRY_COMPARE(responder.pending(), 0);
+        QCOMPARE(responder.seen().first().className, QStringLiteral("BaseCfgDialog"));
+        QCOMPARE(kindWhileOpen, 100);
         QCOMPARE(responder.unexpected(), 0);
         QVERIFY(!view->OpenDialog());
         QCOMPARE(view->OpenDialogKind(), 0);
@@ -620,6 +630,8 @@ private slots:
         HubDevice &hub = view->Hub();
 
         // A click on the base asks for the PTP state, which fills values 11 to 13.
+        ModalResponder responder;
+        responder.expectDialog(0);
         QSignalSpy answer(&view->Live(), &LiveHub::baseInfoRead);
         QTest::mouseClick(button(view.get(), 0), Qt::LeftButton);
         QVERIFY(answer.wait(5000));
@@ -660,6 +672,8 @@ private slots:
         const QJsonObject faults{{"commands", QJsonArray{CMD_GET_BASE_INFO}}, {"dropShare", 1}};
         QVERIFY(startSim(sim, rackHub({1}, {{"faults", faults}, {"baseInfo", QJsonObject{{"ptpMode", 1}, {"ptpAddress", "10.1.2.3"}}}})));
         auto view = open();
+        ModalResponder responder;
+        responder.expectDialog(0);
         QSignalSpy answer(&view->Live(), &LiveHub::baseInfoRead);
         QTest::mouseClick(button(view.get(), 0), Qt::LeftButton);
         QVERIFY(answer.wait(5000));
