@@ -1,6 +1,7 @@
 #include "dialogs/TouchPad.h"
 #include "ui_TouchPad.h"
 
+#include "gui/DialogPlacement.h"
 #include "gui/QHubApplication.h"
 
 #include <QKeyEvent>
@@ -28,12 +29,7 @@ TouchPad::TouchPad(const QString &title, qint32 value, QWidget *parent) : QDialo
     SetText(QString::number(value));
     replace = true;
 
-    // 20 pixels below the parent's centre, worked out on the unscaled size; scaling keeps
-    // the top-left corner where it is.
-    if (parent) {
-        const QPoint origin = parent->isWindow() ? parent->pos() : parent->mapToGlobal(QPoint(0, 0));
-        move(origin.x() + (parent->width() - width()) / 2, origin.y() + (parent->height() - height()) / 2 + 20);
-    }
+    DialogPlacement::PlaceOverParent(this, parent);
     hubApp->FitWidget(this);
 }
 
