@@ -31,6 +31,9 @@ void StatusTable::Setup(QTableWidget *table, const QStringList &names)
     table->setColumnWidth(0, half);
     table->setColumnWidth(1, half - 4);
     const int rowHeight = hubApp->Scaled(24);
+    // The font would otherwise ask for a row or two more pixels than the table row has.
+    table->verticalHeader()->setMinimumSectionSize(1);
+    table->verticalHeader()->setDefaultSectionSize(rowHeight);
     for (int row = 0; row < names.size(); ++row) {
         table->setRowHeight(row, rowHeight);
         auto *name = new QTableWidgetItem(names.at(row));

@@ -19,9 +19,6 @@ constexpr int MinFrequency = 2;
 constexpr int MaxFrequency = 250000;
 constexpr qint64 OneMicrosecond = 1000;
 constexpr qint64 PhaseStep = 2000;
-// Beyond a second an exposure goes straight to its cap instead of through the sqrt(2) step,
-// which would not fit an int for the odd values a hub's record may carry.
-constexpr qint64 LargestStepUp = 1000000000;
 
 int toInt(qint64 v)
 {
@@ -125,12 +122,9 @@ bool TimingEditor::Plus(int field)
     case Frequency:
         SetPeriod(FreqToPeriod(std::min(FrequencyStepUp(CurrentFrequency()), MaxFrequency)));
         break;
-    case Exposure: {
-        const qint64 e = record.exposure(current);
-        const qint64 up = e > LargestStepUp ? cap : StepUp(int(e));
-        record.setExposure(current, quint32(std::min(up, cap)));
+    case Exposure:
+        record.setExposure(current, quint32(std::min<qint64>(StepUp(toInt(record.exposure(current))), cap)));
         break;
-    }
     case Phase:
         record.setPhase(current, quint32(std::min(qint64(record.phase(current)) + PhaseStep, cap)));
         break;
