@@ -198,6 +198,8 @@ void LEDCfgDialog::ApplyVisibility(int page)
         text = tr(descriptions[cfg[Mode]]);
     }
     ui->LblD->setText(text);
+    // The gate's explanation is a list; a mode's is a sentence or two under its button row.
+    ui->LblD->setAlignment(page == 1 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
     // Under the row of buttons of its page, which the description stands for.
     const QRect place = page == 1 ? QRect(20, 236, 490, 230) : QRect(20, 128, 490, 336);
     ui->LblD->setGeometry(hubApp->Scaled(place.x()), hubApp->Scaled(place.y()), hubApp->Scaled(place.width()),
@@ -219,6 +221,7 @@ void LEDCfgDialog::OnGateMode(int mode)
     cfg[GateMode] = mode;
     mark(gateButtons, mode);
     GateChanged();
+    emit ledConfigure(&cfg);
 }
 
 void LEDCfgDialog::GateChanged()
