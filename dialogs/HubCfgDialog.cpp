@@ -28,22 +28,7 @@ HubCfgDialog::HubCfgDialog(const HubCfg &hubCfg, const TimingRecord &record, con
                                 : tr("Slot %1 (%2 Rev %3)").arg(StatusTable::SlotLetter(slot)).arg(ModuleTypeName(moduleType)).arg(major);
     ui->Title->setText(DialogStyle::Heading(heading));
 
-    TimingEditor::Widgets widgets;
-    widgets.selectors = {ui->CamBtn1, ui->CamBtn2, ui->CamBtn3, ui->CamBtn4};
-    widgets.graphHost = ui->GraphLbl;
-    widgets.frame = ui->Frame;
-    widgets.captions[TimingEditor::Frequency] = ui->TLbl1;
-    widgets.captions[TimingEditor::Exposure] = ui->TLbl2;
-    widgets.captions[TimingEditor::Phase] = ui->TLbl3;
-    widgets.minus[TimingEditor::Frequency] = ui->TBtnF1_Mi;
-    widgets.minus[TimingEditor::Exposure] = ui->TBtnW1_Mi;
-    widgets.minus[TimingEditor::Phase] = ui->TBtnD1_Mi;
-    widgets.values[TimingEditor::Frequency] = ui->TBtnF1_Lb;
-    widgets.values[TimingEditor::Exposure] = ui->TBtnW1_Lb;
-    widgets.values[TimingEditor::Phase] = ui->TBtnD1_Lb;
-    widgets.plus[TimingEditor::Frequency] = ui->TBtnF1_Pl;
-    widgets.plus[TimingEditor::Exposure] = ui->TBtnW1_Pl;
-    widgets.plus[TimingEditor::Phase] = ui->TBtnD1_Pl;
+    const TimingEditor::Widgets widgets = TimingEditor::FormWidgets(this, QStringLiteral("CamBtn"));
     TimingEditor::Rules rules;
     rules.clone = cfg[2] != 0;
     editor = std::make_unique<TimingEditor>(timing, widgets, rules, this);
@@ -58,11 +43,7 @@ HubCfgDialog::HubCfgDialog(const HubCfg &hubCfg, const TimingRecord &record, con
         widgets.selectors.at(i)->setText(text);
         connect(widgets.selectors.at(i), &QPushButton::clicked, this, &HubCfgDialog::OnCameraSelect);
     }
-    for (int f = 0; f < TimingEditor::FieldCount; ++f) {
-        connect(widgets.minus[f], &QPushButton::clicked, this, &HubCfgDialog::OnTMinus);
-        connect(widgets.plus[f], &QPushButton::clicked, this, &HubCfgDialog::OnTPlus);
-        connect(widgets.values[f], &QPushLabel::clicked, this, &HubCfgDialog::OnTEdit);
-    }
+    editor->ConnectEditors(this);
     ui->TLbl0->setStyleSheet(DialogStyle::FieldLabel());
 
     DialogPlacement::PlaceOverParent(this, parent);

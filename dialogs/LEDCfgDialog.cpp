@@ -82,30 +82,11 @@ LEDCfgDialog::LEDCfgDialog(const LEDCfg &ledCfg, const TimingRecord &record, con
     }
     dimmingGroup << ui->DBtnPreset1 << ui->DBtnPreset2 << ui->DBtnReset << ui->DBtnPreset3 << ui->DBtnPreset4 << ui->TLbl4;
 
-    TimingEditor::Widgets widgets;
-    widgets.selectors = {ui->LedBtn1, ui->LedBtn2, ui->LedBtn3, ui->LedBtn4};
-    widgets.graphHost = ui->GraphLbl;
-    widgets.frame = ui->Frame;
-    widgets.captions[TimingEditor::Frequency] = ui->TLbl1;
-    widgets.captions[TimingEditor::Exposure] = ui->TLbl2;
-    widgets.captions[TimingEditor::Phase] = ui->TLbl3;
-    widgets.minus[TimingEditor::Frequency] = ui->TBtnF1_Mi;
-    widgets.minus[TimingEditor::Exposure] = ui->TBtnW1_Mi;
-    widgets.minus[TimingEditor::Phase] = ui->TBtnD1_Mi;
-    widgets.values[TimingEditor::Frequency] = ui->TBtnF1_Lb;
-    widgets.values[TimingEditor::Exposure] = ui->TBtnW1_Lb;
-    widgets.values[TimingEditor::Phase] = ui->TBtnD1_Lb;
-    widgets.plus[TimingEditor::Frequency] = ui->TBtnF1_Pl;
-    widgets.plus[TimingEditor::Exposure] = ui->TBtnW1_Pl;
-    widgets.plus[TimingEditor::Phase] = ui->TBtnD1_Pl;
+    const TimingEditor::Widgets widgets = TimingEditor::FormWidgets(this, QStringLiteral("LedBtn"));
     TimingEditor::Rules rules;
     rules.zeroBelowOneMicrosecond = true;
     editor = std::make_unique<TimingEditor>(timing, widgets, rules, this);
-    for (int f = 0; f < TimingEditor::FieldCount; ++f) {
-        connect(widgets.minus[f], &QPushButton::clicked, this, &LEDCfgDialog::OnTMinus);
-        connect(widgets.plus[f], &QPushButton::clicked, this, &LEDCfgDialog::OnTPlus);
-        connect(widgets.values[f], &QPushLabel::clicked, this, &LEDCfgDialog::OnTEdit);
-    }
+    editor->ConnectEditors(this);
 
     // A channel is there when either of its two ready bits is set; the labels stay as opened.
     const int ready = status.slotU8(slot, StatusBlock::SLOT_PORT_READY);

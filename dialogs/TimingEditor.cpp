@@ -1,6 +1,5 @@
 #include "dialogs/TimingEditor.h"
 
-#include "devicelist/QPushLabel.h"
 #include "dialogs/DialogStyle.h"
 #include "dialogs/QSignalGraphWnd.h"
 #include "dialogs/TouchPad.h"
@@ -9,7 +8,6 @@
 #include "hub/HubMath.h"
 
 #include <QFrame>
-#include <QPushButton>
 
 #include <algorithm>
 #include <climits>
@@ -25,6 +23,24 @@ int toInt(qint64 v)
     return int(std::clamp<qint64>(v, INT_MIN, INT_MAX));
 }
 } // namespace
+
+TimingEditor::Widgets TimingEditor::FormWidgets(const QWidget *form, const QString &selectorPrefix)
+{
+    Widgets w;
+    for (int i = 1; i <= Outputs; ++i)
+        w.selectors << form->findChild<QPushButton *>(selectorPrefix + QString::number(i));
+    w.graphHost = form->findChild<QLabel *>(QStringLiteral("GraphLbl"));
+    w.frame = form->findChild<QFrame *>(QStringLiteral("Frame"));
+    const char letters[FieldCount] = {'F', 'W', 'D'};
+    for (int f = 0; f < FieldCount; ++f) {
+        const QString editor = QStringLiteral("TBtn%1").arg(QLatin1Char(letters[f])) + QStringLiteral("1_%1");
+        w.captions[f] = form->findChild<QLabel *>(QStringLiteral("TLbl%1").arg(f + 1));
+        w.minus[f] = form->findChild<QPushButton *>(editor.arg(QStringLiteral("Mi")));
+        w.values[f] = form->findChild<QPushLabel *>(editor.arg(QStringLiteral("Lb")));
+        w.plus[f] = form->findChild<QPushButton *>(editor.arg(QStringLiteral("Pl")));
+    }
+    return w;
+}
 
 TimingEditor::TimingEditor(TimingRecord &timing, const Widgets &widgets, Rules editorRules, QWidget *parent)
     : record(timing), w(widgets), rules(editorRules), dialog(parent)

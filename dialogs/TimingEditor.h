@@ -1,14 +1,15 @@
 #pragma once
 
+#include "devicelist/QPushLabel.h"
+
 #include <QCoreApplication>
 #include <QList>
+#include <QPushButton>
 
 struct TimingRecord;
 class QFrame;
 class QLabel;
 class QObject;
-class QPushButton;
-class QPushLabel;
 class QSignalGraphWnd;
 class QWidget;
 
@@ -44,9 +45,26 @@ public:
         QPushButton *plus[FieldCount] = {};
     };
 
-    // Styles and labels the widgets and puts the diagram into the graph host. The dialog
-    // is the keypad's parent.
+    // The widgets of a form that names them as both dialogs do: selectors selectorPrefix1 to
+    // 4, "GraphLbl", "Frame", captions "TLbl1" to "TLbl3", and "TBtnF1_Mi", "TBtnF1_Lb",
+    // "TBtnF1_Pl" with W (exposure) and D (phase) in place of F.
+    static Widgets FormWidgets(const QWidget *form, const QString &selectorPrefix);
+
+    // Styles the widgets and puts the diagram into the graph host. The dialog is the
+    // keypad's parent.
     TimingEditor(TimingRecord &record, const Widgets &widgets, Rules rules, QWidget *dialog);
+
+    // Connects the minus buttons, value labels and plus buttons to the dialog's OnTMinus,
+    // OnTEdit and OnTPlus, which ask FieldOf(sender()) which field it was.
+    template <class Dialog>
+    void ConnectEditors(Dialog *dialog) const
+    {
+        for (int f = 0; f < FieldCount; ++f) {
+            QObject::connect(w.minus[f], &QPushButton::clicked, dialog, &Dialog::OnTMinus);
+            QObject::connect(w.values[f], &QPushLabel::clicked, dialog, &Dialog::OnTEdit);
+            QObject::connect(w.plus[f], &QPushButton::clicked, dialog, &Dialog::OnTPlus);
+        }
+    }
 
     // The field of a minus button, value label or plus button; -1 for any other object.
     int FieldOf(const QObject *widget) const;

@@ -262,13 +262,10 @@ private slots:
     {
         if (!shotsWanted())
             QSKIP("set ZOQ_SHOT_DIR to write the pictures");
-        applyProgramStyle();
         auto parent = viewStyledParent();
         BatteryCfgDialog rack(batteryCfg(3, 1), rackBattery(-480, 13150, 68), parent.get());
         part<QTabWidget>(&rack, "Tab")->setCurrentIndex(1);
-        const bool saved = saveShot(&rack, QStringLiteral("battery-dialog.png"));
-        qApp->setStyleSheet(QString());
-        QVERIFY(saved);
+        QVERIFY(saveShot(&rack, QStringLiteral("battery-dialog.png")));
     }
 };
 

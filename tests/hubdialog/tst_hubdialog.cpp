@@ -442,7 +442,6 @@ private slots:
     {
         if (!shotsWanted())
             QSKIP("set ZOQ_SHOT_DIR to write the pictures");
-        applyProgramStyle();
         TimingRecord record = timingWith(FreqToPeriod(1000), 400000, 0, 2);
         record.setExposure(1, 250000);
         record.setPhase(1, 250000);
@@ -456,9 +455,7 @@ private slots:
         auto parent = viewStyledParent();
         HubCfgDialog dialog(cfg, record, status, parent.get());
         QTest::mouseClick(part<QPushButton>(&dialog, "CamBtn2"), Qt::LeftButton);
-        const bool saved = saveShot(&dialog, QStringLiteral("hub-dialog.png"));
-        qApp->setStyleSheet(QString());
-        QVERIFY(saved);
+        QVERIFY(saveShot(&dialog, QStringLiteral("hub-dialog.png")));
     }
 };
 

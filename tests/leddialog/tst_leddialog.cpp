@@ -440,7 +440,6 @@ private slots:
     {
         if (!shotsWanted())
             QSKIP("set ZOQ_SHOT_DIR to write the pictures");
-        applyProgramStyle();
         TimingRecord record = timingWith(FreqToPeriod(250), 1000000, 0, 3);
         record.setPhase(1, 1000000);
         record.setExposure(2, 2000000);
@@ -462,7 +461,6 @@ private slots:
         dimming[4] = LEDCfgDialog::Dimming;
         LEDCfgDialog levels(dimming, withLevels({25, 18, 9, 0}), status, parent.get());
         saved = saveShot(&levels, QStringLiteral("led-dialog-dimming.png")) && saved;
-        qApp->setStyleSheet(QString());
         QVERIFY(saved);
     }
 };

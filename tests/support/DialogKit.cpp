@@ -113,13 +113,6 @@ bool shotsWanted()
     return !qEnvironmentVariableIsEmpty("ZOQ_SHOT_DIR");
 }
 
-void applyProgramStyle()
-{
-    QFile style(QStringLiteral(":/res/csstyle.qss"));
-    if (style.open(QIODevice::ReadOnly))
-        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
-}
-
 std::unique_ptr<QWidget> viewStyledParent()
 {
     auto parent = std::make_unique<QWidget>();
@@ -133,10 +126,15 @@ bool saveShot(QWidget *widget, const QString &file)
     const QString dir = qEnvironmentVariable("ZOQ_SHOT_DIR");
     if (dir.isEmpty())
         return false;
+    QFile style(QStringLiteral(":/res/csstyle.qss"));
+    if (!style.open(QIODevice::ReadOnly))
+        return false;
+    qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
     widget->show();
     QTest::qWait(50);
     const bool saved = widget->grab().save(dir + QLatin1Char('/') + file);
     widget->hide();
+    qApp->setStyleSheet(QString());
     return saved;
 }
 

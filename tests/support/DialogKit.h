@@ -47,12 +47,10 @@ std::unique_ptr<VXWindow> openRack();
 // Asks the view's hub for a status now and waits for the answer; true when it came.
 bool refreshNow(VXWindow *view);
 
-// Saves the widget, in the program's style, as file under ZOQ_SHOT_DIR. False when the
-// variable is unset (the caller skips) or the file could not be written.
+// Saves the widget, in the program's style sheet, as file under ZOQ_SHOT_DIR. False when
+// the variable is unset (the caller skips) or the file could not be written.
 bool shotsWanted();
 bool saveShot(QWidget *widget, const QString &file);
-// The program's style sheet on the application, as in the program; cleared by the caller.
-void applyProgramStyle();
 // A parent with the font a hub view gives the dialogs it opens.
 std::unique_ptr<QWidget> viewStyledParent();
 
