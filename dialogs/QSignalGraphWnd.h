@@ -27,6 +27,10 @@ public:
     void SetCaption(const QString &text);
 
     int Selected() const { return selected; }
+    // What a trace was given, as drawn: period, pulse width and delay.
+    int Period(int trace) const { return periods[trace]; }
+    int Width(int trace) const { return widths[trace]; }
+    int Delay(int trace) const { return delays[trace]; }
     QString Caption() const { return caption; }
     // The longest period among trace 0 and every trace with a pulse; the plot spans twice it.
     int LongestPeriod() const;

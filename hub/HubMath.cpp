@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <climits>
 
 int FreqToPeriod(int freqHz)
 {
@@ -18,17 +19,19 @@ int PeriodToFreq(int periodNs)
     return int(1e9 / periodNs + 0.5);
 }
 
+// The factors 1.4142 and 0.7071 in whole ten-thousandths: in binary floating point
+// 10000 x 0.7071 comes out a hair under 7071 and would truncate to 7070.
 int StepUp(int valueNs)
 {
     if (valueNs >= 7000)
-        return int(valueNs * 1.4142 + 0.5);
+        return int(std::min<qint64>((qint64(valueNs) * 14142 + 5000) / 10000, INT_MAX));
     return valueNs + 1000;
 }
 
 int StepDown(int valueNs)
 {
     if (valueNs >= 5000)
-        return int(valueNs * 0.7071);
+        return int(qint64(valueNs) * 7071 / 10000);
     return valueNs - 1000;
 }
 

@@ -11,7 +11,7 @@
 int FreqToPeriod(int freqHz);
 // Frequency in Hz for a period in ns, rounded; a period of 0 gives 100 Hz.
 int PeriodToFreq(int periodNs);
-// Exposure plus arrow: +1000 ns below 7000 ns, then by sqrt(2).
+// Exposure plus arrow: +1000 ns below 7000 ns, then by sqrt(2) (at most INT_MAX).
 int StepUp(int valueNs);
 // Exposure minus arrow: -1000 ns below 5000 ns (may go negative; callers clamp), then by 1/sqrt(2).
 int StepDown(int valueNs);

@@ -332,6 +332,131 @@ Flash</source>
     </message>
 </context>
 <context>
+    <name>BatteryCfgDialog</name>
+    <message>
+        <source>Battery</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Mode  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>14 V
+Backup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>14V and 48V
+Backup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Status </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Top Battery</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bottom Battery</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slot %1 (Battery Rev %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Revision</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Module Temperature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cells Temperature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Current</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Voltage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Charging Level</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serial Number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Manufacturing Date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Average Current</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Module Voltage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remaining Capacity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Full Capacity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Battery Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Charger Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Battery Voltage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Full Charge Capacity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 mAh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CfgDialog</name>
     <message>
         <source>General Options</source>
@@ -370,6 +495,74 @@ Flash</source>
     </message>
     <message>
         <source>Password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HubCfgDialog</name>
+    <message>
+        <source>Camera Hub</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Timing </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera 3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera 4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The External Sync Source is Enabled
+Timing Configuration is Disabled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frequency [Hz]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>–</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exposure [µs]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phase [µs]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Status </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slot %1 (%2 Rev %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Aux/Light %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -428,6 +621,212 @@ Flash</source>
     </message>
 </context>
 <context>
+    <name>LEDCfgDialog</name>
+    <message>
+        <source>LED Control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Mode  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Continuous</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Timing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dimming</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sync</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sync Max</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Channel 1
+OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Channel 2
+OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Channel 3
+OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Channel 4
+OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frequency [Hz]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>–</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exposure [µs]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phase [µs]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Level 1: 0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Level 2: 0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Level 3: 0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Level 4: 0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Gate  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gate Mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ON when
+Level is low</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On From
+Level change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gate Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>0 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Status </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slot %1 (LED Controller Rev %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2
+OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2
+N/A</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Indiv Ready Reg</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light Controller</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Level %1: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The light channels emit light continuously at full power.
+The channels are not pulsed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The External Sync Source is Enabled
+Dimming Configuration is Disabled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The light channels follow the base sync in.
+The sync in mode should be set to edge low/high or pulse low/high.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The External Sync Source is Enabled
+Timing Configuration is Disabled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The gate connector enables and disables the light output.
+- &apos;ON when Level is low&apos;: the lights are on when the level on the connector is low.
+- &apos;ON From Level change&apos;: when the signal on the connector goes from high to low
+the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Current levels saved to preset #%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>ZOQ Hub Control</source>
@@ -468,6 +867,80 @@ Flash</source>
     <name>SendTelnetWidget</name>
     <message>
         <source>Unable to change the device IP address.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StatusTable</name>
+    <message>
+        <source>Model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Revision</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Global Ready Reg</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Individual Ready Reg</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slot Temperature 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slot Temperature 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Main supply Current</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Aux supply Current</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error Register</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Config Registers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>N/A</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>charge</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Discharge</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TimingEditor</name>
+    <message>
+        <source>Time [ms]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exposure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phase</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

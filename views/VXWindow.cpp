@@ -3,6 +3,9 @@
 #include "gui/QHubApplication.h"
 #include "devicelist/QPushButtonNF.h"
 #include "dialogs/BaseCfgDialog.h"
+#include "dialogs/BatteryCfgDialog.h"
+#include "dialogs/HubCfgDialog.h"
+#include "dialogs/LEDCfgDialog.h"
 #include "hub/DialogRecords.h"
 #include "hub/ModuleStatus.h"
 #include "hub/NetHelpers.h"
@@ -282,8 +285,9 @@ void VXWindow::OpenHubDialog(int slot)
     HubCfg cfg = DialogRecords::FillHubCfg(Hub(), slot);
     TimingRecord timing;
     Hub().GetTimingRecord(slot + 1, &timing);
-    Q_UNUSED(cfg)
-    Q_UNUSED(timing)
+    HubCfgDialog dialog(cfg, timing, Hub().GetStatusBlock(), this);
+    connect(&dialog, &HubCfgDialog::hubTimeConfigure, this, &VXWindow::TimingConfiguration);
+    RunDialog(&dialog, Hub().GetModuleType(slot), [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
 }
 
 void VXWindow::OpenLEDDialog(int slot)
@@ -291,14 +295,18 @@ void VXWindow::OpenLEDDialog(int slot)
     LEDCfg cfg = DialogRecords::FillLEDCfg(Hub(), slot);
     TimingRecord timing;
     Hub().GetTimingRecord(slot + 1, &timing);
-    Q_UNUSED(cfg)
-    Q_UNUSED(timing)
+    LEDCfgDialog dialog(cfg, timing, Hub().GetStatusBlock(), this);
+    connect(&dialog, &LEDCfgDialog::ledConfigure, this, &VXWindow::LEDConfiguration);
+    connect(&dialog, &LEDCfgDialog::ledTimeConfigure, this, &VXWindow::TimingConfiguration);
+    RunDialog(&dialog, MODULE_LIGHT_CONTROLLER, [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
 }
 
 void VXWindow::OpenBatteryDialog(int slot)
 {
     BatteryCfg cfg = DialogRecords::FillBatteryCfg(Hub(), slot);
-    Q_UNUSED(cfg)
+    BatteryCfgDialog dialog(cfg, Hub().GetStatusBlock(), this);
+    connect(&dialog, &BatteryCfgDialog::batteryConfigure, this, &VXWindow::BatteryConfiguration);
+    RunDialog(&dialog, MODULE_RACK_BATTERY, [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
 }
 
 void VXWindow::BaseConfiguration(void *pBase)

@@ -170,6 +170,9 @@ private slots:
         QTest::newRow("StepUp 6999") << "StepUp" << 6999 << 0 << 7999;
         QTest::newRow("StepDown 5000") << "StepDown" << 5000 << 0 << 3535;
         QTest::newRow("StepDown 4999") << "StepDown" << 4999 << 0 << 3999;
+        QTest::newRow("StepDown 10000 exactly") << "StepDown" << 10000 << 0 << 7071;
+        QTest::newRow("StepUp 10000 exactly") << "StepUp" << 10000 << 0 << 14142;
+        QTest::newRow("StepUp stays an int") << "StepUp" << 2000000000 << 0 << 2147483647;
         QTest::newRow("StepDown may go negative") << "StepDown" << 500 << 0 << -500;
         QTest::newRow("PhaseDegrees 2500 of 10000") << "PhaseDegrees" << 2500 << 10000 << 72;
         QTest::newRow("PhaseDegrees period under 1 us") << "PhaseDegrees" << 100 << 999 << 0;

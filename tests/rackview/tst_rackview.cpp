@@ -4,6 +4,7 @@
 
 #include "hub/DialogRecords.h"
 #include "hub/HubBlocks.h"
+#include "support/DialogKit.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
 #include "support/TestMain.h"
@@ -20,7 +21,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -41,20 +41,7 @@ QByteArray hubSet(const QJsonObject &hub)
     return QJsonDocument(QJsonObject{{"hubs", QJsonArray{hub}}}).toJson(QJsonDocument::Compact);
 }
 
-HubInfo rackInfo()
-{
-    HubInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.recordSize = sizeof info;
-    info.serial = 12345678;
-    info.kind = 1;
-    info.hubAddress = 0x7F000002;
-    info.hubMask = 0xFF000000;
-    info.adapterAddress = 0x7F000001;
-    info.adapterMask = 0xFF000000;
-    std::strcpy(info.name, "Rack A");
-    return info;
-}
+using DialogKit::rackInfo;
 
 template <class T>
 T *part(QWidget *view, const QString &name)

@@ -1,0 +1,141 @@
+#include "support/DialogKit.h"
+
+#include "dialogs/TouchPad.h"
+#include "gui/QHubApplication.h"
+#include "hub/LiveHub.h"
+#include "support/HubSim.h"
+#include "support/ModalResponder.h"
+#include "views/VXWindow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <cstring>
+
+namespace DialogKit {
+
+StatusBlock statusWith(int slot, int type, int revision)
+{
+    StatusBlock status;
+    status.clear();
+    setSlotByte(status, slot, StatusBlock::SLOT_TYPE, type);
+    setSlotByte(status, slot, StatusBlock::SLOT_REVISION, revision);
+    return status;
+}
+
+void setSlotByte(StatusBlock &status, int slot, int offset, int value)
+{
+    status.bytes[StatusBlock::slotOffset(slot) + offset] = quint8(value);
+}
+
+void setSlotWord(StatusBlock &status, int slot, int offset, int value)
+{
+    HubBytes::setU16(status.bytes, StatusBlock::slotOffset(slot) + offset, quint16(value));
+}
+
+TimingRecord timingWith(quint32 periodNs, quint32 exposureNs, quint32 phaseNs, quint32 index)
+{
+    TimingRecord r;
+    r.clear();
+    r.setIndex(index);
+    for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
+        r.setPeriod(c, periodNs);
+        r.setExposure(c, exposureNs);
+        r.setPhase(c, phaseNs);
+    }
+    // Bytes the dialogs carry back untouched.
+    for (int i = TimingRecord::UNUSED; i < TIMING_RECORD_SIZE; ++i)
+        r.bytes[i] = quint8(i);
+    return r;
+}
+
+void answerKeypad(ModalResponder &responder, const QString &digits)
+{
+    responder.expectDialog([digits](QDialog *dialog) {
+        auto *pad = qobject_cast<TouchPad *>(dialog);
+        if (!pad)
+            qFatal("expected the keypad, got %s", dialog->metaObject()->className());
+        QTest::keyClicks(pad, digits);
+        return 1;
+    });
+}
+
+bool startRack(HubSim &sim, const QJsonArray &modules, const QJsonObject &extra)
+{
+    QJsonObject hub{{"address", "127.0.0.2"}, {"kind", 1},         {"serial", 12345678},
+                    {"name", "Rack A"},       {"modules", modules}, {"living", false}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        hub.insert(it.key(), it.value());
+    const QByteArray json = QJsonDocument(QJsonObject{{"hubs", QJsonArray{hub}}}).toJson(QJsonDocument::Compact);
+    if (!sim.start(json, {QStringLiteral("--static")})) {
+        qWarning("%s", qPrintable(sim.output()));
+        return false;
+    }
+    sim.clearRecords();
+    return true;
+}
+
+HubInfo rackInfo()
+{
+    HubInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.recordSize = sizeof info;
+    info.serial = 12345678;
+    info.kind = 1;
+    info.hubAddress = 0x7F000002;
+    info.hubMask = 0xFF000000;
+    info.adapterAddress = 0x7F000001;
+    info.adapterMask = 0xFF000000;
+    std::strcpy(info.name, "Rack A");
+    return info;
+}
+
+std::unique_ptr<VXWindow> openRack()
+{
+    auto view = std::make_unique<VXWindow>(rackInfo());
+    view->show();
+    if (!QTest::qWaitFor([&] { return view->Live().IsLoaded() && view->IsArranged(); }, 8000))
+        qWarning("the view did not load its hub");
+    return view;
+}
+
+bool refreshNow(VXWindow *view)
+{
+    QSignalSpy read(&view->Live(), &LiveHub::statusRead);
+    view->Live().RefreshNow();
+    return read.wait(8000) && read.last().at(0).toBool();
+}
+
+bool shotsWanted()
+{
+    return !qEnvironmentVariableIsEmpty("ZOQ_SHOT_DIR");
+}
+
+std::unique_ptr<QWidget> viewStyledParent()
+{
+    auto parent = std::make_unique<QWidget>();
+    parent->setStyleSheet(QStringLiteral("font: normal %1pt \"Helvetica\"; ").arg(hubApp->windowFontPt));
+    parent->resize(640, 538);
+    return parent;
+}
+
+bool saveShot(QWidget *widget, const QString &file)
+{
+    const QString dir = qEnvironmentVariable("ZOQ_SHOT_DIR");
+    if (dir.isEmpty())
+        return false;
+    QFile style(QStringLiteral(":/res/csstyle.qss"));
+    if (!style.open(QIODevice::ReadOnly))
+        return false;
+    qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+    widget->show();
+    QTest::qWait(50);
+    const bool saved = widget->grab().save(dir + QLatin1Char('/') + file);
+    widget->hide();
+    qApp->setStyleSheet(QString());
+    return saved;
+}
+
+} // namespace DialogKit

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "hub/HubBlocks.h"
+#include "hub/HubInfo.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class HubSim;
+class ModalResponder;
+class VXWindow;
+
+// What the module dialog suites share: widgets by object name, hand-made status blocks and
+// timing records, keypad answers, a rack hub view on the emulator, and pictures of a dialog.
+namespace DialogKit {
+
+// The named descendant; the test stops when it is missing.
+template <class T>
+T *part(const QWidget *root, const QString &name)
+{
+    T *w = root->findChild<T *>(name);
+    if (!w)
+        qFatal("no widget %s", qPrintable(name));
+    return w;
+}
+
+// A status block of zeros with one slot's type and revision set.
+StatusBlock statusWith(int slot, int type, int revision = 0x10);
+// Sets one byte or a little-endian 16-bit value of a slot entry.
+void setSlotByte(StatusBlock &status, int slot, int offset, int value);
+void setSlotWord(StatusBlock &status, int slot, int offset, int value);
+
+// A timing record with every output at the same period, exposure and phase (ns).
+TimingRecord timingWith(quint32 periodNs, quint32 exposureNs, quint32 phaseNs, quint32 index = 1);
+
+// The next modal dialog is a keypad: type digits on it and close it.
+void answerKeypad(ModalResponder &responder, const QString &digits);
+
+// A rack hub on 127.0.0.2 with these modules (the emulator's JSON), started static.
+bool startRack(HubSim &sim, const QJsonArray &modules, const QJsonObject &extra = {});
+HubInfo rackInfo();
+// A shown rack view that has read its hub's blocks.
+std::unique_ptr<VXWindow> openRack();
+// Asks the view's hub for a status now and waits for the answer; true when it came.
+bool refreshNow(VXWindow *view);
+
+// Saves the widget, in the program's style sheet, as file under ZOQ_SHOT_DIR. False when
+// the variable is unset (the caller skips) or the file could not be written.
+bool shotsWanted();
+bool saveShot(QWidget *widget, const QString &file);
+// A parent with the font a hub view gives the dialogs it opens.
+std::unique_ptr<QWidget> viewStyledParent();
+
+} // namespace DialogKit
