@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <cstring>
 
 namespace {
@@ -168,7 +169,7 @@ void VXLabel::rebuildCaption()
     caption->setText(QStringLiteral("<p><font color=#FFAA34><b>%1</b></font><br/><font color=white>%2<br/>IP: %3 - %4</p>")
                          .arg(shown.toHtmlEscaped(), identity.toHtmlEscaped(), FormatIPv4(address), FormatIPv4(mask)));
     caption->setToolTip(shown == name ? QString()
-                                      : QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(name.toHtmlEscaped()));
+                                      : Qt::convertFromPlainText(name, Qt::WhiteSpacePre));
 }
 
 void VXLabel::setChangingAddress(bool changing)

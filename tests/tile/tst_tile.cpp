@@ -413,7 +413,10 @@ private slots:
         const QString firstLine = doc.begin().text().section(QChar::LineSeparator, 0, 0);
         QCOMPARE(firstLine.endsWith(QChar(0x2026)), elided);
         if (elided) {
-            QCOMPARE(caption->toolTip(), QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(name.toHtmlEscaped()));
+            QVERIFY(Qt::mightBeRichText(caption->toolTip()));
+            QTextDocument tip;
+            tip.setHtml(caption->toolTip());
+            QCOMPARE(tip.toPlainText(), name);
             // Not cut more than it must be: a little room is left at most.
             QVERIFY(caption->x() + nameWidth > edit->x() - 40);
         } else {
