@@ -333,6 +333,9 @@ void MainWindow::layoutTiles()
     auto *list = new QVBoxLayout(listArea);
     const int m = hubApp->Margin();
     list->setContentsMargins(m, m, m, m);
+    // The list area is a label, whose own minimum ignores its layout: the layout sets it, so
+    // that the scroll area scrolls rather than squeezing the tiles.
+    list->setSizeConstraint(QLayout::SetMinimumSize);
     for (int i = 0; i < count; ++i) {
         if (tiles[i])
             list->addWidget(tiles[i]);
