@@ -155,6 +155,7 @@ void CfgDialog::fillPanels()
         const AdapterInfo &a = adapters[adapterIndex - 1];
         // The description keeps to one line so that the address stays inside the panel; a
         // shortened one is whole in the tooltip.
+        netValue->ensurePolished(); // the font the window's style sheet hands down
         QFont bold = netValue->font();
         bold.setBold(true);
         const QString shown =

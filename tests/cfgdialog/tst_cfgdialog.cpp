@@ -3,6 +3,7 @@
 #include "support/TestMain.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBlock>
@@ -278,6 +279,8 @@ private slots:
         QCOMPARE(lines.at(1).endsWith(QChar(0x2026)), shortened);
         if (shortened) {
             QVERIFY(description.startsWith(lines.at(1).chopped(1)));
+            // Not cut more than it must be: a little room is left at most.
+            QVERIFY(doc.begin().layout()->lineAt(1).naturalTextWidth() > panelLabel->width() - 40);
             QTextDocument tip;
             tip.setHtml(panelLabel->toolTip());
             QCOMPARE(tip.toPlainText(), description);
@@ -285,6 +288,28 @@ private slots:
             QCOMPARE(lines.at(1), description);
             QVERIFY(panelLabel->toolTip().isEmpty());
         }
+    }
+
+    // The dialog as the operator sees it, with a long adapter description.
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("ZOQ_SHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("set ZOQ_SHOT_DIR to write the picture");
+        AdapterInfo a = adapter("eth7", "", 0xC0A8640Bu);
+        a.description = QStringLiteral("Intel(R) Ethernet Connection I219-LM & Wireless-AC 9560 Adapter");
+        useAdapters({a});
+        QFile style(QStringLiteral(":/res/csstyle.qss"));
+        QVERIFY(style.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+        QWidget window;
+        window.setStyleSheet(QStringLiteral("font: normal 10pt \"Helvetica\"; "));
+        CfgDialog d(0, 1, QStringLiteral("eth7"), &window);
+        d.show();
+        QTest::qWait(20);
+        const bool saved = d.grab().save(dir + QStringLiteral("/options-dialog.png"));
+        qApp->setStyleSheet(QString());
+        QVERIFY(saved);
     }
 
     void systemAdaptersAreListed()

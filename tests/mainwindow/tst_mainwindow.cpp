@@ -491,7 +491,8 @@ private slots:
         if (dir.isEmpty())
             QSKIP("set ZOQ_SHOT_DIR to write the pictures");
         const char *names[] = {"Stage left",  "Stage right", "Crash sled A", "Crash sled B", "Overhead rig",
-                               "Pit camera 1", "Pit camera 2", "Dolly rig", "Spare hub"};
+                               "Pit camera 1", "Pit camera 2", "Dolly rig on the long track beside the barrier",
+                               "Spare hub"};
         const int kinds[] = {0, 0, 20, 20, 12, 3, 3, 15, 0};
         QList<QJsonObject> set;
         for (int k = 0; k < 9; ++k)
