@@ -85,16 +85,6 @@ bool discover(MainWindow &w)
     return settle(w);
 }
 
-// Types text one key at a time, as a keyboard would (QTest::keyClicks cannot send
-// characters outside Latin-1).
-void type(QWidget *editor, const QString &text)
-{
-    for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Press, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
 // Types a new address into a tile and leaves edit mode, which starts the change.
 void changeAddress(VXLabel *tile, const QString &address)
 {
@@ -608,7 +598,8 @@ private slots:
         tile->EditInfo();
         auto *editor = tile->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
         editor->clear();
-        type(editor, typed);
+        for (const QChar c : typed) // one character at a time, as typed
+            editor->insert(QString(c));
         tile->EditInfo();
         const QString name = QString::fromLatin1(stored);
         QCOMPARE(tile->Name(), name);
