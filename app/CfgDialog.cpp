@@ -1,10 +1,13 @@
 #include "app/CfgDialog.h"
 
+#include "gui/Placement.h"
 #include "gui/QHubApplication.h"
 #include "hub/NetworkCmd.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace {
 
@@ -65,7 +68,7 @@ CfgDialog::CfgDialog(int trace, int units, const QString &adapterText, QWidget *
     }
     entryCount = found + 1;
 
-    hubApp->FitWidget(this);
+    PlaceDialog(this, parent);
     fillPanels();
 }
 
@@ -147,11 +150,23 @@ void CfgDialog::step(int direction)
 void CfgDialog::fillPanels()
 {
     QString adapter = tr("Broadcast");
+    QString fullName;
     if (adapterIndex > 0) {
         const AdapterInfo &a = adapters[adapterIndex - 1];
-        adapter = a.description.toHtmlEscaped() + QStringLiteral("<br/>[") + FormatIPv4(a.address) + QStringLiteral("]");
+        // The description keeps to one line so that the address stays inside the panel; a
+        // shortened one is whole in the tooltip.
+        netValue->ensurePolished(); // the font the window's style sheet hands down
+        QFont bold = netValue->font();
+        bold.setBold(true);
+        const QString shown =
+            QFontMetrics(bold).elidedText(a.description, Qt::ElideRight, netValue->width() - 2 * hubApp->Margin());
+        if (shown != a.description)
+            fullName = a.description;
+        adapter = shown.toHtmlEscaped() + QStringLiteral("<br/>[") + FormatIPv4(a.address) + QStringLiteral("]");
     }
     netValue->setText(panelText(tr("Network Connection"), adapter));
+    netValue->setToolTip(fullName.isEmpty() ? QString()
+                                            : Qt::convertFromPlainText(fullName, Qt::WhiteSpacePre));
     unitValue->setText(panelText(tr("Units"), units == 0 ? QStringLiteral("Degrees") : QStringLiteral("Microseconds")));
     traceValue->setText(panelText(tr("Diagnostic Trace"), trace == 0 ? QStringLiteral("Off") : QStringLiteral("On")));
 }

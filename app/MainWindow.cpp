@@ -6,17 +6,25 @@
 #include "app/QCaptionToolbar.h"
 #include "gui/QHubApplication.h"
 #include "devicelist/VXLabel.h"
+#include "hub/HubBlocks.h"
 #include "hub/NetworkCmd.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QIcon>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cstring>
 
 namespace {
+
+int availableHeightOverride = 0;
 
 QString recordName(const HubInfo &record)
 {
@@ -34,16 +42,39 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     setStyleSheet(QStringLiteral("font: normal %1pt \"Helvetica\"; ").arg(hubApp->windowFontPt));
 
     captionBar = new QCaptionToolbar(this);
-    listArea = new QLabel(this);
+
+    // The tiles scroll under a finger when more of them are listed than the screen holds;
+    // the bars stay in reach. No frame and no scroll bars: it reads as the window itself.
+    listScroll = new QScrollArea(this);
+    listScroll->setObjectName(QStringLiteral("listScroll"));
+    listScroll->setFrameShape(QFrame::NoFrame);
+    listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    listScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    listScroll->setWidgetResizable(true);
+    listScroll->setMinimumSize(hubApp->FrameSize(2));
+    listScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    listArea = new QLabel;
     listArea->setObjectName(QStringLiteral("listArea"));
-    listArea->setMinimumSize(hubApp->FrameSize(2));
+    listScroll->setWidget(listArea);
+    QScroller::grabGesture(listScroll->viewport(), QScroller::LeftMouseButtonGesture);
+
+    // Says that more hubs answered than the list shows.
+    moreHubs = new QLabel(this);
+    moreHubs->setObjectName(QStringLiteral("moreHubs"));
+    moreHubs->setWordWrap(true);
+    moreHubs->setTextFormat(Qt::PlainText);
+    moreHubs->setStyleSheet(QStringLiteral("QLabel { color: #FFAA34; background: transparent; border: none; "
+                                           "border-top: 1px solid #444; border-radius: 0px; padding: 4px 8px; }"));
+    moreHubs->hide();
+
     buttonBar = new QBtnToolbar(this);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(captionBar);
-    column->addWidget(listArea);
+    column->addWidget(listScroll);
+    column->addWidget(moreHubs);
     column->addWidget(buttonBar);
 
     connect(buttonBar, &QBtnToolbar::optionsPressed, this, &MainWindow::SystemConfiguration);
@@ -88,6 +119,12 @@ void MainWindow::EnumerateDevices()
     // by the discovery already under way.
     if (enumerating)
         return;
+    // Rebuilding the list would end an address change half way: the discovery runs when
+    // the change has reported its result.
+    if (AddressChangeRunning()) {
+        enumerateDeferred = true;
+        return;
+    }
     enumerating = true;
 
     count = 0;
@@ -104,11 +141,15 @@ void MainWindow::EnumerateDevices()
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     discovery = QThread::create([this] {
-        HubInfo found[maxHubs];
-        const int n = NetworkCmd::DiscoverHubs(found, maxHubs);
+        // Every reply the discovery keeps is decoded, so that the list can say how many
+        // hubs it leaves out.
+        HubInfo found[DISCOVERY_MAX_REPLIES];
+        const int n = qBound(0, NetworkCmd::DiscoverHubs(found, DISCOVERY_MAX_REPLIES), DISCOVERY_MAX_REPLIES);
         std::lock_guard<std::mutex> guard(discoveredLock);
-        std::memcpy(static_cast<void *>(discovered), found, sizeof found);
-        discoveredCount = qBound(0, n, int(maxHubs));
+        discoveredCount = qMin(n, int(maxHubs));
+        std::memcpy(static_cast<void *>(discovered), found, sizeof discovered);
+        discoveredExtra = n - discoveredCount;
+        discoveredFull = n == DISCOVERY_MAX_REPLIES;
     });
     discovery->setObjectName(QStringLiteral("Discovery"));
     connect(discovery, &QThread::finished, this, &MainWindow::discoveryFinished);
@@ -130,10 +171,13 @@ void MainWindow::discoveryFinished()
         return;
     waitForDiscovery();
     QApplication::restoreOverrideCursor();
+    bool full = false;
     {
         std::lock_guard<std::mutex> guard(discoveredLock);
         std::memcpy(static_cast<void *>(records), discovered, sizeof records);
         count = discoveredCount;
+        extraHubs = discoveredExtra;
+        full = discoveredFull;
     }
     reclaimViews();
     for (int i = 0; i < count; ++i) {
@@ -143,12 +187,101 @@ void MainWindow::discoveryFinished()
             if (changed)
                 rediscoverAfterAddressChange();
         });
+        connect(tiles[i], &VXLabel::changingAddressChanged, this, &MainWindow::addressChangeStateChanged);
         tiles[i]->show();
     }
     if (count > 0)
         layoutTiles();
+    showExtraHubs(extraHubs, full);
+    listScroll->verticalScrollBar()->setValue(0);
+    fitToScreen();
     enumerating = false;
     emit enumerated(count);
+}
+
+bool MainWindow::AddressChangeRunning() const
+{
+    for (int i = 0; i < count; ++i) {
+        if (tiles[i] && tiles[i]->ChangingAddress())
+            return true;
+    }
+    return false;
+}
+
+void MainWindow::addressChangeStateChanged()
+{
+    const bool running = AddressChangeRunning();
+    buttonBar->BlockEnumerate(running ? tr("A hub's IP address is being changed; "
+                                           "the devices can be enumerated again when the change has ended.")
+                                      : QString());
+    if (running || !enumerateDeferred)
+        return;
+    enumerateDeferred = false;
+    // A successful change brings its own discovery once the hub has moved.
+    if (!rediscoverPending)
+        EnumerateDevices();
+}
+
+void MainWindow::showExtraHubs(int extra, bool atLeast)
+{
+    if (extra <= 0) {
+        moreHubs->hide();
+        moreHubs->clear();
+        return;
+    }
+    QString text;
+    if (atLeast)
+        text = tr("At least %1 more hubs answered; choose an adapter under General options to narrow the search.")
+                   .arg(extra);
+    else if (extra == 1)
+        text = tr("1 more hub answered; choose an adapter under General options to narrow the search.");
+    else
+        text = tr("%1 more hubs answered; choose an adapter under General options to narrow the search.").arg(extra);
+    moreHubs->setText(text);
+    moreHubs->show();
+}
+
+void MainWindow::SetAvailableHeight(int pixels)
+{
+    availableHeightOverride = qMax(0, pixels);
+}
+
+QRect MainWindow::availableArea() const
+{
+    QScreen *where = screen();
+    QRect area = where ? where->availableGeometry() : QRect(QPoint(0, 0), hubApp->FrameSize(0));
+    if (availableHeightOverride > 0)
+        area.setHeight(availableHeightOverride);
+    return area;
+}
+
+// The window grows with the list but never past the screen's available height, so that the
+// bars stay in reach on a small touch panel; the list scrolls instead.
+void MainWindow::fitToScreen()
+{
+    const QRect area = availableArea();
+    const int frame = isVisible() ? frameGeometry().height() - height() : 0;
+    const int limit = area.height() - frame;
+    const int notice = moreHubs->isHidden() ? 0 : moreHubs->heightForWidth(width());
+    const int bars = captionBar->minimumHeight() + buttonBar->minimumHeight() + notice;
+    const int listMinimum = qMax(0, qMin(hubApp->FrameSize(2).height(), limit - bars));
+    listScroll->setMinimumHeight(listMinimum);
+    setMinimumHeight(bars + listMinimum);
+
+    const int listed = listArea->layout() ? listArea->layout()->totalMinimumSize().height() : 0;
+    const int wanted = qMin(limit, bars + qMax(listMinimum, listed));
+    if (height() < wanted || height() > limit)
+        resize(width(), qMax(minimumHeight(), wanted));
+
+    if (!isVisible())
+        return;
+    const QRect outer = frameGeometry();
+    int y = outer.y();
+    if (outer.bottom() > area.bottom())
+        y -= outer.bottom() - area.bottom();
+    y = qMax(y, area.top());
+    if (y != outer.y())
+        move(outer.x(), y);
 }
 
 // A hub that takes a new address needs a moment before it answers there; the wait cursor
@@ -200,19 +333,15 @@ void MainWindow::layoutTiles()
     auto *list = new QVBoxLayout(listArea);
     const int m = hubApp->Margin();
     list->setContentsMargins(m, m, m, m);
+    // The list area is a label, whose own minimum ignores its layout: the layout sets it, so
+    // that the scroll area scrolls rather than squeezing the tiles.
+    list->setSizeConstraint(QLayout::SetMinimumSize);
     for (int i = 0; i < count; ++i) {
         if (tiles[i])
             list->addWidget(tiles[i]);
     }
     list->addStretch();
     list->activate();
-
-    // Eight tiles need more room than the list's minimum: grow the window rather than
-    // squeeze the tiles.
-    const int needed = captionBar->height() + qMax(listArea->minimumHeight(), list->totalMinimumSize().height())
-                       + buttonBar->height();
-    if (height() < needed)
-        resize(width(), needed);
 }
 
 void MainWindow::OpenDevice()
@@ -314,4 +443,13 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (count > 0)
         layoutTiles();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitToScreen();
+    // A window moved to another screen keeps within that one.
+    if (QWindow *handle = windowHandle())
+        connect(handle, &QWindow::screenChanged, this, &MainWindow::fitToScreen, Qt::UniqueConnection);
 }

@@ -11,6 +11,7 @@
 class QBtnToolbar;
 class QCaptionToolbar;
 class QLabel;
+class QScrollArea;
 class QThread;
 class VXLabel;
 
@@ -33,6 +34,13 @@ public:
     QBtnToolbar *ButtonBar() const { return buttonBar; }
     // A discovery runs in the background; the window keeps answering meanwhile.
     bool IsEnumerating() const { return enumerating; }
+    // Hubs that answered the last discovery beyond the eight listed.
+    int ExtraHubs() const { return extraHubs; }
+    // True while a tile changes its hub's address; a discovery waits until it has ended.
+    bool AddressChangeRunning() const;
+
+    // Test seam: the height the window must keep within (0: the screen's available height).
+    static void SetAvailableHeight(int pixels);
 
 signals:
     // A discovery has ended and the list shows its hubs.
@@ -48,6 +56,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // A view whose hub was not found by the last discovery, kept hidden until it returns.
@@ -60,6 +69,10 @@ private:
     void applyAdapterAndTrace();
     void discoveryFinished();
     void rediscoverAfterAddressChange();
+    void addressChangeStateChanged();
+    void showExtraHubs(int extra, bool atLeast);
+    QRect availableArea() const;
+    void fitToScreen();
     void viewRenamed(HubView *view, const QString &name, int result);
     void waitForDiscovery();
     void layoutTiles();
@@ -71,15 +84,21 @@ private:
     HubView *views[maxHubs];
     int count = 0;
     QCaptionToolbar *captionBar = nullptr;
+    QScrollArea *listScroll = nullptr;
     QLabel *listArea = nullptr;
+    QLabel *moreHubs = nullptr;
     QBtnToolbar *buttonBar = nullptr;
     VXLabel *tiles[maxHubs];
     QList<ParkedView> parked;
     bool enumerating = false;
     bool rediscoverPending = false;
+    bool enumerateDeferred = false;
+    int extraHubs = 0;
     QThread *discovery = nullptr;
     // Handed from the discovery thread to this one when it ends.
     std::mutex discoveredLock;
     HubInfo discovered[maxHubs];
     int discoveredCount = 0;
+    int discoveredExtra = 0;
+    bool discoveredFull = false;
 };

@@ -3,6 +3,7 @@
 #include "gui/QHubApplication.h"
 #include "devicelist/QPushButtonNF.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 
 QBtnToolbar::QBtnToolbar(QWidget *parent) : QLabel(parent)
@@ -13,7 +14,8 @@ QBtnToolbar::QBtnToolbar(QWidget *parent) : QLabel(parent)
     setStyleSheet(QStringLiteral("QLabel { border-top: 1px solid #444; border-radius:0px; }"));
 
     QPushButtonNF *options = makeButton(QStringLiteral("system"), tr("General options"), QStringLiteral("options"));
-    QPushButtonNF *enumerate = makeButton(QStringLiteral("enum"), tr("Enumerate Devices"), QStringLiteral("enumerate"));
+    enumerate = makeButton(QStringLiteral("enum"), QString(), QStringLiteral("enumerate"));
+    BlockEnumerate(QString());
     connect(options, &QPushButton::clicked, this, &QBtnToolbar::optionsPressed);
     connect(enumerate, &QPushButton::clicked, this, &QBtnToolbar::enumPressed);
 
@@ -38,4 +40,19 @@ QPushButtonNF *QBtnToolbar::makeButton(const QString &picture, const QString &to
                                          "QPushButton:pressed { background-color: #4A4949; }")
                               .arg(picture));
     return button;
+}
+
+void QBtnToolbar::BlockEnumerate(const QString &reason)
+{
+    const bool blocked = !reason.isEmpty();
+    enumerate->setEnabled(!blocked);
+    enumerate->setToolTip(blocked ? reason : tr("Enumerate Devices"));
+    // The button is a picture: dim it so that it reads as unavailable.
+    if (blocked) {
+        auto *dim = new QGraphicsOpacityEffect(enumerate);
+        dim->setOpacity(0.35);
+        enumerate->setGraphicsEffect(dim);
+    } else {
+        enumerate->setGraphicsEffect(nullptr);
+    }
 }

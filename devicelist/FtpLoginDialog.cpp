@@ -1,5 +1,7 @@
 #include "devicelist/FtpLoginDialog.h"
 
+#include "gui/Placement.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -46,6 +48,9 @@ FtpLoginDialog::FtpLoginDialog(const QString &host, const QString &user, QWidget
     else
         m_password->setFocus();
     updateWidgets();
+
+    adjustSize();
+    PlaceDialog(this, parent);
 }
 
 QString FtpLoginDialog::user() const

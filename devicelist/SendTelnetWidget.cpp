@@ -94,6 +94,18 @@ void SendTelnetWidget::TelnetConnected()
         return;
     const QString answer = TelnetAnswer(m_newAddress, m_hostBits);
     QTimer::singleShot(500, client, [client, answer] { client->sendData(answer); });
+    // A change must end, or the device list would wait for it for ever.
+    QTimer::singleShot(500 + m_answerTimeoutMs, client, [this, client] {
+        if (!client->isConnected())
+            return;
+        qCDebug(lcTelnet) << "the console kept the connection open; ending the session";
+        client->abort();
+        client->deleteLater();
+        if (m_telnet == client)
+            m_telnet = nullptr;
+        emit statusChanged(0);
+        emit telnetFinished(true);
+    });
 }
 
 void SendTelnetWidget::TelnetProcessData(const QString &data)

@@ -36,8 +36,12 @@ public:
     static const char *StartupPath;
     // How long a telnet connection may take to come up before the change is given up.
     static constexpr int ConnectTimeoutMs = 10000;
-    // Test seam: a shorter connection timeout.
+    // How long the console may keep the connection open once it has the answers. A hub that
+    // restarts its network may never close it; the list is then refreshed all the same.
+    static constexpr int AnswerTimeoutMs = 15000;
+    // Test seams: shorter timeouts.
     void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
+    void setAnswerTimeoutMs(int ms) { m_answerTimeoutMs = ms; }
 
 signals:
     void statusChanged(int);
@@ -63,4 +67,5 @@ private:
     QString m_newAddress;
     int m_hostBits = 0;
     int m_connectTimeoutMs = ConnectTimeoutMs;
+    int m_answerTimeoutMs = AnswerTimeoutMs;
 };

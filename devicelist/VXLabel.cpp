@@ -7,9 +7,13 @@
 #include "devicelist/SendTelnetWidget.h"
 #include "hub/NetHelpers.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <cstring>
 
 namespace {
@@ -26,7 +30,21 @@ QString buttonStyle(const QString &picture)
         .arg(picture);
 }
 
+// A name the hub keeps and discovery shows back unchanged: Latin-1 without the terminating
+// zero, first character printable ASCII, no longer than the record's name field holds.
+const QRegularExpression &nameRule()
+{
+    static const QRegularExpression rule(
+        QStringLiteral("^([\\x{20}-\\x{7E}][\\x{01}-\\x{FF}]{0,%1})?$").arg(HubInfo::NAME_SIZE - 2));
+    return rule;
+}
+
 } // namespace
+
+bool VXLabel::NameAcceptable(const QString &text)
+{
+    return nameRule().match(text).hasMatch();
+}
 
 QString VXLabel::IconName(quint32 kind)
 {
@@ -104,7 +122,10 @@ VXLabel::VXLabel(const HubInfo &record, QWidget *parent) : QPushLabel(parent)
     makeField(nameLabel, nameEdit, tr("Name:"), "name", 8);
     makeField(addressLabel, addressEdit, tr("IP address:"), "address", 30);
     makeField(maskLabel, maskEdit, tr("SN mask:"), "mask", 52);
-    nameEdit->setMaxLength(64);
+    // What the operator types is what the hub stores: anything else is refused as typed, so
+    // the name the tile shows matches the record after a rename and is sent only once.
+    nameEdit->setMaxLength(HubInfo::NAME_SIZE - 1);
+    nameEdit->setValidator(new QRegularExpressionValidator(nameRule(), nameEdit));
 
     connect(iconButton, &QPushButton::clicked, this, &VXLabel::Clicked);
     connect(caption, &QPushLabel::clicked, this, &VXLabel::Clicked);
@@ -122,12 +143,14 @@ VXLabel::VXLabel(const HubInfo &record, QWidget *parent) : QPushLabel(parent)
             addressChanged = false;
             Modal::message(parentWidget(), tr("Unable to change the device IP address."), 0);
         }
+        setChangingAddress(false);
     });
     connect(session, &SendTelnetWidget::telnetFinished, this, [this](bool changed) {
         // A change that did not happen leaves the hub where it was: open it as before.
         if (!changed)
             addressChanged = false;
         emit addressChangeFinished(changed);
+        setChangingAddress(false);
     });
 
     rebuildCaption();
@@ -136,9 +159,25 @@ VXLabel::VXLabel(const HubInfo &record, QWidget *parent) : QPushLabel(parent)
 
 void VXLabel::rebuildCaption()
 {
+    // A long name stops short of the edit button; the whole name is in the tooltip.
+    caption->ensurePolished();
+    QFont bold = caption->font();
+    bold.setBold(true);
+    const int room = editButton->x() - caption->x() - hubApp->Margin();
+    const QString shown = QFontMetrics(bold).elidedText(name, Qt::ElideRight, room);
     // The name comes from the network: shown as text, never interpreted as markup.
     caption->setText(QStringLiteral("<p><font color=#FFAA34><b>%1</b></font><br/><font color=white>%2<br/>IP: %3 - %4</p>")
-                         .arg(name.toHtmlEscaped(), identity.toHtmlEscaped(), FormatIPv4(address), FormatIPv4(mask)));
+                         .arg(shown.toHtmlEscaped(), identity.toHtmlEscaped(), FormatIPv4(address), FormatIPv4(mask)));
+    caption->setToolTip(shown == name ? QString()
+                                      : Qt::convertFromPlainText(name, Qt::WhiteSpacePre));
+}
+
+void VXLabel::setChangingAddress(bool changing)
+{
+    if (changingAddress == changing)
+        return;
+    changingAddress = changing;
+    emit changingAddressChanged(changing);
 }
 
 void VXLabel::setEditorsVisible(bool visible)
@@ -175,7 +214,7 @@ void VXLabel::EditInfo()
     editMode = false;
     setEditorsVisible(false);
 
-    if (!nameEdit->text().isEmpty()) {
+    if (!nameEdit->text().isEmpty() && NameAcceptable(nameEdit->text())) {
         name = nameEdit->text();
         rebuildCaption();
     }
@@ -186,8 +225,12 @@ void VXLabel::EditInfo()
         return;
     if (newAddress == address && newMask == mask)
         return;
-    if (!AddressAccepted(newAddress, newMask))
+    // From the first question on, the list around this tile must stay as it is.
+    setChangingAddress(true);
+    if (!AddressAccepted(newAddress, newMask)) {
+        setChangingAddress(false);
         return;
+    }
 
     addressChanged = true;
     StartAddressChange(newAddress, newMask);
@@ -200,13 +243,14 @@ void VXLabel::StartAddressChange(quint32 newAddress, quint32 newMask)
     // TelnetStatusChange().
     if (telnetPath) {
         Modal::message(parentWidget(),
-                                     tr("The IP address is going to be changed and the devices list will be updated."), 1);
+                       tr("The IP address is going to be changed and the devices list will be updated."), 1);
         session->TelnetSetAddress(address, 9999, newAddress, newMask);
         return;
     }
     if (!session->StartFtpSetAddress(address, newAddress, newMask)) {
         addressChanged = false;
         Modal::message(parentWidget(), tr("Unable to change the device IP address."), 0);
+        setChangingAddress(false);
     }
 }
 
@@ -256,4 +300,5 @@ void VXLabel::resizeEvent(QResizeEvent *event)
     const int editorWidth = w - app->Scaled(152) - 4 * m - edit.width();
     for (QLineEdit *e : {nameEdit, addressEdit, maskEdit})
         e->resize(editorWidth, e->height());
+    rebuildCaption();
 }

@@ -21,6 +21,9 @@ public:
     QString Name() const { return name; }
     // Set once an address change was started from this tile; cleared when it failed.
     bool AddressChanged() const { return addressChanged; }
+    // True from the moment an address change is confirmed until it has reported its end
+    // (questions and messages included), so the list must not be rebuilt meanwhile.
+    bool ChangingAddress() const { return changingAddress; }
     bool EditMode() const { return editMode; }
     // The address the hub was discovered with.
     quint32 Address() const { return address; }
@@ -30,9 +33,15 @@ public:
     // "SN: ... - FW: a.b.c" for a record.
     static QString IdentityText(const HubInfo &record);
 
+    // What a hub keeps as its name: at most 63 Latin-1 characters, the first one printable
+    // ASCII (discovery shows any other name under a number).
+    static bool NameAcceptable(const QString &text);
+
 signals:
     // A telnet address change has ended; changed when the hub took the new address.
     void addressChangeFinished(bool changed);
+    // An address change (telnet or FTP) has started or ended; see ChangingAddress().
+    void changingAddressChanged(bool changing);
 
 public slots:
     void EditInfo();
@@ -44,6 +53,7 @@ protected:
 
 private:
     void rebuildCaption();
+    void setChangingAddress(bool changing);
     void setEditorsVisible(bool visible);
     // Sends a new address and mask to the hub; the tile's own address stays as discovered.
     void StartAddressChange(quint32 newAddress, quint32 newMask);
@@ -63,6 +73,7 @@ private:
     SendTelnetWidget *session = nullptr;
     bool editMode = false;
     bool addressChanged = false;
+    bool changingAddress = false;
     bool telnetPath = true;
     QString name;
     QString identity;

@@ -2,8 +2,13 @@
 #include "app/CfgDialog.h"
 #include "support/TestMain.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -55,7 +60,11 @@ class TestCfgDialog : public QObject
 
 private slots:
     void init() { useAdapters(threeAdapters); }
-    void cleanup() { CfgDialog::setAdapterSource({}); }
+    void cleanup()
+    {
+        CfgDialog::setAdapterSource({});
+        hubApp->scale = 1.0;
+    }
 
     void formAsBuilt()
     {
@@ -204,6 +213,103 @@ private slots:
         QTest::keyClick(&d, Qt::Key_Escape);
         QCOMPARE(d.result(), 0);
         QVERIFY(!d.isVisible());
+    }
+
+    // Like every dialog of the program: centred over its parent, 20 pixels lower, then scaled
+    // with its top-left corner kept.
+    void placedBelowParentCentre_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1.0") << 1.0 << QSize(400, 270);
+        QTest::newRow("1.5") << 1.5 << QSize(600, 405);
+    }
+    void placedBelowParentCentre()
+    {
+        QFETCH(double, scale);
+        QFETCH(QSize, size);
+        hubApp->scale = scale;
+        QWidget parent;
+        parent.setGeometry(60, 40, 400, 560);
+        CfgDialog d(0, 1, QStringLiteral("*ALL*"), &parent);
+        QCOMPARE(d.pos(), QPoint(60 + (400 - 400) / 2, 40 + (560 - 270) / 2 + 20));
+        QCOMPARE(d.size(), size);
+        QCOMPARE(d.minimumSize(), size);
+    }
+
+    // A long adapter description keeps to one line, so that the address stays inside the
+    // panel; the whole description is in the tooltip.
+    void longDescriptionStaysInThePanel_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("shortened");
+        const QString longName = QStringLiteral("Intel(R) Ethernet Connection <I219-LM> & Wireless-AC 9560 160MHz Adapter");
+        QTest::newRow("long") << longName << 1.0 << true;
+        QTest::newRow("long, scaled") << longName << 1.5 << true;
+        QTest::newRow("short") << QStringLiteral("USB <Ethernet>") << 1.0 << false;
+    }
+    void longDescriptionStaysInThePanel()
+    {
+        QFETCH(QString, description);
+        QFETCH(double, scale);
+        QFETCH(bool, shortened);
+        hubApp->scale = scale;
+        AdapterInfo a = adapter("eth7", "", 0xC0A8640Bu);
+        a.description = description;
+        useAdapters({a});
+        // In the font the main window hands down to its dialogs.
+        QWidget window;
+        window.setStyleSheet(QStringLiteral("font: normal 10pt \"Helvetica\"; "));
+        CfgDialog d(0, 1, QStringLiteral("eth7"), &window);
+        auto *panelLabel = d.findChild<QLabel *>(QStringLiteral("NetAdVal"));
+        panelLabel->ensurePolished();
+        QVERIFY2(panelLabel->heightForWidth(panelLabel->width()) <= panelLabel->height(),
+                 qPrintable(QString::number(panelLabel->heightForWidth(panelLabel->width()))));
+
+        QTextDocument doc;
+        doc.setDefaultFont(panelLabel->font());
+        doc.setHtml(panelLabel->text());
+        doc.setTextWidth(panelLabel->width());
+        doc.documentLayout()->documentSize(); // lays the text out
+        QCOMPARE(doc.begin().layout()->lineCount(), 3); // heading, description, [address]
+        const QStringList lines = doc.begin().text().split(QChar::LineSeparator);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(2), QStringLiteral("[192.168.100.11]"));
+        QCOMPARE(lines.at(1).endsWith(QChar(0x2026)), shortened);
+        if (shortened) {
+            QVERIFY(description.startsWith(lines.at(1).chopped(1)));
+            // Not cut more than it must be: a little room is left at most.
+            QVERIFY(doc.begin().layout()->lineAt(1).naturalTextWidth() > panelLabel->width() - 40);
+            QTextDocument tip;
+            tip.setHtml(panelLabel->toolTip());
+            QCOMPARE(tip.toPlainText(), description);
+        } else {
+            QCOMPARE(lines.at(1), description);
+            QVERIFY(panelLabel->toolTip().isEmpty());
+        }
+    }
+
+    // The dialog as the operator sees it, with a long adapter description.
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("ZOQ_SHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("set ZOQ_SHOT_DIR to write the picture");
+        AdapterInfo a = adapter("eth7", "", 0xC0A8640Bu);
+        a.description = QStringLiteral("Intel(R) Ethernet Connection I219-LM & Wireless-AC 9560 Adapter");
+        useAdapters({a});
+        QFile style(QStringLiteral(":/res/csstyle.qss"));
+        QVERIFY(style.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+        QWidget window;
+        window.setStyleSheet(QStringLiteral("font: normal 10pt \"Helvetica\"; "));
+        CfgDialog d(0, 1, QStringLiteral("eth7"), &window);
+        d.show();
+        QTest::qWait(20);
+        const bool saved = d.grab().save(dir + QStringLiteral("/options-dialog.png"));
+        qApp->setStyleSheet(QString());
+        QVERIFY(saved);
     }
 
     void systemAdaptersAreListed()

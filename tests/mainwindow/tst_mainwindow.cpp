@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/QBtnToolbar.h"
 #include "app/QCaptionToolbar.h"
+#include "devicelist/SendTelnetWidget.h"
 #include "devicelist/VXLabel.h"
 #include "hub/NetworkCmd.h"
 #include "hub/HubBlocks.h"
@@ -24,9 +25,14 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QTouchDevice>
 
 namespace {
 
@@ -72,6 +78,41 @@ void clickTile(MainWindow &w, int i)
     QTest::mouseClick(w.Tile(i)->findChild<QWidget *>(QStringLiteral("icon")), Qt::LeftButton);
 }
 
+// Starts a discovery and waits for its list.
+bool discover(MainWindow &w)
+{
+    w.EnumerateDevices();
+    return settle(w);
+}
+
+// Types a new address into a tile and leaves edit mode, which starts the change.
+void changeAddress(VXLabel *tile, const QString &address)
+{
+    tile->EditInfo();
+    tile->findChild<QLineEdit *>(QStringLiteral("addressEdit"))->setText(address);
+    tile->EditInfo();
+}
+
+// A finger drawn up the screen from a point of the window, as on a touch panel.
+void swipeUp(QWidget *window, QPoint from, int distance)
+{
+    static QTouchDevice *finger = QTest::createTouchDevice();
+    QTest::touchEvent(window, finger).press(0, from, window);
+    const int steps = 12;
+    for (int k = 1; k <= steps; ++k) {
+        QTest::qWait(10);
+        QTest::touchEvent(window, finger).move(0, from - QPoint(0, distance * k / steps), window);
+    }
+    QTest::touchEvent(window, finger).release(0, from - QPoint(0, distance), window);
+}
+
+// The part of a widget that shows through the list's viewport.
+QRect shownPart(QWidget *widget, QScrollArea *scroll)
+{
+    const QRect inViewport(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+    return inViewport.intersected(scroll->viewport()->rect());
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -105,8 +146,13 @@ private slots:
         QCOMPARE(logo->geometry(), QRect(12, 12, 38, 24));
         QCOMPARE(balance->geometry(), QRect(400 - 12 - 38, 12, 38, 24));
 
+        auto *scroll = w.findChild<QScrollArea *>(QStringLiteral("listScroll"));
+        QCOMPARE(scroll->geometry(), QRect(0, 48, 400, 448));
+        QCOMPARE(scroll->frameShape(), QFrame::NoFrame);
         auto *list = w.findChild<QLabel *>(QStringLiteral("listArea"));
-        QCOMPARE(list->geometry(), QRect(0, 48, 400, 448));
+        QCOMPARE(scroll->widget(), list);
+        QCOMPARE(list->size(), QSize(400, 448));
+        QVERIFY(w.findChild<QLabel *>(QStringLiteral("moreHubs"))->isHidden());
 
         auto *bar = w.findChild<QBtnToolbar *>();
         QCOMPARE(bar->geometry(), QRect(0, 496, 400, 64));
@@ -198,8 +244,13 @@ private slots:
             return 1;
         });
         MainWindow w;
+        w.move(120, 10);
         ModalResponder modal;
-        modal.expectDialog([](QDialog *d) {
+        QPoint placed;
+        QWidget *parent = nullptr;
+        modal.expectDialog([&](QDialog *d) {
+            placed = d->pos();
+            parent = d->parentWidget();
             for (const char *name : {"NetAdPl", "UnitMi", "TracePl", "Exit"})
                 QTest::mouseClick(d->findChild<QPushButton *>(QLatin1String(name)), Qt::LeftButton);
             return d->result();
@@ -209,6 +260,9 @@ private slots:
         CfgDialog::setAdapterSource({});
         QCOMPARE(modal.seen().size(), 1);
         QCOMPARE(modal.seen().first().className, QStringLiteral("CfgDialog"));
+        // Centred over the window and 20 pixels lower.
+        QCOMPARE(parent, &w);
+        QCOMPARE(placed, QPoint(120 + (400 - 400) / 2, 10 + (560 - 270) / 2 + 20));
 
         QCOMPARE(hubApp->netAdapter, QStringLiteral("lo"));
         QCOMPARE(hubApp->varUnits, 0);
@@ -333,24 +387,122 @@ private slots:
         QCOMPARE(w.findChildren<VXLabel *>().size(), 3);
     }
 
-    void nineHubsGiveEightTiles()
+    // Eight tiles at most, in the order the replies arrived, and a plain word about the
+    // others. However many, the window keeps within the screen with its bars in reach, and a
+    // finger brings the last tile into view.
+    void manyHubs_data()
     {
-        QList<QJsonObject> hubs;
-        for (int k = 0; k < 9; ++k)
-            hubs << hub(2 + k, QStringLiteral("Hub %1").arg(k), 60 * k);
+        QTest::addColumn<int>("hubs");
+        QTest::addColumn<int>("screenHeight"); // 0: the offscreen platform's 800 x 600 screen
+        QTest::addColumn<QString>("notice");
+        const QString narrow = QStringLiteral("; choose an adapter under General options to narrow the search.");
+        QTest::newRow("nine, 600-px screen") << 9 << 0 << QStringLiteral("1 more hub answered") + narrow;
+        QTest::newRow("twelve, 600-px screen") << 12 << 0 << QStringLiteral("4 more hubs answered") + narrow;
+        QTest::newRow("nine, 480-px panel") << 9 << 480 << QStringLiteral("1 more hub answered") + narrow;
+        QTest::newRow("seventeen: the discovery keeps sixteen")
+            << 17 << 0 << QStringLiteral("At least 8 more hubs answered") + narrow;
+    }
+    void manyHubs()
+    {
+        QFETCH(int, hubs);
+        QFETCH(int, screenHeight);
+        QFETCH(QString, notice);
+        QList<QJsonObject> set;
+        for (int k = 0; k < hubs; ++k)
+            set << hub(2 + k, QStringLiteral("Hub %1").arg(k), 50 * k);
         HubSim sim;
-        QVERIFY2(sim.start(hubSet(hubs)), qPrintable(sim.output()));
+        QVERIFY2(sim.start(hubSet(set)), qPrintable(sim.output()));
+        MainWindow::SetAvailableHeight(screenHeight);
         MainWindow w;
+        QCOMPARE(w.screen()->availableGeometry(), QRect(0, 0, 800, 600));
+        const QRect screen(0, 0, 800, screenHeight ? screenHeight : 600);
         w.show();
-        w.EnumerateDevices();
-        QVERIFY(settle(w));
+        QVERIFY(discover(w));
+        MainWindow::SetAvailableHeight(0);
+
         QCOMPARE(w.Count(), 8);
         QCOMPARE(tileNames(w), QStringList({"Hub 0", "Hub 1", "Hub 2", "Hub 3", "Hub 4", "Hub 5", "Hub 6", "Hub 7"}));
         QCOMPARE(w.findChildren<VXLabel *>().size(), 8);
-        // The window grows to hold them.
+        QCOMPARE(w.ExtraHubs(), qMin(hubs, 16) - 8);
+        auto *more = w.findChild<QLabel *>(QStringLiteral("moreHubs"));
+        QCOMPARE(more->text(), notice);
+        QVERIFY(more->isVisible());
+
+        // The window, its notice and both buttons lie on the screen.
         QTest::qWait(0);
-        QVERIFY(w.height() > 560);
-        QVERIFY(w.Tile(7)->geometry().bottom() < w.findChild<QLabel *>(QStringLiteral("listArea"))->height());
+        QVERIFY2(screen.contains(w.frameGeometry()), qPrintable(QStringLiteral("%1 x %2 at %3")
+                                                                  .arg(w.width()).arg(w.height()).arg(w.y())));
+        auto *scroll = w.findChild<QScrollArea *>(QStringLiteral("listScroll"));
+        auto *enumerate = w.findChild<QPushButton *>(QStringLiteral("enumerate"));
+        for (QWidget *part : {static_cast<QWidget *>(more), w.findChild<QWidget *>(QStringLiteral("options")),
+                              static_cast<QWidget *>(enumerate)}) {
+            const QRect onScreen(part->mapToGlobal(QPoint(0, 0)), part->size());
+            QVERIFY2(screen.contains(onScreen), qPrintable(part->objectName()));
+            QVERIFY(part->isVisible());
+        }
+        QVERIFY(more->geometry().top() >= scroll->geometry().bottom());
+        QVERIFY(more->geometry().bottom() < w.ButtonBar()->geometry().top());
+        // The list shows what it can, top first; the last tile is out of sight.
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        QVERIFY(shownPart(w.Tile(7), scroll).isEmpty());
+
+        // Drawn up by a finger, the list moves on by itself and stops at its end.
+        const QPoint start = w.Tile(1)->mapTo(&w, QPoint(200, 40));
+        swipeUp(&w, start, scroll->height() / 2);
+        QScroller *scroller = QScroller::scroller(scroll->viewport());
+        QTRY_COMPARE_WITH_TIMEOUT(scroller->state(), QScroller::Inactive, 5000);
+        if (shownPart(w.Tile(7), scroll).height() < w.Tile(7)->height()) {
+            swipeUp(&w, start, scroll->height() / 2);
+            QTRY_COMPARE_WITH_TIMEOUT(scroller->state(), QScroller::Inactive, 5000);
+        }
+        QCOMPARE(shownPart(w.Tile(7), scroll).size(), w.Tile(7)->size());
+        // A swipe opens nothing; a tap on the last tile opens its hub.
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(!w.View(i));
+        clickTile(w, 7);
+        QVERIFY(w.View(7));
+        QVERIFY(w.View(7)->windowTitle().startsWith(QStringLiteral("Hub 7 ")));
+        QVERIFY(screen.contains(QRect(enumerate->mapToGlobal(QPoint(0, 0)), enumerate->size())));
+
+        // A discovery with few hubs takes the notice away and starts at the top again.
+        sim.stop();
+        QVERIFY2(sim.start(hubSet({hub(2, "Hub 0", 0)})), qPrintable(sim.output()));
+        QVERIFY(discover(w));
+        QCOMPARE(w.Count(), 1);
+        QCOMPARE(w.ExtraHubs(), 0);
+        QVERIFY(more->isHidden());
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+    }
+
+    // The picture of the main window with nine hubs on an 800 x 600 screen, for the README.
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("ZOQ_SHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("set ZOQ_SHOT_DIR to write the pictures");
+        const char *names[] = {"Stage left",  "Stage right", "Crash sled A", "Crash sled B", "Overhead rig",
+                               "Pit camera 1", "Pit camera 2", "Dolly rig on the long track beside the barrier",
+                               "Spare hub"};
+        const int kinds[] = {0, 0, 20, 20, 12, 3, 3, 15, 0};
+        QList<QJsonObject> set;
+        for (int k = 0; k < 9; ++k)
+            set << hub(2 + k, QLatin1String(names[k]), 50 * k, kinds[k]);
+        HubSim sim;
+        QVERIFY2(sim.start(hubSet(set)), qPrintable(sim.output()));
+        QFile style(QStringLiteral(":/res/csstyle.qss"));
+        QVERIFY(style.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+        MainWindow w;
+        w.show();
+        QVERIFY(discover(w));
+        QTest::qWait(50);
+        bool saved = w.grab().save(dir + QStringLiteral("/main-window-nine-hubs.png"));
+        auto *scroll = w.findChild<QScrollArea *>(QStringLiteral("listScroll"));
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTest::qWait(50);
+        saved = w.grab().save(dir + QStringLiteral("/main-window-nine-hubs-scrolled.png")) && saved;
+        qApp->setStyleSheet(QString());
+        QVERIFY(saved);
     }
 
     void openingShowsOneViewPerHubAndSendsAnEditedName()
@@ -419,6 +571,196 @@ private slots:
         QCOMPARE(w.Record(0).nameText(), QStringLiteral("Rack A"));
         clickTile(w, 0);
         QVERIFY(sim.waitForRecords(CMD_SET_NAME, 2));
+    }
+
+    // What the operator types is what the hub keeps, so a rename goes out once: not again
+    // at the next opening, nor after the hub has been listed again with its new name.
+    void renameIsSentOnce_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("stored");
+        const QString max = QStringLiteral("Rig ") + QString(59, QLatin1Char('x'));
+        QTest::newRow("63 characters") << max << max.toLatin1();
+        QTest::newRow("a 64th is refused") << max + QStringLiteral("y") << max.toLatin1();
+        QTest::newRow("omega is refused") << QStringLiteral("North \u03A9 rig") << QByteArray("North  rig");
+        QTest::newRow("Latin-1 stays") << QStringLiteral("Cam\u00E9ra \u00DF") << QByteArray("Cam\xE9ra \xDF");
+    }
+    void renameIsSentOnce()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, stored);
+        HubSim sim;
+        QVERIFY2(sim.start(hubSet({hub(2, "Rack A", 0)})), qPrintable(sim.output()));
+        MainWindow w;
+        w.show();
+        QVERIFY(discover(w));
+        VXLabel *tile = w.Tile(0);
+        tile->EditInfo();
+        auto *editor = tile->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+        editor->clear();
+        for (const QChar c : typed) // one character at a time, as typed
+            editor->insert(QString(c));
+        tile->EditInfo();
+        const QString name = QString::fromLatin1(stored);
+        QCOMPARE(tile->Name(), name);
+
+        clickTile(w, 0);
+        QVERIFY(sim.waitForRecords(CMD_SET_NAME, 1));
+        QCOMPARE(sim.records(CMD_SET_NAME).first().bytes.mid(SET_NAME_FIELD),
+                 stored + QByteArray(SET_NAME_SIZE - stored.size(), '\0'));
+        QTRY_COMPARE(w.Record(0).nameText(), name);
+        clickTile(w, 0);
+
+        // Listed again, the hub shows what it stored, and opening it sends nothing more.
+        QVERIFY(discover(w));
+        QCOMPARE(w.Tile(0)->Name(), name);
+        clickTile(w, 0);
+        QTest::qWait(300);
+        QCOMPARE(sim.records(CMD_SET_NAME).size(), 1);
+    }
+
+    // An address change that did not happen leaves the tile opening its hub as before.
+    void failedChangeLeavesTheTileOpening_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("cancelled FTP login") << 12;
+        QTest::newRow("refused telnet connection") << 0;
+    }
+    void failedChangeLeavesTheTileOpening()
+    {
+        QFETCH(int, kind);
+        const bool ftp = kind >= 10 && kind <= 19;
+        const QByteArray set = hubSet({hub(2, "Rig", 0, kind)});
+        HubSim sim;
+        QVERIFY2(sim.start(set), qPrintable(sim.output()));
+        MainWindow w;
+        w.move(30, 0);
+        w.show();
+        QVERIFY(discover(w));
+        VXLabel *tile = w.Tile(0);
+        QSignalSpy changing(tile, &VXLabel::changingAddressChanged);
+
+        ModalResponder modal;
+        QPoint loginPlaced;
+        QSize loginSize;
+        if (ftp) {
+            modal.expectDialog([&](QDialog *d) {
+                loginPlaced = d->pos();
+                loginSize = d->size();
+                return int(QDialog::Rejected);
+            });
+        } else {
+            // Nothing listens on the hub's console port while it is off.
+            sim.stop();
+            modal.expectDialog(QMessageBox::Ok); // the address is going to be changed
+        }
+        modal.expectDialog(QMessageBox::Ok); // unable to change the address
+        changeAddress(tile, QStringLiteral("127.0.0.9"));
+        QTRY_VERIFY_WITH_TIMEOUT(!tile->ChangingAddress(), 15000);
+        QCOMPARE(modal.seen().last().text, QStringLiteral("Unable to change the device IP address."));
+        QCOMPARE(modal.unexpected(), 0);
+        QVERIFY(!tile->AddressChanged());
+        QCOMPARE(changing.count(), 2);
+        if (ftp) {
+            QCOMPARE(modal.seen().first().className, QStringLiteral("FtpLoginDialog"));
+            // Placed like every dialog: centred over the window, 20 pixels lower.
+            QCOMPARE(loginPlaced, QPoint(30 + (w.width() - loginSize.width()) / 2,
+                                         (w.height() - loginSize.height()) / 2 + 20));
+        } else {
+            QVERIFY2(sim.start(set), qPrintable(sim.output()));
+        }
+
+        sim.clearRecords();
+        clickTile(w, 0);
+        HubView *view = w.View(0);
+        QVERIFY(view);
+        QVERIFY(view->isVisible());
+        QVERIFY(!w.IsEnumerating());
+        QVERIFY(QTest::qWaitFor([view] { return view->Live().IsLoaded(); }, 8000));
+        QVERIFY(sim.records(CMD_DISCOVER).isEmpty());
+    }
+
+    // While a hub changes its address, discovery waits: the enumerate button says why, and
+    // the change goes on to report its result; then the list is rebuilt, once.
+    void discoveryWaitsForAnAddressChange()
+    {
+        HubSim sim;
+        QVERIFY2(sim.start(hubSet({hub(2, "Rack A", 0), hub(3, "Rack B", 200)})), qPrintable(sim.output()));
+        MainWindow w;
+        w.show();
+        QVERIFY(discover(w));
+        QCOMPARE(tileNames(w), QStringList({"Rack A", "Rack B"}));
+        QPointer<VXLabel> tile = w.Tile(1);
+        auto *enumerate = w.findChild<QPushButton *>(QStringLiteral("enumerate"));
+        const QString busy = QStringLiteral("A hub's IP address is being changed; "
+                                            "the devices can be enumerated again when the change has ended.");
+        QSignalSpy enumerated(&w, &MainWindow::enumerated);
+        QSignalSpy finished(tile.data(), &VXLabel::addressChangeFinished);
+        sim.clearRecords();
+
+        ModalResponder modal;
+        modal.expectDialog([&](QDialog *) {
+            // The message box runs while the change is under way: nothing may rebuild the
+            // list under it.
+            if (enumerate->isEnabled() || enumerate->toolTip() != busy)
+                return -1;
+            QTest::mouseClick(enumerate, Qt::LeftButton);
+            w.EnumerateDevices();
+            return w.IsEnumerating() ? -1 : int(QMessageBox::Ok);
+        });
+        changeAddress(tile, QStringLiteral("127.0.0.9"));
+        QCOMPARE(modal.seen().size(), 1);
+        QCOMPARE(modal.seen().first().text,
+                 QStringLiteral("The IP address is going to be changed and the devices list will be updated."));
+        QVERIFY(tile->ChangingAddress());
+        QVERIFY(!enumerate->isEnabled());
+        w.EnumerateDevices();
+        QVERIFY(!w.IsEnumerating());
+
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().at(0).toBool(), true);
+        const QList<HubSim::Record> telnet = sim.records();
+        QCOMPARE(telnet.size(), 1);
+        QCOMPARE(telnet.first().via, QStringLiteral("telnet"));
+        QCOMPARE(telnet.first().bytes, QByteArray("\r\n0\r\n127.0.0.9\r\nN24\r\nNN9\r\n"));
+        QCOMPARE(telnet.first().json.value("accepted").toBool(), true);
+        QVERIFY(enumerate->isEnabled());
+        QCOMPARE(enumerate->toolTip(), QStringLiteral("Enumerate Devices"));
+        QVERIFY(tile);
+        QCOMPARE(w.Count(), 2);
+
+        // The discoveries asked for meanwhile are the one that follows the change.
+        QVERIFY(enumerated.wait(10000));
+        QVERIFY(settle(w));
+        QCOMPARE(tileNames(w), QStringList({"Rack A", "Rack B"}));
+        QCOMPARE(w.Record(1).hubAddress, 0x7F000009u);
+        QTest::qWait(500);
+        QCOMPARE(enumerated.size(), 1);
+        QCOMPARE(sim.records(CMD_DISCOVER).size(), 2); // one broadcast, heard by both hubs
+        QCOMPARE(modal.unexpected(), 0);
+    }
+
+    // A discovery asked for during a change that then fails runs as soon as it has ended.
+    void discoveryAskedForDuringAFailedChangeFollowsIt()
+    {
+        HubSim sim;
+        QVERIFY2(sim.start(hubSet({hub(2, "Mini", 0, 12)})), qPrintable(sim.output()));
+        MainWindow w;
+        w.show();
+        QVERIFY(discover(w));
+        sim.clearRecords();
+        QSignalSpy enumerated(&w, &MainWindow::enumerated);
+        ModalResponder modal;
+        modal.expectDialog([&](QDialog *) {
+            w.EnumerateDevices();
+            return int(QDialog::Rejected); // the FTP login is cancelled
+        });
+        modal.expectDialog(QMessageBox::Ok);
+        changeAddress(w.Tile(0), QStringLiteral("127.0.0.9"));
+        QVERIFY(enumerated.wait(5000));
+        QCOMPARE(sim.records(CMD_DISCOVER).size(), 1);
+        QCOMPARE(w.Count(), 1);
+        QCOMPARE(modal.unexpected(), 0);
     }
 
     // A tile whose address was changed starts a new discovery instead of opening the hub;

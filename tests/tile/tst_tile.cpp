@@ -7,10 +7,18 @@
 #include "support/ModalResponder.h"
 #include "support/TestMain.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QHostAddress>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -40,6 +48,16 @@ template <typename T> T *child(QWidget *tile, const char *name)
     if (!w)
         qFatal("tile has no child %s", name);
     return w;
+}
+
+// Types text into an editor one key at a time, as a keyboard or an on-screen keyboard
+// would (QTest::keyClicks cannot send characters outside Latin-1).
+void type(QWidget *editor, const QString &text)
+{
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 } // namespace
@@ -193,7 +211,7 @@ private slots:
         QCOMPARE(nameEdit->text(), QStringLiteral("Rig A"));
         QCOMPARE(child<QLineEdit>(&tile, "addressEdit")->text(), QStringLiteral("192.168.1.10"));
         QCOMPARE(child<QLineEdit>(&tile, "maskEdit")->text(), QStringLiteral("255.255.255.0"));
-        QCOMPARE(nameEdit->maxLength(), 64);
+        QCOMPARE(nameEdit->maxLength(), 63);
         QVERIFY(child<QPushButton>(&tile, "edit")->isChecked());
 
         nameEdit->setText(QStringLiteral("Rig B"));
@@ -316,6 +334,135 @@ private slots:
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.first().at(0).toBool(), true);
         QCOMPARE(clicked.count(), 0);
+    }
+
+    // The name editor takes only what the hub keeps and discovery shows back: anything else
+    // is refused as it is typed or pasted, never replaced by something else.
+    void nameEditorTakesWhatTheHubKeeps_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        const QString max = QString(63, QLatin1Char('n'));
+        QTest::newRow("63 characters") << max << QString() << max;
+        QTest::newRow("a 64th is refused") << max + QStringLiteral("x") << QString() << max;
+        QTest::newRow("omega is refused") << QStringLiteral("Rig Ω North") << QString() << QStringLiteral("Rig  North");
+        QTest::newRow("emoji is refused") << QStringLiteral("Rig 😀") << QString() << QStringLiteral("Rig ");
+        QTest::newRow("Latin-1 accents stay") << QStringLiteral("Olé ÿ§") << QString()
+                                              << QStringLiteral("Olé ÿ§");
+        QTest::newRow("first character plain ASCII") << QStringLiteral("Étude") << QString() << QStringLiteral("tude");
+        QTest::newRow("paste outside Latin-1 refused whole") << QStringLiteral("Rig ") << QStringLiteral("Жuk")
+                                                             << QStringLiteral("Rig ");
+        QTest::newRow("paste past 63 is cut at 63") << QStringLiteral("Rig ") << QString(60, QLatin1Char('p'))
+                                                    << QStringLiteral("Rig ") + QString(59, QLatin1Char('p'));
+        QTest::newRow("paste that fits") << QStringLiteral("Rig ") << QStringLiteral("Bær") << QStringLiteral("Rig Bær");
+    }
+    void nameEditorTakesWhatTheHubKeeps()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        VXLabel tile(makeRecord());
+        tile.show();
+        tile.EditInfo();
+        auto *editor = child<QLineEdit>(&tile, "nameEdit");
+        editor->clear();
+        type(editor, typed);
+        if (!pasted.isEmpty())
+            editor->insert(pasted);
+        QCOMPARE(editor->text(), kept);
+        tile.EditInfo();
+        QCOMPARE(tile.Name(), kept);
+        QVERIFY(VXLabel::NameAcceptable(kept));
+        QCOMPARE(QString::fromLatin1(kept.toLatin1()), kept);
+    }
+
+    // A long name stops before the edit button, whatever the tile's width; the whole name
+    // is in the tooltip, as text.
+    void longNameIsElided_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("elided");
+        const QString wide = QStringLiteral("<W&M> ") + QString(57, QLatin1Char('W'));
+        QTest::newRow("long, narrow tile") << wide << 392 << true;
+        QTest::newRow("long, wide tile") << wide << 500 << true;
+        QTest::newRow("short") << QStringLiteral("Rig A") << 392 << false;
+    }
+    void longNameIsElided()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, width);
+        QFETCH(bool, elided);
+        VXLabel tile(makeRecord(3, name.toLatin1().constData()));
+        tile.resize(width, 80);
+        tile.show();
+        QCOMPARE(tile.Name(), name);
+        auto *caption = child<QLabel>(&tile, "caption");
+        auto *edit = child<QWidget>(&tile, "edit");
+
+        // Lay the caption's text out as the label does and measure its first line.
+        QTextDocument doc;
+        doc.setDefaultFont(caption->font());
+        doc.setHtml(caption->text());
+        doc.documentLayout()->documentSize(); // lays the text out
+        const QTextLayout *first = doc.begin().layout();
+        QVERIFY(first && first->lineCount() >= 1);
+        const int nameWidth = int(std::ceil(first->lineAt(0).naturalTextWidth()));
+        QVERIFY2(caption->x() + nameWidth < edit->x(), qPrintable(QString::number(nameWidth)));
+        const QString firstLine = doc.begin().text().section(QChar::LineSeparator, 0, 0);
+        QCOMPARE(firstLine.endsWith(QChar(0x2026)), elided);
+        if (elided) {
+            QVERIFY(Qt::mightBeRichText(caption->toolTip()));
+            QTextDocument tip;
+            tip.setHtml(caption->toolTip());
+            QCOMPARE(tip.toPlainText(), name);
+            // Not cut more than it must be: a little room is left at most.
+            QVERIFY(caption->x() + nameWidth > edit->x() - 40);
+        } else {
+            QVERIFY(caption->toolTip().isEmpty());
+        }
+    }
+
+    // A console that takes the answers but never closes the connection (a hub restarting
+    // its network) must not leave the change, and the device list with it, waiting for ever.
+    void consoleThatNeverClosesEndsTheChange()
+    {
+        QTcpServer console;
+        QVERIFY(console.listen(QHostAddress(QStringLiteral("127.0.0.5")), 9999));
+        QByteArray received;
+        QList<QTcpSocket *> open;
+        connect(&console, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *s = console.nextPendingConnection();
+            open << s;
+            connect(s, &QTcpSocket::readyRead, this, [&received, s] { received += s->readAll(); });
+        });
+
+        HubInfo record = makeRecord();
+        record.hubAddress = 0x7F000005u;
+        record.hubMask = 0xFF000000u;
+        VXLabel tile(record);
+        tile.findChild<SendTelnetWidget *>()->setAnswerTimeoutMs(300);
+        QSignalSpy changing(&tile, &VXLabel::changingAddressChanged);
+        QSignalSpy finished(&tile, &VXLabel::addressChangeFinished);
+        ModalResponder modal;
+        modal.expectDialog(QMessageBox::Ok); // the address is going to be changed
+        tile.EditInfo();
+        child<QLineEdit>(&tile, "addressEdit")->setText(QStringLiteral("127.0.0.6"));
+        tile.EditInfo();
+        QVERIFY(tile.ChangingAddress());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+        QCOMPARE(received, QByteArray("\r\n0\r\n127.0.0.6\r\nN24\r\nNN9\r\n"));
+        // Whether the hub moved is not known: the list is refreshed to show where it is.
+        QCOMPARE(finished.first().at(0).toBool(), true);
+        QVERIFY(tile.AddressChanged());
+        QVERIFY(!tile.ChangingAddress());
+        QCOMPARE(changing.count(), 2);
+        QCOMPARE(changing.at(0).at(0).toBool(), true);
+        QCOMPARE(changing.at(1).at(0).toBool(), false);
+        QCOMPARE(modal.seen().size(), 1);
+        QCOMPARE(modal.unexpected(), 0);
+        qDeleteAll(open);
     }
 
     void geometryAtScale_data()
