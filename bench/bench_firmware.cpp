@@ -1,0 +1,199 @@
+// Firmware upload speed: a 1 MiB image (4096 blocks of 256 bytes) uploaded to an emulated
+// twelve-port hub through the upload dialog, beside the same blocks sent by a plain
+// FwWriteBlock loop and by a plain socket ping-pong of the same request and reply sizes
+// (270-byte CMD_FW_DATA, 16-byte acknowledgement) to the same emulated hub, in the same run.
+//
+// The dialog's rate is taken from its progress bar: blocks acknowledged between its first and
+// its last step, over the time between them, so that the pause after CMD_FW_BEGIN does not
+// count. The other two paths time their block loop alone.
+//
+// Run inside the loopback-only namespace, on the offscreen platform:
+//   QT_QPA_PLATFORM=offscreen tests/netns-run.sh build/bench/bench_firmware [rounds]
+#include "firmware/FwUpdDlg.h"
+#include "gui/QHubApplication.h"
+#include "hub/HubBlocks.h"
+#include "hub/HubCommands.h"
+#include "hub/HubRequests.h"
+#include "hub/LiveHub.h"
+#include "support/HubSim.h"
+#include "support/ModalResponder.h"
+#include "support/UdpResponder.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProgressBar>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kImageBytes = 1 << 20;
+constexpr int kBlocks = kImageBytes / FW_BLOCK_SIZE;
+const char *const kHub = "127.0.0.2";
+
+HubInfo hubInfo()
+{
+    HubInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.recordSize = sizeof info;
+    info.kind = 20;
+    info.hubAddress = TestNet::ip(kHub);
+    info.hubMask = 0xFF000000;
+    info.adapterAddress = TestNet::ip("127.0.0.1");
+    info.adapterMask = 0xFF000000;
+    return info;
+}
+
+QByteArray image()
+{
+    QByteArray b(kImageBytes, '\0');
+    for (int i = 0; i < b.size(); ++i)
+        b[i] = char(i * 31 + i / 251);
+    return b;
+}
+
+// Blocks per second through the dialog, read off its progress bar; 0 when the upload failed.
+double viaDialog(LiveHub &live, const QString &path)
+{
+    FwUpdDlg dialog(live);
+    ModalResponder modal;
+    modal.expectFile(path);
+    dialog.OnSelectFile();
+    auto *bar = dialog.findChild<QProgressBar *>(QStringLiteral("firmwareProgress"));
+    QElapsedTimer clock;
+    clock.start();
+    int firstValue = -1, lastValue = -1;
+    qint64 firstNs = 0, lastNs = 0;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+        if (value <= 0)
+            return;
+        if (firstValue < 0) {
+            firstValue = value;
+            firstNs = clock.nsecsElapsed();
+        }
+        lastValue = value;
+        lastNs = clock.nsecsElapsed();
+    });
+    dialog.OnProgramFile();
+    while (dialog.IsBusy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    if (lastValue != kBlocks - 1 || lastNs <= firstNs)
+        return 0.0;
+    return double(lastValue - firstValue) * 1e9 / double(lastNs - firstNs);
+}
+
+// Blocks per second of FwWriteBlock called in a loop, as the upload job does.
+double viaExchange(const HubInfo &info, const QByteArray &data)
+{
+    if (HubCommands::FwBegin(info, kBlocks, 0) != 0)
+        return 0.0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kBlocks; ++i)
+        if (HubCommands::FwWriteBlock(info, quint32(i), data.constData() + i * FW_BLOCK_SIZE, FW_BLOCK_SIZE) != 0)
+            return 0.0;
+    return double(kBlocks) * 1e9 / double(clock.nsecsElapsed());
+}
+
+// Blocks per second of a plain socket sending the same requests and waiting for each reply.
+double viaPlainSocket(const QByteArray &data)
+{
+    const int fd = TestNet::openUdp(TestNet::ip("127.0.0.1"), 0);
+    if (fd < 0)
+        return 0.0;
+    auto roundTrip = [fd](const QByteArray &request, quint8 *reply) {
+        TestNet::sendTo(fd, request, TestNet::ip(kHub), HUB_PORT);
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, TIMEOUT_FW_DATA) <= 0)
+            return -1;
+        return int(::recv(fd, reply, MAX_DATAGRAM, 0));
+    };
+    std::vector<quint8> reply(MAX_DATAGRAM);
+    double rate = 0.0;
+    if (roundTrip(HubCommands::BuildFwBegin(kBlocks, 0), reply.data()) == REPLY_FW_BEGIN && reply[HDR_STATUS] == 0) {
+        QByteArray request(REQ_FW_DATA, '\0');
+        std::memcpy(request.data(), HubCommands::BuildFwData(0, data.constData(), 0).constData(), HEADER_SIZE);
+        auto *out = reinterpret_cast<quint8 *>(request.data());
+        QElapsedTimer clock;
+        clock.start();
+        int i = 0;
+        for (; i < kBlocks; ++i) {
+            HubBytes::setU32(out, FW_DATA_INDEX, quint32(i));
+            std::memcpy(out + FW_DATA_BYTES, data.constData() + i * FW_BLOCK_SIZE, FW_BLOCK_SIZE);
+            if (roundTrip(request, reply.data()) != REPLY_FW_DATA || reply[HDR_STATUS] != 0 ||
+                HubBytes::u32(reply.data(), FW_DATA_ECHO) != quint32(i))
+                break;
+        }
+        if (i == kBlocks)
+            rate = double(kBlocks) * 1e9 / double(clock.nsecsElapsed());
+    }
+    ::close(fd);
+    return rate;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QHubApplication::PreparePlatform();
+    int appArgc = 1;
+    QHubApplication app(appArgc, argv);
+    app.setOrganizationName(QStringLiteral("ZOQ"));
+    app.setApplicationName(QStringLiteral("ZOQ Hub Control bench"));
+
+    const QJsonObject hub{{"address", kHub}, {"kind", 20}, {"living", false}};
+    HubSim sim;
+    if (!sim.start(QJsonDocument(QJsonObject{{"hubs", QJsonArray{hub}}}).toJson(), {QStringLiteral("--static")})) {
+        std::fprintf(stderr, "%s\n(run inside tests/netns-run.sh)\n", qPrintable(sim.output()));
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QByteArray data = image();
+    const QString path = dir.filePath(QStringLiteral("image.rpd"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+        return 1;
+    file.close();
+
+    LiveHub live;
+    live.Open(hubInfo(), 3200);
+    std::vector<double> dialog, exchange, plain;
+    for (int r = 0; r < rounds; ++r) {
+        dialog.push_back(viaDialog(live, path));
+        exchange.push_back(viaExchange(hubInfo(), data));
+        plain.push_back(viaPlainSocket(data));
+    }
+    const bool failed = std::count(dialog.begin(), dialog.end(), 0.0) + std::count(exchange.begin(), exchange.end(), 0.0) +
+                            std::count(plain.begin(), plain.end(), 0.0) > 0;
+
+    const double d = median(dialog), e = median(exchange), p = median(plain);
+    std::printf("Firmware upload of 1 MiB (%d blocks of %d bytes) to an emulated twelve-port hub on loopback\n",
+                kBlocks, FW_BLOCK_SIZE);
+    std::printf("median of %d rounds%s\n", rounds, failed ? "; SOME UPLOADS FAILED" : "");
+    std::printf("%-26s %12s %10s %10s\n", "", "blocks/s", "us/block", "vs plain");
+    const auto row = [p](const char *name, double rate) {
+        std::printf("%-26s %12.0f %10.1f %10.2f\n", name, rate, rate > 0 ? 1e6 / rate : 0.0, p > 0 ? rate / p : 0.0);
+    };
+    row("upload dialog", d);
+    row("FwWriteBlock loop", e);
+    row("plain socket ping-pong", p);
+    std::printf("goal: upload dialog >= 0.80 x plain socket ping-pong: %s\n", d >= 0.8 * p ? "met" : "NOT MET");
+    return failed ? 1 : 0;
+}
