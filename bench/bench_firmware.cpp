@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QProgressBar>
 #include <QTemporaryDir>
 
@@ -157,6 +158,7 @@ int main(int argc, char **argv)
     QHubApplication app(appArgc, argv);
     app.setOrganizationName(QStringLiteral("ZOQ"));
     app.setApplicationName(QStringLiteral("ZOQ Hub Control bench"));
+    QLoggingCategory::setFilterRules(QStringLiteral("zoq.*.debug=false"));
 
     const QJsonObject hub{{"address", kHub}, {"kind", 20}, {"living", false}};
     HubSim sim;
@@ -174,26 +176,27 @@ int main(int argc, char **argv)
 
     LiveHub live;
     live.Open(hubInfo(), 3200);
-    std::vector<double> dialog, exchange, plain;
-    for (int r = 0; r < rounds; ++r) {
-        dialog.push_back(viaDialog(live, path));
-        exchange.push_back(viaExchange(hubInfo(), data));
-        plain.push_back(viaPlainSocket(data));
-    }
-    const bool failed = std::count(dialog.begin(), dialog.end(), 0.0) + std::count(exchange.begin(), exchange.end(), 0.0) +
-                            std::count(plain.begin(), plain.end(), 0.0) > 0;
-
-    const double d = median(dialog), e = median(exchange), p = median(plain);
     std::printf("Firmware upload of 1 MiB (%d blocks of %d bytes) to an emulated twelve-port hub on loopback\n",
                 kBlocks, FW_BLOCK_SIZE);
-    std::printf("median of %d rounds%s\n", rounds, failed ? "; SOME UPLOADS FAILED" : "");
-    std::printf("%-26s %12s %10s %10s\n", "", "blocks/s", "us/block", "vs plain");
-    const auto row = [p](const char *name, double rate) {
-        std::printf("%-26s %12.0f %10.1f %10.2f\n", name, rate, rate > 0 ? 1e6 / rate : 0.0, p > 0 ? rate / p : 0.0);
-    };
-    row("upload dialog", d);
-    row("FwWriteBlock loop", e);
-    row("plain socket ping-pong", p);
-    std::printf("goal: upload dialog >= 0.80 x plain socket ping-pong: %s\n", d >= 0.8 * p ? "met" : "NOT MET");
+    std::printf("blocks per second; the three paths of a round run back to back, so the ratio of a round\n"
+                "is read on the same load of the machine\n");
+    std::printf("%-8s %14s %14s %14s %16s\n", "round", "upload dialog", "FwWriteBlock", "plain socket", "dialog / plain");
+    std::vector<double> dialog, exchange, plain, ratio;
+    bool failed = false;
+    for (int r = 0; r < rounds; ++r) {
+        const double d = viaDialog(live, path), e = viaExchange(hubInfo(), data), p = viaPlainSocket(data);
+        failed = failed || d <= 0 || e <= 0 || p <= 0;
+        dialog.push_back(d);
+        exchange.push_back(e);
+        plain.push_back(p);
+        ratio.push_back(p > 0 ? d / p : 0.0);
+        std::printf("%-8d %14.0f %14.0f %14.0f %16.2f\n", r + 1, d, e, p, ratio.back());
+    }
+    const double m = median(ratio);
+    std::printf("%-8s %14.0f %14.0f %14.0f %16.2f\n", "median", median(dialog), median(exchange), median(plain), m);
+    std::printf("us per block, medians: dialog %.1f, FwWriteBlock %.1f, plain socket %.1f\n", 1e6 / median(dialog),
+                1e6 / median(exchange), 1e6 / median(plain));
+    std::printf("goal: upload dialog >= 0.80 x plain socket ping-pong: %s%s\n", m >= 0.8 ? "met" : "NOT MET",
+                failed ? " (SOME UPLOADS FAILED)" : "");
     return failed ? 1 : 0;
 }
