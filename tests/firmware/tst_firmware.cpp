@@ -495,6 +495,8 @@ private slots:
         QVERIFY(style.open(QIODevice::ReadOnly));
         qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
         Rig rig;
+        // The font the twelve-port view gives its children.
+        rig.parent.setStyleSheet(QStringLiteral("font: normal %1pt \"Helvetica\"; ").arg(hubApp->windowFontPt));
         QVERIFY(rig.start(slowBlocks(40)));
         rig.program(rig.writeFile(QStringLiteral("crash-hub-2.4.rpd"), pattern(40 * FW_BLOCK_SIZE)), 2);
         QVERIFY(QTest::qWaitFor([&] { return rig.progress()->value() >= 16; }, 10000));
