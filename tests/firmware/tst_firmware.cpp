@@ -216,10 +216,13 @@ private slots:
         FwUpdDlg dialog(live);
         QStringList asked;
         QString answer;
-        const Modal::Responder previous = Modal::setResponder([&](const Modal::Request &r) {
+        struct Restore {
+            Modal::Responder previous;
+            ~Restore() { Modal::setResponder(previous); }
+        } restore{Modal::setResponder([&](const Modal::Request &r) {
             asked << r.caption << r.directory << r.filter;
             return Modal::Answer{0, answer};
-        });
+        })};
         auto *select = part<QPushButton>(&dialog, "btnSelectFile");
         QTest::mouseClick(select, Qt::LeftButton);
         QCOMPARE(asked, (QStringList{QString(), QString(), "Firmware files (*.rpd);;All files (*.*)"}));
@@ -227,7 +230,6 @@ private slots:
         QVERIFY(!part<QPushButton>(&dialog, "btnProgram")->isEnabled());
         answer = QStringLiteral("/images/hub.rpd");
         QTest::mouseClick(select, Qt::LeftButton);
-        Modal::setResponder(previous);
         QCOMPARE(part<QLineEdit>(&dialog, "filePath")->text(), answer);
         QVERIFY(part<QPushButton>(&dialog, "btnProgram")->isEnabled());
     }
@@ -289,7 +291,7 @@ private slots:
     void abortDuringBlock()
     {
         Rig rig;
-        QVERIFY(rig.start(slowBlocks(300)));
+        QVERIFY(rig.start(slowBlocks(500)));
         rig.program(rig.writeFile(QStringLiteral("hub.rpd"), pattern(20 * FW_BLOCK_SIZE)));
         QVERIFY(rig.sim.waitForRecords(CMD_FW_DATA, 6));
         // The bar follows the blocks acknowledged so far.
@@ -308,6 +310,33 @@ private slots:
         QCOMPARE(rig.status(), aborted);
         QCOMPARE(rig.progress()->value(), 0);
         QCOMPARE(rig.buttons(), QStringLiteral("10001"));
+    }
+
+    // An upload started while the aborted one still waits for its last reply goes to the hub
+    // after it, from a new begin and block 0, and only its own outcome shows.
+    void programRightAfterAbort()
+    {
+        Rig rig;
+        QVERIFY(rig.start(slowBlocks(500)));
+        rig.program(rig.writeFile(QStringLiteral("old.rpd"), pattern(20 * FW_BLOCK_SIZE)));
+        QVERIFY(rig.sim.waitForRecords(CMD_FW_DATA, 2));
+        rig.click("btnAbort");
+        const QByteArray image = pattern(300);
+        rig.choose(rig.writeFile(QStringLiteral("new.rpd"), image));
+        rig.click("btnProgram");
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(rig.status(), uploaded);
+        QCOMPARE(rig.buttons(), ended);
+        QCOMPARE(rig.firmwareCommands(),
+                 (QList<int>{CMD_FW_BEGIN, CMD_FW_DATA, CMD_FW_DATA, CMD_FW_BEGIN, CMD_FW_DATA, CMD_FW_DATA}));
+        const QList<HubSim::Record> blocks = rig.sim.records(CMD_FW_DATA);
+        QCOMPARE(blockIndex(blocks[2]), 0u);
+        QCOMPARE(blockIndex(blocks[3]), 1u);
+        QFile assembled(rig.dump.filePath(QStringLiteral("hub0-image0.bin")));
+        QVERIFY(assembled.open(QIODevice::ReadOnly));
+        QCOMPARE(assembled.readAll(), image + QByteArray(2 * FW_BLOCK_SIZE - image.size(), '\0'));
+        QCOMPARE(rig.progress()->maximum(), 2);
+        QCOMPARE(rig.progress()->value(), 1);
     }
 
     void failures_data()
@@ -403,7 +432,7 @@ private slots:
     {
         QFETCH(QString, how);
         Rig rig;
-        QVERIFY(rig.start(slowBlocks(300)));
+        QVERIFY(rig.start(slowBlocks(500)));
         rig.program(rig.writeFile(QStringLiteral("hub.rpd"), pattern(20 * FW_BLOCK_SIZE)));
         QVERIFY(rig.sim.waitForRecords(CMD_FW_DATA, 3));
         QSignalSpy finished(rig.dialog.get(), &QDialog::finished);
