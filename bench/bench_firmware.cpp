@@ -17,6 +17,7 @@
 #include "hub/LiveHub.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
+#include "support/TestEnv.h"
 #include "support/UdpResponder.h"
 
 #include <QElapsedTimer>
@@ -40,18 +41,7 @@ constexpr int kImageBytes = 1 << 20;
 constexpr int kBlocks = kImageBytes / FW_BLOCK_SIZE;
 const char *const kHub = "127.0.0.2";
 
-HubInfo hubInfo()
-{
-    HubInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.recordSize = sizeof info;
-    info.kind = 20;
-    info.hubAddress = TestNet::ip(kHub);
-    info.hubMask = 0xFF000000;
-    info.adapterAddress = TestNet::ip("127.0.0.1");
-    info.adapterMask = 0xFF000000;
-    return info;
-}
+HubInfo hubInfo() { return TestEnv::emulatedHub(20, kHub, 20240001, "Crash 12"); }
 
 QByteArray image()
 {

@@ -9,6 +9,7 @@
 #include "hub/LiveHub.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
+#include "support/TestEnv.h"
 #include "support/TestMain.h"
 
 #include <QComboBox>
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -44,21 +44,6 @@ QJsonObject faults(const QJsonObject &f) { return QJsonObject{{"faults", f}}; }
 
 // Replies to firmware blocks come late, so that a test can act while a block is under way.
 QJsonObject slowBlocks(int ms) { return faults({{"delayMs", ms}, {"commands", QJsonArray{CMD_FW_DATA}}}); }
-
-HubInfo twelvePortInfo()
-{
-    HubInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.recordSize = sizeof info;
-    info.serial = 20240001;
-    info.kind = 20;
-    info.hubAddress = 0x7F000002;
-    info.hubMask = 0xFF000000;
-    info.adapterAddress = 0x7F000001;
-    info.adapterMask = 0xFF000000;
-    std::strcpy(info.name, "Crash 12");
-    return info;
-}
 
 // Bytes that differ from block to block and are never zero, so that a shifted, short or
 // repeated block shows.
@@ -102,7 +87,7 @@ struct Rig
             qWarning("%s", qPrintable(sim.output()));
             return false;
         }
-        live.Open(twelvePortInfo(), 3200);
+        live.Open(TestEnv::emulatedHub(20, "127.0.0.2", 20240001, "Crash 12"), 3200);
         dialog = std::make_unique<FwUpdDlg>(live, &parent);
         dialog->show();
         sim.clearRecords();
@@ -134,6 +119,12 @@ struct Rig
         choose(path);
         list()->setCurrentIndex(entry);
         click("btnProgram");
+    }
+    // A whole upload of image, waited for.
+    bool upload(const QByteArray &image)
+    {
+        program(writeFile(QStringLiteral("hub.rpd"), image));
+        return waitIdle();
     }
     bool waitIdle(int ms = 15000)
     {
@@ -359,8 +350,7 @@ private slots:
         QFETCH(QString, text);
         Rig rig;
         QVERIFY(rig.start(hub));
-        rig.program(rig.writeFile(QStringLiteral("hub.rpd"), pattern(1000)));
-        QVERIFY(rig.waitIdle());
+        QVERIFY(rig.upload(pattern(1000)));
         QTest::qWait(200);
         QCOMPARE(rig.status(), text);
         QCOMPARE(rig.sim.records(CMD_FW_BEGIN).size(), 1);
@@ -482,8 +472,7 @@ private slots:
         QFETCH(QString, buttonsAfter);
         Rig rig;
         QVERIFY(rig.start(hub));
-        rig.program(rig.writeFile(QStringLiteral("hub.rpd"), pattern(512)));
-        QVERIFY(rig.waitIdle());
+        QVERIFY(rig.upload(pattern(512)));
         QCOMPARE(rig.status(), uploaded);
 
         QWidget *rebootParent = nullptr;

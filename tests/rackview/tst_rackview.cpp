@@ -6,6 +6,7 @@
 #include "hub/HubBlocks.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
+#include "support/TestEnv.h"
 #include "support/TestMain.h"
 #include "views/StatusLamp.h"
 #include "views/VXWindow.h"
@@ -41,20 +42,7 @@ QByteArray hubSet(const QJsonObject &hub)
     return QJsonDocument(QJsonObject{{"hubs", QJsonArray{hub}}}).toJson(QJsonDocument::Compact);
 }
 
-HubInfo rackInfo()
-{
-    HubInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.recordSize = sizeof info;
-    info.serial = 12345678;
-    info.kind = 1;
-    info.hubAddress = 0x7F000002;
-    info.hubMask = 0xFF000000;
-    info.adapterAddress = 0x7F000001;
-    info.adapterMask = 0xFF000000;
-    std::strcpy(info.name, "Rack A");
-    return info;
-}
+HubInfo rackInfo() { return TestEnv::emulatedHub(1, hubAddress, 12345678, "Rack A"); }
 
 template <class T>
 T *part(QWidget *view, const QString &name)
