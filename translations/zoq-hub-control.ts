@@ -499,6 +499,108 @@ Backup</source>
     </message>
 </context>
 <context>
+    <name>FwRebootDlg</name>
+    <message>
+        <source>Dialog</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reboot firmware from CFM%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FwUpdDlg</name>
+    <message>
+        <source>12Port Crash Hub Firmware update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware file:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select File...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ready</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update Firmware</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reboot...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Upload firmware to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware files (*.rpd);;All files (*.*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to open the firmware file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The firmware file is too large: at most %1 blocks of %2 bytes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uploading firmware. please wait!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The firmware file is empty: nothing was sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The firmware has been successfully uploaded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The hub refused the upload.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error sending packet #%1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The process has been aborted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reboot command sent. Please restart the software.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to send reboot command.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>HubCfgDialog</name>
     <message>
         <source>Camera Hub</source>
@@ -830,6 +932,22 @@ the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</so
     <name>MainWindow</name>
     <message>
         <source>ZOQ Hub Control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A hub&apos;s IP address is being changed; the devices can be enumerated again when the change has ended.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>At least %1 more hubs answered; choose an adapter under General options to narrow the search.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 more hub answered; choose an adapter under General options to narrow the search.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 more hubs answered; choose an adapter under General options to narrow the search.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

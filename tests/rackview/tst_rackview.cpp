@@ -7,6 +7,7 @@
 #include "support/DialogKit.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
+#include "support/TestEnv.h"
 #include "support/TestMain.h"
 #include "views/StatusLamp.h"
 #include "views/VXWindow.h"

@@ -1,5 +1,7 @@
 #include "support/DialogKit.h"
 
+#include "support/TestEnv.h"
+
 #include "dialogs/TouchPad.h"
 #include "gui/QHubApplication.h"
 #include "hub/LiveHub.h"
@@ -79,17 +81,7 @@ bool startRack(HubSim &sim, const QJsonArray &modules, const QJsonObject &extra)
 
 HubInfo rackInfo()
 {
-    HubInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.recordSize = sizeof info;
-    info.serial = 12345678;
-    info.kind = 1;
-    info.hubAddress = 0x7F000002;
-    info.hubMask = 0xFF000000;
-    info.adapterAddress = 0x7F000001;
-    info.adapterMask = 0xFF000000;
-    std::strcpy(info.name, "Rack A");
-    return info;
+    return TestEnv::emulatedHub(1, "127.0.0.2", 12345678, "Rack A");
 }
 
 std::unique_ptr<VXWindow> openRack()

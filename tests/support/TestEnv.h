@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hub/HubInfo.h"
+
 #include <QString>
 
 class QHubApplication;
@@ -9,4 +11,7 @@ namespace TestEnv {
 void clearSettings();
 // Path of a program built beside the tests, e.g. "sim/zoq-hub-sim".
 QString builtProgram(const QString &relativePath);
+// The record a discovery would give for an emulated hub at address (127.x.y.z, mask 255.0.0.0)
+// found from the loopback adapter 127.0.0.1.
+HubInfo emulatedHub(quint32 kind, const char *address, quint32 serial, const char *name);
 }

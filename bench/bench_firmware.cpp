@@ -1,0 +1,192 @@
+// Firmware upload speed: a 1 MiB image (4096 blocks of 256 bytes) uploaded to an emulated
+// twelve-port hub through the upload dialog, beside the same blocks sent by a plain
+// FwWriteBlock loop and by a plain socket ping-pong of the same request and reply sizes
+// (270-byte CMD_FW_DATA, 16-byte acknowledgement) to the same emulated hub, in the same run.
+//
+// The dialog's rate is taken from its progress bar: blocks acknowledged between its first and
+// its last step, over the time between them, so that the pause after CMD_FW_BEGIN does not
+// count. The other two paths time their block loop alone.
+//
+// Run inside the loopback-only namespace, on the offscreen platform:
+//   QT_QPA_PLATFORM=offscreen tests/netns-run.sh build/bench/bench_firmware [rounds]
+#include "firmware/FwUpdDlg.h"
+#include "gui/QHubApplication.h"
+#include "hub/HubBlocks.h"
+#include "hub/HubCommands.h"
+#include "hub/HubRequests.h"
+#include "hub/LiveHub.h"
+#include "support/HubSim.h"
+#include "support/ModalResponder.h"
+#include "support/TestEnv.h"
+#include "support/UdpResponder.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QProgressBar>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kImageBytes = 1 << 20;
+constexpr int kBlocks = kImageBytes / FW_BLOCK_SIZE;
+const char *const kHub = "127.0.0.2";
+
+HubInfo hubInfo() { return TestEnv::emulatedHub(20, kHub, 20240001, "Crash 12"); }
+
+QByteArray image()
+{
+    QByteArray b(kImageBytes, '\0');
+    for (int i = 0; i < b.size(); ++i)
+        b[i] = char(i * 31 + i / 251);
+    return b;
+}
+
+// Blocks per second through the dialog, read off its progress bar; 0 when the upload failed.
+double viaDialog(LiveHub &live, const QString &path)
+{
+    FwUpdDlg dialog(live);
+    ModalResponder modal;
+    modal.expectFile(path);
+    dialog.OnSelectFile();
+    auto *bar = dialog.findChild<QProgressBar *>(QStringLiteral("firmwareProgress"));
+    QElapsedTimer clock;
+    clock.start();
+    int firstValue = -1, lastValue = -1;
+    qint64 firstNs = 0, lastNs = 0;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+        if (value <= 0)
+            return;
+        if (firstValue < 0) {
+            firstValue = value;
+            firstNs = clock.nsecsElapsed();
+        }
+        lastValue = value;
+        lastNs = clock.nsecsElapsed();
+    });
+    dialog.OnProgramFile();
+    while (dialog.IsBusy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    if (lastValue != kBlocks - 1 || lastNs <= firstNs)
+        return 0.0;
+    return double(lastValue - firstValue) * 1e9 / double(lastNs - firstNs);
+}
+
+// Blocks per second of FwWriteBlock called in a loop, as the upload job does.
+double viaExchange(const HubInfo &info, const QByteArray &data)
+{
+    if (HubCommands::FwBegin(info, kBlocks, 0) != 0)
+        return 0.0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kBlocks; ++i)
+        if (HubCommands::FwWriteBlock(info, quint32(i), data.constData() + i * FW_BLOCK_SIZE, FW_BLOCK_SIZE) != 0)
+            return 0.0;
+    return double(kBlocks) * 1e9 / double(clock.nsecsElapsed());
+}
+
+// Blocks per second of a plain socket sending the same requests and waiting for each reply.
+double viaPlainSocket(const QByteArray &data)
+{
+    const int fd = TestNet::openUdp(TestNet::ip("127.0.0.1"), 0);
+    if (fd < 0)
+        return 0.0;
+    auto roundTrip = [fd](const QByteArray &request, quint8 *reply) {
+        TestNet::sendTo(fd, request, TestNet::ip(kHub), HUB_PORT);
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, TIMEOUT_FW_DATA) <= 0)
+            return -1;
+        return int(::recv(fd, reply, MAX_DATAGRAM, 0));
+    };
+    std::vector<quint8> reply(MAX_DATAGRAM);
+    double rate = 0.0;
+    if (roundTrip(HubCommands::BuildFwBegin(kBlocks, 0), reply.data()) == REPLY_FW_BEGIN && reply[HDR_STATUS] == 0) {
+        QByteArray request(REQ_FW_DATA, '\0');
+        std::memcpy(request.data(), HubCommands::BuildFwData(0, data.constData(), 0).constData(), HEADER_SIZE);
+        auto *out = reinterpret_cast<quint8 *>(request.data());
+        QElapsedTimer clock;
+        clock.start();
+        int i = 0;
+        for (; i < kBlocks; ++i) {
+            HubBytes::setU32(out, FW_DATA_INDEX, quint32(i));
+            std::memcpy(out + FW_DATA_BYTES, data.constData() + i * FW_BLOCK_SIZE, FW_BLOCK_SIZE);
+            if (roundTrip(request, reply.data()) != REPLY_FW_DATA || reply[HDR_STATUS] != 0 ||
+                HubBytes::u32(reply.data(), FW_DATA_ECHO) != quint32(i))
+                break;
+        }
+        if (i == kBlocks)
+            rate = double(kBlocks) * 1e9 / double(clock.nsecsElapsed());
+    }
+    ::close(fd);
+    return rate;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QHubApplication::PreparePlatform();
+    int appArgc = 1;
+    QHubApplication app(appArgc, argv);
+    app.setOrganizationName(QStringLiteral("ZOQ"));
+    app.setApplicationName(QStringLiteral("ZOQ Hub Control bench"));
+    QLoggingCategory::setFilterRules(QStringLiteral("zoq.*.debug=false"));
+
+    const QJsonObject hub{{"address", kHub}, {"kind", 20}, {"living", false}};
+    HubSim sim;
+    if (!sim.start(QJsonDocument(QJsonObject{{"hubs", QJsonArray{hub}}}).toJson(), {QStringLiteral("--static")})) {
+        std::fprintf(stderr, "%s\n(run inside tests/netns-run.sh)\n", qPrintable(sim.output()));
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QByteArray data = image();
+    const QString path = dir.filePath(QStringLiteral("image.rpd"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+        return 1;
+    file.close();
+
+    LiveHub live;
+    live.Open(hubInfo(), 3200);
+    std::printf("Firmware upload of 1 MiB (%d blocks of %d bytes) to an emulated twelve-port hub on loopback\n",
+                kBlocks, FW_BLOCK_SIZE);
+    std::printf("blocks per second; the three paths of a round run back to back, so the ratio of a round\n"
+                "is read on the same load of the machine\n");
+    std::printf("%-8s %14s %14s %14s %16s\n", "round", "upload dialog", "FwWriteBlock", "plain socket", "dialog / plain");
+    std::vector<double> dialog, exchange, plain, ratio;
+    bool failed = false;
+    for (int r = 0; r < rounds; ++r) {
+        const double d = viaDialog(live, path), e = viaExchange(hubInfo(), data), p = viaPlainSocket(data);
+        failed = failed || d <= 0 || e <= 0 || p <= 0;
+        dialog.push_back(d);
+        exchange.push_back(e);
+        plain.push_back(p);
+        ratio.push_back(p > 0 ? d / p : 0.0);
+        std::printf("%-8d %14.0f %14.0f %14.0f %16.2f\n", r + 1, d, e, p, ratio.back());
+    }
+    const double m = median(ratio);
+    std::printf("%-8s %14.0f %14.0f %14.0f %16.2f\n", "median", median(dialog), median(exchange), median(plain), m);
+    std::printf("us per block, medians: dialog %.1f, FwWriteBlock %.1f, plain socket %.1f\n", 1e6 / median(dialog),
+                1e6 / median(exchange), 1e6 / median(plain));
+    std::printf("goal: upload dialog >= 0.80 x plain socket ping-pong: %s%s\n", m >= 0.8 ? "met" : "NOT MET",
+                failed ? " (SOME UPLOADS FAILED)" : "");
+    return failed ? 1 : 0;
+}
