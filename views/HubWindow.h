@@ -54,6 +54,12 @@ protected:
     // live hub's statusRead (arrange once, then show) and respondingChanged (gray when silent)
     // through connections of its own, made after the base's so the banner is current first.
     void OpenHub(const HubInfo &info);
+    // What every chassis window shares: icon, font, fixed size and the title "name - serial".
+    void InitWindow(const HubInfo &info, const QString &icon, const QSize &size);
+
+    // The base dialog shows the base's PTP state: asks the hub for it and then calls open with
+    // the answer (null when the hub did not give one). A click while asking is not repeated.
+    void RequestBaseInfo(std::function<void(const BaseInfo *)> open);
 
     // Runs a module dialog modally and remembers it while it runs, so that status refreshes
     // reach it through update; kind is the module type, or 100 for the base.
@@ -82,5 +88,6 @@ private:
 
     QLabel *banner = nullptr;
     QString pendingRename;
+    std::function<void(const BaseInfo *)> baseInfoWanted;
     std::function<void()> openDialogUpdate;
 };
