@@ -141,11 +141,12 @@ void ApplyLEDCfg(HubDevice &hub, const LEDCfg &r)
     hub.SetLedSyncMode(s, r[4]);
 }
 
-void ApplyBatteryCfg(HubDevice &hub, const BatteryCfg &r)
+bool ApplyBatteryCfg(HubDevice &hub, const BatteryCfg &r)
 {
     if (!validSlot(r[0]))
-        return;
+        return false;
     hub.SetBatteryMode(r[0], r[1]);
+    return true;
 }
 
 bool IsSharedCameraHub(const HubDevice &hub, int slot)

@@ -58,7 +58,8 @@ void ApplyBaseCfg(HubDevice &hub, const BaseCfg &r);
 void ApplyMiniBaseCfg(HubDevice &hub, const BaseCfg &r);
 void ApplyTwelveBaseCfg(HubDevice &hub, const BaseCfg &r);
 void ApplyLEDCfg(HubDevice &hub, const LEDCfg &r);
-void ApplyBatteryCfg(HubDevice &hub, const BatteryCfg &r);
+// False when the slot is out of range and nothing changed.
+bool ApplyBatteryCfg(HubDevice &hub, const BatteryCfg &r);
 // A timing record edited for index n (0 base, 1 to 4 slots). Camera hubs that share one
 // timing, and every slot in clone mode, receive the same record; the base's never travels.
 void ApplyTiming(HubDevice &hub, int n, const TimingRecord &record);

@@ -40,8 +40,16 @@ HubWindow::~HubWindow()
     disconnect(&live, nullptr, this, nullptr);
 }
 
-void HubWindow::OpenHub(const HubInfo &info)
+void HubWindow::OpenHub(const HubInfo &info, std::function<void()> showStatus, std::function<void()> showSilent)
 {
+    connect(&live, &LiveHub::statusRead, this, [showStatus](bool ok) {
+        if (ok)
+            showStatus();
+    });
+    connect(&live, &LiveHub::respondingChanged, this, [showSilent](bool responding) {
+        if (!responding)
+            showSilent();
+    });
     live.Open(info, refreshPeriodMs);
     live.SetActive(isVisible());
     UpdateBanner();

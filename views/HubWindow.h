@@ -50,10 +50,10 @@ signals:
     void renamed(QString name, int result);
 
 protected:
-    // Opens the live hub; the view calls it once its widgets exist. The view follows the
-    // live hub's statusRead (arrange once, then show) and respondingChanged (gray when silent)
-    // through connections of its own, made after the base's so the banner is current first.
-    void OpenHub(const HubInfo &info);
+    // Opens the live hub; the view calls it once its widgets exist. After every good status
+    // read showStatus runs (the view arranges itself once, then shows the status), and
+    // showSilent when the hub stops answering; both after the banner is current.
+    void OpenHub(const HubInfo &info, std::function<void()> showStatus, std::function<void()> showSilent);
     // What every chassis window shares: icon, font, fixed size and the title "name - serial".
     void InitWindow(const HubInfo &info, const QString &icon, const QSize &size);
 

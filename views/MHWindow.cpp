@@ -58,21 +58,7 @@ MHWindow::MHWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(parent),
     MakeBay(bottomBay, QStringLiteral("Bottom"), 28, false);
 
     connect(&live, &LiveHub::loaded, this, &MHWindow::PulseTimingMode);
-    connect(&live, &LiveHub::statusRead, this, [this](bool ok) {
-        if (ok)
-            OnRefreshStatus();
-    });
-    connect(&live, &LiveHub::respondingChanged, this, [this](bool responding) {
-        if (!responding)
-            ShowSilent();
-    });
-    OpenHub(info);
-}
-
-MHWindow::~MHWindow()
-{
-    // No status may land on a half-destroyed view; the live hub ends the threads.
-    disconnect(&live, nullptr, this, nullptr);
+    OpenHub(info, [this] { OnRefreshStatus(); }, [this] { ShowSilent(); });
 }
 
 void MHWindow::MakeBay(Bay &bay, const QString &name, int number, bool top)

@@ -18,9 +18,11 @@ class MHWindow : public HubWindow
     Q_OBJECT
 public:
     explicit MHWindow(const HubInfo &info, QWidget *parent = nullptr);
-    ~MHWindow() override;
 
     enum { Ports = 4, GaugeLamps = 5 };
+    // Module clicks open their dialogs once the hub's blocks were read and the timing-mode
+    // pulse has gone out, so that no edit is overtaken by the pulse's second write.
+    bool Configurable() const { return CanConfigure() && pulseDone; }
     // Between the two configuration writes of the timing-mode pulse at opening.
     static constexpr int kPulseGapMs = 300;
 
@@ -46,7 +48,6 @@ private:
     void ShowMiniStatus(bool withMessages);
     void ShowWarnings(const QStringList &texts);
     void ShowSilent();
-    bool Configurable() const { return CanConfigure() && pulseDone; }
     void OpenBaseDialog(const BaseInfo *baseInfo);
 
     HubInfo info;

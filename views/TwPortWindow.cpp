@@ -54,21 +54,7 @@ TwPortWindow::TwPortWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(
                                                      QPoint(firstPort.width(), firstPort.height() + portStep * k), lamp);
     }
 
-    connect(&live, &LiveHub::statusRead, this, [this](bool ok) {
-        if (ok)
-            OnRefreshStatus();
-    });
-    connect(&live, &LiveHub::respondingChanged, this, [this](bool responding) {
-        if (!responding)
-            ShowSilent();
-    });
-    OpenHub(info);
-}
-
-TwPortWindow::~TwPortWindow()
-{
-    // No status may land on a half-destroyed view; the live hub ends the threads.
-    disconnect(&live, nullptr, this, nullptr);
+    OpenHub(info, [this] { OnRefreshStatus(); }, [this] { ShowSilent(); });
 }
 
 void TwPortWindow::OnRefreshStatus()
@@ -161,9 +147,6 @@ void TwPortWindow::TimingConfiguration(int nSlot, void *pTCfg)
 
 void TwPortWindow::BatteryConfiguration(void *pBat)
 {
-    const BatteryCfg &r = *static_cast<const BatteryCfg *>(pBat);
-    if (r[0] < 0 || r[0] >= StatusBlock::SLOT_COUNT)
-        return;
-    DialogRecords::ApplyBatteryCfg(Hub(), r);
-    QueueConfig();
+    if (DialogRecords::ApplyBatteryCfg(Hub(), *static_cast<const BatteryCfg *>(pBat)))
+        QueueConfig();
 }

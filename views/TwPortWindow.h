@@ -15,7 +15,6 @@ class TwPortWindow : public HubWindow
     Q_OBJECT
 public:
     explicit TwPortWindow(const HubInfo &info, QWidget *parent = nullptr);
-    ~TwPortWindow() override;
 
     enum { Cameras = 3, Ports = 4 };
 

@@ -78,15 +78,7 @@ VXWindow::VXWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(parent),
 
     // The reads run in the refresh thread; the view arranges itself when the first status
     // arrives (and keeps asking while the hub is silent).
-    connect(&live, &LiveHub::statusRead, this, [this](bool ok) {
-        if (ok)
-            OnRefreshStatus();
-    });
-    connect(&live, &LiveHub::respondingChanged, this, [this](bool responding) {
-        if (!responding)
-            ShowSilent();
-    });
-    OpenHub(info);
+    OpenHub(info, [this] { OnRefreshStatus(); }, [this] { ShowSilent(); });
 }
 
 VXWindow::~VXWindow()
@@ -276,11 +268,8 @@ void VXWindow::LEDConfiguration(void *pLED)
 
 void VXWindow::BatteryConfiguration(void *pBat)
 {
-    const BatteryCfg &r = *static_cast<const BatteryCfg *>(pBat);
-    if (r[0] < 0 || r[0] >= StatusBlock::SLOT_COUNT)
-        return;
-    DialogRecords::ApplyBatteryCfg(Hub(), r);
-    QueueConfig();
+    if (DialogRecords::ApplyBatteryCfg(Hub(), *static_cast<const BatteryCfg *>(pBat)))
+        QueueConfig();
 }
 
 void VXWindow::TimingConfiguration(int nSlot, void *pTCfg)
