@@ -26,11 +26,14 @@ TwPortWindow::TwPortWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(
                                                 QStringLiteral("bd-tbase"));
     connect(baseButton, &QPushButton::clicked, this, &TwPortWindow::BaseConfig);
 
-    // The two text buttons sit on the strip under the camera cage.
+    // The two text buttons sit on the strip under the camera cage, in the program's button
+    // style with side padding narrow enough for "Firmware upgrade..." in 135 pixels.
     const QPoint batteryAt(base.width() + 2 * m, base.height() - small.height() - 2 * m);
+    const QString narrow = QStringLiteral("QPushButton { padding: 2px 4px; }");
     batteryButton = new QPushButtonNF(tr("Battery"), this);
     batteryButton->setObjectName(QStringLiteral("BatteryBtn"));
     batteryButton->setGeometry(QRect(batteryAt, small));
+    batteryButton->setStyleSheet(narrow);
     batteryButton->hide();
     connect(batteryButton, &QPushButton::clicked, this, &TwPortWindow::BatteryConfig);
 
@@ -38,6 +41,7 @@ TwPortWindow::TwPortWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(
     firmwareButton->setObjectName(QStringLiteral("FirmwareBtn"));
     firmwareButton->setGeometry(batteryAt.x() + m + 2 * small.width(), batteryAt.y(), small.width() * 3 / 2,
                                 small.height());
+    firmwareButton->setStyleSheet(narrow);
     firmwareButton->setVisible(hubApp->productionMode);
     connect(firmwareButton, &QPushButton::clicked, this, &TwPortWindow::FirmwareUpgrade);
 
