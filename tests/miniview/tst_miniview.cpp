@@ -380,13 +380,15 @@ private slots:
 
     // The base shows the hub's own address and mask; the camera controller gets the clone
     // mode. A click while the pulse is under way does nothing; afterwards the base click asks
-    // for the PTP state first.
+    // for the PTP state first. Dialogs see slots 0 and 1 as the mini hub's fixed modules.
     void records()
     {
         HubSim sim;
         const QJsonObject config{{"patch", QJsonObject{{"5", 3}, {"8", 0x20}}}};
         const QJsonObject slowWrites{{"commands", QJsonArray{CMD_SET_CONFIG}}, {"delayMs", 300}};
-        QVERIFY(startSim(sim, miniHub(twoBatteries(0, 0), {{"config", config}, {"faults", slowWrites}})));
+        // The hub leaves its camera and aux/light slots empty; the view knows them all the same.
+        const QJsonArray modules{QJsonValue(), QJsonValue(), battery(22, 50, 1), battery(23, 50, 1)};
+        QVERIFY(startSim(sim, miniHub(modules, {{"config", config}, {"faults", slowWrites}})));
         MHWindow view(LoopbackHub(12, 20230042, "Mini B"));
         view.show();
         QVERIFY(QTest::qWaitFor([&] { return view.Live().IsLoaded(); }, 8000));
@@ -397,6 +399,9 @@ private slots:
         QVERIFY(sim.records(CMD_GET_BASE_INFO).isEmpty());
         QTest::mouseClick(Part<QPushButton>(&view, "BaseBtn"), Qt::LeftButton);
         QVERIFY(sim.waitForRecords(CMD_GET_BASE_INFO, 1));
+        QCOMPARE(view.Hub().GetModuleType(0), int(MODULE_MINI_CAMERA));
+        QCOMPARE(view.Hub().GetModuleType(1), int(MODULE_MINI_AUX_LIGHT));
+        QCOMPARE(int(view.Hub().GetStatusBlock().bytes[0]), 100);
 
         const BaseInfo ptp{1, 0x0A010203, 0x0A010204};
         const BaseCfg base = DialogRecords::FillMiniBaseCfg(view.Hub(), &ptp);
