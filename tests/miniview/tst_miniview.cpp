@@ -10,7 +10,6 @@
 #include "views/MHWindow.h"
 #include "views/StatusLamp.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -75,16 +74,6 @@ class TestMiniView : public QObject
         return view;
     }
 
-    bool startSim(HubSim &sim, const QJsonObject &hub)
-    {
-        if (!sim.start(HubSet(hub), {QStringLiteral("--static")})) {
-            qWarning("%s", qPrintable(sim.output()));
-            return false;
-        }
-        sim.clearRecords();
-        return true;
-    }
-
 private slots:
     void init()
     {
@@ -108,7 +97,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(int, variant);
         HubSim sim;
-        QVERIFY(startSim(sim, miniHub(twoBatteries(1, 1), {}, kind)));
+        QVERIFY(StartStatic(sim, miniHub(twoBatteries(1, 1), {}, kind)));
         auto view = open(quint32(kind));
         QCOMPARE(view->size(), QSize(648, 392));
         QCOMPARE(view->windowTitle(), QStringLiteral("Mini B - H1-2023-0042"));
@@ -160,7 +149,7 @@ private slots:
         QFETCH(QList<int>, away);
         HubWindow::SetRefreshPeriod(199);
         HubSim sim;
-        QVERIFY(startSim(sim, miniHub(twoBatteries(0, 0), {{"config", QJsonObject{{"patch", patch}}}})));
+        QVERIFY(StartStatic(sim, miniHub(twoBatteries(0, 0), {{"config", QJsonObject{{"patch", patch}}}})));
         auto view = std::make_unique<MHWindow>(LoopbackHub(12, 20230042, "Mini B"));
         view->show();
         // The window is busy while the opening reads come in.
@@ -213,7 +202,7 @@ private slots:
         const QJsonValue rev = number ? QJsonValue(byte) : QJsonValue(revision);
         HubSim sim;
         const QJsonObject camera{{"type", 20}, {"ports", QJsonArray{0, 1, 2, 3}}};
-        QVERIFY(startSim(sim, miniHub({camera, 21}, {{"base", QJsonObject{{"revision", rev}}}})));
+        QVERIFY(StartStatic(sim, miniHub({camera, 21}, {{"base", QJsonObject{{"revision", rev}}}})));
         auto view = open();
         for (int k = 0; k < 4; ++k)
             QCOMPARE(LampColour(view.get(), QStringLiteral("PortLamp%1").arg(k)), lamps[k]);
@@ -242,7 +231,7 @@ private slots:
         QFETCH(int, topLit);
         QFETCH(int, bottomLit);
         HubSim sim;
-        QVERIFY(startSim(sim, miniHub(modules)));
+        QVERIFY(StartStatic(sim, miniHub(modules)));
         auto view = open();
         const struct {
             const char *name;
@@ -280,7 +269,7 @@ private slots:
         QFETCH(int, bottomFlags);
         QFETCH(QList<QStringList>, perRefresh);
         HubSim sim;
-        QVERIFY(startSim(sim, miniHub(twoBatteries(0x14, bottomFlags))));
+        QVERIFY(StartStatic(sim, miniHub(twoBatteries(0x14, bottomFlags))));
         std::unique_ptr<QSignalSpy> spy;
         auto view = open(12, [&](MHWindow *v) { spy = std::make_unique<QSignalSpy>(v, &HubWindow::showMessage); });
         QCOMPARE(spy->size(), 0);
@@ -301,7 +290,7 @@ private slots:
     void oneMessageBoxAtATime()
     {
         HubSim sim;
-        QVERIFY(startSim(sim, miniHub(twoBatteries(0x14, 0))));
+        QVERIFY(StartStatic(sim, miniHub(twoBatteries(0x14, 0))));
         auto view = open();
         int shown = 0;
         int shownInside = -1;
@@ -330,7 +319,7 @@ private slots:
             "3. Reconnect battery.\n 4. Turn Hub On and fully drain.\n 5. Disconnect battery and wait 30 min.\n 6. "
             "Reconnect battery and fully charge.");
         HubSim sim;
-        QVERIFY(startSim(sim, miniHub(twoBatteries(0x08, 0))));
+        QVERIFY(StartStatic(sim, miniHub(twoBatteries(0x08, 0))));
         auto view = open();
         QSignalSpy messages(view.get(), &HubWindow::showMessage);
         for (int i = 0; i < 18; ++i)
@@ -338,12 +327,12 @@ private slots:
         QCOMPARE(messages.size(), 0);
 
         // The top battery counts the 19th, the bottom one's low warning then resets the count.
-        QVERIFY(startSim(sim, miniHub(twoBatteries(0x08, 0x10))));
+        QVERIFY(StartStatic(sim, miniHub(twoBatteries(0x08, 0x10))));
         QVERIFY(Refresh(view.get()));
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.last().at(0).toString(), batteryLow);
 
-        QVERIFY(startSim(sim, miniHub(twoBatteries(0x08, 0))));
+        QVERIFY(StartStatic(sim, miniHub(twoBatteries(0x08, 0))));
         for (int i = 0; i < 19; ++i)
             QVERIFY(Refresh(view.get()));
         QCOMPARE(messages.size(), 1);
@@ -358,7 +347,7 @@ private slots:
     {
         HubWindow::SetRefreshPeriod(199);
         HubSim sim;
-        QVERIFY(startSim(sim, miniHub(twoBatteries(0x03, 0x03))));
+        QVERIFY(StartStatic(sim, miniHub(twoBatteries(0x03, 0x03))));
         auto view = open();
         QCOMPARE(view->BannerText(), QString());
         QCOMPARE(LampColour(view.get(), "PortLamp0"), QStringLiteral("green"));
@@ -370,7 +359,7 @@ private slots:
         QCOMPARE(LampColour(view.get(), "TopGauge0"), QStringLiteral("gray"));
         QCOMPARE(Part<QLabel>(view.get(), "TopBatteryText")->text(), QString());
 
-        QVERIFY(startSim(sim, miniHub(twoBatteries(0x03, 0x03))));
+        QVERIFY(StartStatic(sim, miniHub(twoBatteries(0x03, 0x03))));
         QTRY_COMPARE_WITH_TIMEOUT(view->BannerText(), QString(), 10000);
         QCOMPARE(LampColour(view.get(), "PortLamp0"), QStringLiteral("green"));
         QCOMPARE(Part<QLabel>(view.get(), "TopBatteryText")->text(), centred("Enabled - 80%"));
@@ -388,7 +377,7 @@ private slots:
         const QJsonObject slowWrites{{"commands", QJsonArray{CMD_SET_CONFIG}}, {"delayMs", 300}};
         // The hub leaves its camera and aux/light slots empty; the view knows them all the same.
         const QJsonArray modules{QJsonValue(), QJsonValue(), battery(22, 50, 1), battery(23, 50, 1)};
-        QVERIFY(startSim(sim, miniHub(modules, {{"config", config}, {"faults", slowWrites}})));
+        QVERIFY(StartStatic(sim, miniHub(modules, {{"config", config}, {"faults", slowWrites}})));
         MHWindow view(LoopbackHub(12, 20230042, "Mini B"));
         view.show();
         QVERIFY(QTest::qWaitFor([&] { return view.Live().IsLoaded(); }, 8000));
@@ -434,7 +423,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(QList<int>, written);
         HubSim sim;
-        QVERIFY(startSim(sim, miniHub(twoBatteries(0, 0), {{"config", QJsonObject{{"patch", QJsonObject{{"8", clone ? 0x20 : 0}}}}}})));
+        QVERIFY(StartStatic(sim, miniHub(twoBatteries(0, 0), {{"config", QJsonObject{{"patch", QJsonObject{{"8", clone ? 0x20 : 0}}}}}})));
         auto view = open();
         TimingRecord r;
         r.clear();
@@ -446,12 +435,9 @@ private slots:
             QCOMPARE(got.period(0) == 1234500, written.contains(i));
         }
         QVERIFY(sim.waitForRecords(CMD_SET_TIMING, 1));
-        const auto *sent = reinterpret_cast<const quint8 *>(sim.records(CMD_SET_TIMING).last().bytes.constData());
-        for (int i = 0; i < 5; ++i) {
-            const quint32 period =
-                HubBytes::u32(sent, HDR_PAYLOAD + TIMING_RECORD_SIZE * i + TimingRecord::channelOffset(0, TimingRecord::CH_PERIOD));
-            QCOMPARE(period == 12345, written.contains(i));
-        }
+        const QByteArray sent = sim.records(CMD_SET_TIMING).last().bytes;
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(WirePeriod(sent, i) == 12345, written.contains(i));
     }
 
     // Writes a picture of a mini hub with both batteries for the documentation when
@@ -463,16 +449,14 @@ private slots:
             QSKIP("set ZOQ_SHOT_DIR to write the picture");
         HubSim sim;
         const QJsonObject camera{{"type", 20}, {"ports", QJsonArray{1, 1, 2, 0}}};
-        QVERIFY(startSim(sim, miniHub({camera, 21, battery(22, 80, 0x03), battery(23, 28, 0x01)},
+        QVERIFY(StartStatic(sim, miniHub({camera, 21, battery(22, 80, 0x03), battery(23, 28, 0x01)},
                                       {{"base", QJsonObject{{"revision", "2.1"}}}})));
-        QFile style(QStringLiteral(":/res/csstyle.qss"));
-        QVERIFY(style.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+        QVERIFY(UseProgramStyle(true));
         auto view = open();
         QTest::qWait(50);
         const bool saved = view->grab().save(dir + QStringLiteral("/mini-view.png"));
         view.reset();
-        qApp->setStyleSheet(QString());
+        UseProgramStyle(false);
         QVERIFY(saved);
     }
 };

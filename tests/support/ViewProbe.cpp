@@ -1,9 +1,13 @@
 #include "support/ViewProbe.h"
 
+#include "hub/HubBlocks.h"
+#include "support/HubSim.h"
 #include "views/HubWindow.h"
 #include "views/StatusLamp.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -15,6 +19,29 @@ namespace ViewProbe {
 QByteArray HubSet(const QJsonObject &hub)
 {
     return QJsonDocument(QJsonObject{{"hubs", QJsonArray{hub}}}).toJson(QJsonDocument::Compact);
+}
+
+bool StartStatic(HubSim &sim, const QJsonObject &hub)
+{
+    if (!sim.start(HubSet(hub), {QStringLiteral("--static")})) {
+        qWarning("%s", qPrintable(sim.output()));
+        return false;
+    }
+    sim.clearRecords();
+    return true;
+}
+
+bool UseProgramStyle(bool on)
+{
+    if (!on) {
+        qApp->setStyleSheet(QString());
+        return true;
+    }
+    QFile style(QStringLiteral(":/res/csstyle.qss"));
+    if (!style.open(QIODevice::ReadOnly))
+        return false;
+    qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+    return true;
 }
 
 HubInfo LoopbackHub(quint32 kind, quint32 serial, const char *name)
@@ -48,6 +75,12 @@ QString PictureOf(const QWidget *widget)
 QString LampColour(const QWidget *view, const QString &name)
 {
     return Part<StatusLamp>(view, name)->colourName();
+}
+
+quint32 WirePeriod(const QByteArray &setTiming, int record)
+{
+    const auto *b = reinterpret_cast<const quint8 *>(setTiming.constData());
+    return HubBytes::u32(b, HDR_PAYLOAD + TIMING_RECORD_SIZE * record + TimingRecord::channelOffset(0, TimingRecord::CH_PERIOD));
 }
 
 qint64 MsBetween(const QJsonObject &earlier, const QJsonObject &later)

@@ -10,7 +10,6 @@
 #include "views/StatusLamp.h"
 #include "views/TwPortWindow.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -56,16 +55,6 @@ class TestTwelveView : public QObject
         return view;
     }
 
-    bool startSim(HubSim &sim, const QJsonObject &hub)
-    {
-        if (!sim.start(HubSet(hub), {QStringLiteral("--static")})) {
-            qWarning("%s", qPrintable(sim.output()));
-            return false;
-        }
-        sim.clearRecords();
-        return true;
-    }
-
 private slots:
     void init()
     {
@@ -79,7 +68,7 @@ private slots:
     {
         hubApp->productionMode = true;
         HubSim sim;
-        QVERIFY(startSim(sim, twelveHub({camera({1, 1, 1, 1}), camera({1, 1, 1, 1}), camera({1, 1, 1, 1})})));
+        QVERIFY(StartStatic(sim, twelveHub({camera({1, 1, 1, 1}), camera({1, 1, 1, 1}), camera({1, 1, 1, 1})})));
         auto view = open();
         QCOMPARE(view->size(), QSize(648, 238));
         QCOMPARE(view->windowTitle(), QStringLiteral("Crash C - H1-3100-0007"));
@@ -110,7 +99,7 @@ private slots:
     void portLamps()
     {
         HubSim sim;
-        QVERIFY(startSim(sim, twelveHub({camera({0, 1, 2, 3}), camera({2, 2, 1, 1}), camera({1, 0, 0, 2})})));
+        QVERIFY(StartStatic(sim, twelveHub({camera({0, 1, 2, 3}), camera({2, 2, 1, 1}), camera({1, 0, 0, 2})})));
         auto view = open();
         const QStringList expected[3] = {{"gray", "green", "red", "gray"},
                                          {"red", "red", "green", "green"},
@@ -119,7 +108,7 @@ private slots:
             for (int k = 0; k < 4; ++k)
                 QCOMPARE(portLamp(view.get(), i, k), expected[i][k]);
 
-        QVERIFY(startSim(sim, twelveHub({camera({1, 1, 1, 1}), QJsonObject{{"type", 9}, {"ports", QJsonArray{1, 1, 1, 1}}},
+        QVERIFY(StartStatic(sim, twelveHub({camera({1, 1, 1, 1}), QJsonObject{{"type", 9}, {"ports", QJsonArray{1, 1, 1, 1}}},
                                          QJsonValue()})));
         QVERIFY(Refresh(view.get()));
         for (int k = 0; k < 4; ++k) {
@@ -149,7 +138,7 @@ private slots:
         HubWindow::SetRefreshPeriod(199);
         HubSim sim;
         if (answers)
-            QVERIFY(startSim(sim, twelveHub({camera({1, 1, 1, 1})})));
+            QVERIFY(StartStatic(sim, twelveHub({camera({1, 1, 1, 1})})));
         TwPortWindow view(LoopbackHub(20, 31000007, "Crash C"));
         view.show();
         const auto firmware = Part<QPushButton>(&view, "FirmwareBtn");
@@ -189,7 +178,7 @@ private slots:
         QFETCH(QList<int>, written);
         HubSim sim;
         const QJsonObject config{{"patch", QJsonObject{{"8", clone ? 0x20 : 0}}}};
-        QVERIFY(startSim(sim, twelveHub({camera({1, 1, 1, 1}), camera({1, 1, 1, 1}), camera({1, 1, 1, 1})},
+        QVERIFY(StartStatic(sim, twelveHub({camera({1, 1, 1, 1}), camera({1, 1, 1, 1}), camera({1, 1, 1, 1})},
                                         {{"config", config}})));
         auto view = open();
         TimingRecord r;
@@ -197,14 +186,12 @@ private slots:
         r.setPeriod(0, 1234500);
         view->TimingConfiguration(index, &r);
         QVERIFY(sim.waitForRecords(CMD_SET_TIMING, 1));
-        const auto *sent = reinterpret_cast<const quint8 *>(sim.records(CMD_SET_TIMING).last().bytes.constData());
+        const QByteArray sent = sim.records(CMD_SET_TIMING).last().bytes;
         for (int i = 0; i < 5; ++i) {
             TimingRecord got;
             view->Hub().GetTimingRecord(i, &got);
             QCOMPARE(got.period(0) == 1234500, written.contains(i));
-            const quint32 period =
-                HubBytes::u32(sent, HDR_PAYLOAD + TIMING_RECORD_SIZE * i + TimingRecord::channelOffset(0, TimingRecord::CH_PERIOD));
-            QCOMPARE(period == 12345, written.contains(i));
+            QCOMPARE(WirePeriod(sent, i) == 12345, written.contains(i));
         }
     }
 
@@ -215,7 +202,7 @@ private slots:
         HubSim sim;
         // Gate mode 2, gate time 300 s (big-endian), battery backup mode 1.
         const QJsonObject patch{{"2", 2}, {"3", 0x01}, {"4", 0x2C}, {"64", 0x01}};
-        QVERIFY(startSim(sim, twelveHub({camera({1, 1, 1, 1})}, {{"config", QJsonObject{{"patch", patch}}}})));
+        QVERIFY(StartStatic(sim, twelveHub({camera({1, 1, 1, 1})}, {{"config", QJsonObject{{"patch", patch}}}})));
         auto view = open();
         BaseCfg base = DialogRecords::FillTwelveBaseCfg(view->Hub(), nullptr);
         QCOMPARE(base[0], 20);
@@ -247,15 +234,13 @@ private slots:
             QSKIP("set ZOQ_SHOT_DIR to write the picture");
         hubApp->productionMode = true;
         HubSim sim;
-        QVERIFY(startSim(sim, twelveHub({camera({1, 1, 2, 1}), camera({1, 1, 1, 1}), camera({1, 0, 0, 2})})));
-        QFile style(QStringLiteral(":/res/csstyle.qss"));
-        QVERIFY(style.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+        QVERIFY(StartStatic(sim, twelveHub({camera({1, 1, 2, 1}), camera({1, 1, 1, 1}), camera({1, 0, 0, 2})})));
+        QVERIFY(UseProgramStyle(true));
         auto view = open();
         QTest::qWait(50);
         const bool saved = view->grab().save(dir + QStringLiteral("/twelve-port-view.png"));
         view.reset();
-        qApp->setStyleSheet(QString());
+        UseProgramStyle(false);
         QVERIFY(saved);
     }
 };
