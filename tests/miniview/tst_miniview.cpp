@@ -101,28 +101,28 @@ private slots:
         auto view = open(quint32(kind));
         QCOMPARE(view->size(), QSize(648, 392));
         QCOMPARE(view->windowTitle(), QStringLiteral("Mini B - H1-2023-0042"));
-        const auto chassis = Part<QLabel>(view.get(), "Chassis");
-        const auto base = Part<QPushButton>(view.get(), "BaseBtn");
-        const auto camera = Part<QPushButton>(view.get(), "CameraBtn");
+        const auto chassis = Child<QLabel>(view.get(), "Chassis");
+        const auto base = Child<QPushButton>(view.get(), "BaseBtn");
+        const auto camera = Child<QPushButton>(view.get(), "CameraBtn");
         QCOMPARE(PictureOf(chassis), QStringLiteral("bkg-tc%1").arg(variant));
         QCOMPARE(PictureOf(base), QStringLiteral("bd-mbase%1").arg(variant));
         QCOMPARE(PictureOf(camera), QStringLiteral("bd-mcam%1").arg(variant));
-        QCOMPARE(PictureOf(Part<QPushButton>(view.get(), "TopBatteryBtn")), QStringLiteral("bd-mbat-top"));
-        QCOMPARE(PictureOf(Part<QPushButton>(view.get(), "BottomBatteryBtn")), QStringLiteral("bd-mbat-bot"));
+        QCOMPARE(PictureOf(Child<QPushButton>(view.get(), "TopBatteryBtn")), QStringLiteral("bd-mbat-top"));
+        QCOMPARE(PictureOf(Child<QPushButton>(view.get(), "BottomBatteryBtn")), QStringLiteral("bd-mbat-bot"));
 
         QCOMPARE(chassis->geometry(), QRect(4, 4, 640, 384));
-        QCOMPARE(Part<QPushButton>(view.get(), "TopBatteryBtn")->geometry(), QRect(4, 40, 640, 90));
+        QCOMPARE(Child<QPushButton>(view.get(), "TopBatteryBtn")->geometry(), QRect(4, 40, 640, 90));
         QCOMPARE(camera->geometry(), QRect(4, 132, 402, 134));
         QCOMPARE(base->geometry(), QRect(406, 132, 238, 134));
-        QCOMPARE(Part<QPushButton>(view.get(), "BottomBatteryBtn")->geometry(), QRect(4, 268, 640, 90));
+        QCOMPARE(Child<QPushButton>(view.get(), "BottomBatteryBtn")->geometry(), QRect(4, 268, 640, 90));
         for (int k = 0; k < 4; ++k)
-            QCOMPARE(Part<StatusLamp>(view.get(), QStringLiteral("PortLamp%1").arg(k))->geometry(),
+            QCOMPARE(Child<StatusLamp>(view.get(), QStringLiteral("PortLamp%1").arg(k))->geometry(),
                      QRect(130 + 76 * k, 42, 11, 11));
-        QCOMPARE(Part<QLabel>(view.get(), "TopBatteryText")->geometry(), QRect(0, 33, 640, 24));
+        QCOMPARE(Child<QLabel>(view.get(), "TopBatteryText")->geometry(), QRect(0, 33, 640, 24));
         for (int g = 0; g < 5; ++g) {
-            QCOMPARE(Part<StatusLamp>(view.get(), QStringLiteral("TopGauge%1").arg(g))->geometry(),
+            QCOMPARE(Child<StatusLamp>(view.get(), QStringLiteral("TopGauge%1").arg(g))->geometry(),
                      QRect(24 + 15 * g, 63, 11, 11));
-            QCOMPARE(Part<StatusLamp>(view.get(), QStringLiteral("BottomGauge%1").arg(g))->geometry(),
+            QCOMPARE(Child<StatusLamp>(view.get(), QStringLiteral("BottomGauge%1").arg(g))->geometry(),
                      QRect(24 + 15 * g, 16, 11, 11));
         }
     }
@@ -240,10 +240,10 @@ private slots:
         } bays[] = {{"Top", topText, topLit}, {"Bottom", bottomText, bottomLit}};
         for (const auto &bay : bays) {
             const QString name = QLatin1String(bay.name);
-            QCOMPARE(Part<QPushButton>(view.get(), name + "BatteryBtn")->isVisibleTo(view.get()), !bay.text.isEmpty());
+            QCOMPARE(Child<QPushButton>(view.get(), name + "BatteryBtn")->isVisibleTo(view.get()), !bay.text.isEmpty());
             if (bay.text.isEmpty())
                 continue;
-            QLabel *text = Part<QLabel>(view.get(), name + "BatteryText");
+            QLabel *text = Child<QLabel>(view.get(), name + "BatteryText");
             QCOMPARE(text->text(), centred(bay.text));
             QCOMPARE(text->alignment(), Qt::AlignCenter);
             for (int g = 0; g < 5; ++g)
@@ -357,12 +357,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(view->BannerText(), notResponding, 10000);
         QCOMPARE(LampColour(view.get(), "PortLamp0"), QStringLiteral("gray"));
         QCOMPARE(LampColour(view.get(), "TopGauge0"), QStringLiteral("gray"));
-        QCOMPARE(Part<QLabel>(view.get(), "TopBatteryText")->text(), QString());
+        QCOMPARE(Child<QLabel>(view.get(), "TopBatteryText")->text(), QString());
 
         QVERIFY(StartStatic(sim, miniHub(twoBatteries(0x03, 0x03))));
         QTRY_COMPARE_WITH_TIMEOUT(view->BannerText(), QString(), 10000);
         QCOMPARE(LampColour(view.get(), "PortLamp0"), QStringLiteral("green"));
-        QCOMPARE(Part<QLabel>(view.get(), "TopBatteryText")->text(), centred("Enabled - 80%"));
+        QCOMPARE(Child<QLabel>(view.get(), "TopBatteryText")->text(), centred("Enabled - 80%"));
         // The pulse belongs to the opening only.
         QVERIFY(sim.records(CMD_SET_CONFIG).isEmpty());
     }
@@ -382,11 +382,11 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitFor([&] { return view.Live().IsLoaded(); }, 8000));
         QVERIFY(!view.Configurable());
-        QTest::mouseClick(Part<QPushButton>(&view, "BaseBtn"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(&view, "BaseBtn"), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return view.Configurable(); }, 8000));
         QTest::qWait(100);
         QVERIFY(sim.records(CMD_GET_BASE_INFO).isEmpty());
-        QTest::mouseClick(Part<QPushButton>(&view, "BaseBtn"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(&view, "BaseBtn"), Qt::LeftButton);
         QVERIFY(sim.waitForRecords(CMD_GET_BASE_INFO, 1));
         QCOMPARE(view.Hub().GetModuleType(0), int(MODULE_MINI_CAMERA));
         QCOMPARE(view.Hub().GetModuleType(1), int(MODULE_MINI_AUX_LIGHT));

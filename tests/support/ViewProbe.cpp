@@ -74,7 +74,7 @@ QString PictureOf(const QWidget *widget)
 
 QString LampColour(const QWidget *view, const QString &name)
 {
-    return Part<StatusLamp>(view, name)->colourName();
+    return Child<StatusLamp>(view, name)->colourName();
 }
 
 quint32 WirePeriod(const QByteArray &setTiming, int record)

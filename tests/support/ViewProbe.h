@@ -34,7 +34,7 @@ quint32 WirePeriod(const QByteArray &setTiming, int record);
 qint64 MsBetween(const QJsonObject &earlier, const QJsonObject &later);
 
 template <class T>
-T *Part(const QWidget *view, const QString &name)
+T *Child(const QWidget *view, const QString &name)
 {
     T *w = view->findChild<T *>(name);
     if (!w)

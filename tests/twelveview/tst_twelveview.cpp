@@ -72,24 +72,24 @@ private slots:
         auto view = open();
         QCOMPARE(view->size(), QSize(648, 238));
         QCOMPARE(view->windowTitle(), QStringLiteral("Crash C - H1-3100-0007"));
-        const auto chassis = Part<QLabel>(view.get(), "Chassis");
+        const auto chassis = Child<QLabel>(view.get(), "Chassis");
         QCOMPARE(PictureOf(chassis), QStringLiteral("bkg-12p"));
         QCOMPARE(chassis->geometry(), QRect(4, 4, 640, 230));
-        const auto base = Part<QPushButton>(view.get(), "BaseBtn");
+        const auto base = Child<QPushButton>(view.get(), "BaseBtn");
         QCOMPARE(PictureOf(base), QStringLiteral("bd-tbase"));
         QCOMPARE(base->geometry(), QRect(4, 4, 160, 230));
         for (int i = 0; i < 3; ++i) {
-            const auto cam = Part<QPushButton>(view.get(), QStringLiteral("CameraBtn%1").arg(i));
+            const auto cam = Child<QPushButton>(view.get(), QStringLiteral("CameraBtn%1").arg(i));
             QCOMPARE(PictureOf(cam), QStringLiteral("bd-tcam"));
             QCOMPARE(cam->geometry(), QRect(174 + 96 * i, 22, 96, 162));
             for (int k = 0; k < 4; ++k)
-                QCOMPARE(Part<StatusLamp>(view.get(), QStringLiteral("PortLamp%1_%2").arg(i).arg(k))->geometry(),
+                QCOMPARE(Child<StatusLamp>(view.get(), QStringLiteral("PortLamp%1_%2").arg(i).arg(k))->geometry(),
                          QRect(8, 16 + 40 * k, 11, 11));
         }
-        const auto battery = Part<QPushButton>(view.get(), "BatteryBtn");
+        const auto battery = Child<QPushButton>(view.get(), "BatteryBtn");
         QCOMPARE(battery->geometry(), QRect(168, 197, 90, 25));
         QCOMPARE(battery->text(), QStringLiteral("Battery"));
-        const auto firmware = Part<QPushButton>(view.get(), "FirmwareBtn");
+        const auto firmware = Child<QPushButton>(view.get(), "FirmwareBtn");
         QCOMPARE(firmware->geometry(), QRect(352, 197, 135, 25));
         QCOMPARE(firmware->text(), QStringLiteral("Firmware upgrade..."));
     }
@@ -141,8 +141,8 @@ private slots:
             QVERIFY(StartStatic(sim, twelveHub({camera({1, 1, 1, 1})})));
         TwPortWindow view(LoopbackHub(20, 31000007, "Crash C"));
         view.show();
-        const auto firmware = Part<QPushButton>(&view, "FirmwareBtn");
-        const auto battery = Part<QPushButton>(&view, "BatteryBtn");
+        const auto firmware = Child<QPushButton>(&view, "FirmwareBtn");
+        const auto battery = Child<QPushButton>(&view, "BatteryBtn");
         QCOMPARE(firmware->isVisibleTo(&view), production);
         QVERIFY(!battery->isVisibleTo(&view));
         if (!answers) {
@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(quint8(sent[ConfigBlock::GATE_TIME_BE + 1]), quint8(0x34));
 
         sim.clearRecords();
-        QTest::mouseClick(Part<QPushButton>(view.get(), "BaseBtn"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(view.get(), "BaseBtn"), Qt::LeftButton);
         QVERIFY(sim.waitForRecords(CMD_GET_BASE_INFO, 1));
     }
 
