@@ -67,7 +67,31 @@ BatteryCfg FillBatteryCfg(const HubDevice &hub, int slot)
     return r;
 }
 
-void ApplyBaseCfg(HubDevice &hub, const BaseCfg &r)
+BaseCfg FillMiniBaseCfg(const HubDevice &hub, const BaseInfo *baseInfo)
+{
+    BaseCfg r = FillBaseCfg(hub, int(hub.Identity().kind), baseInfo);
+    r[11] = qint32(hub.Identity().hubAddress);
+    r[12] = qint32(hub.Identity().hubMask);
+    return r;
+}
+
+HubCfg FillMiniHubCfg(const HubDevice &hub)
+{
+    HubCfg r = FillHubCfg(hub, 0);
+    r[2] = hub.GetCloneMode();
+    return r;
+}
+
+BaseCfg FillTwelveBaseCfg(const HubDevice &hub, const BaseInfo *baseInfo)
+{
+    BaseCfg r = FillBaseCfg(hub, int(hub.Identity().kind), baseInfo);
+    r[14] = hub.GetGateMode();
+    r[15] = hub.GetGateTime();
+    return r;
+}
+
+namespace {
+void applyBase(HubDevice &hub, const BaseCfg &r, bool lightModes)
 {
     hub.SetCloneMode(r[10]);
     hub.SetShockTrigger(r[5], r[6]);
@@ -77,7 +101,7 @@ void ApplyBaseCfg(HubDevice &hub, const BaseCfg &r)
     hub.SetBootOption(r[9]);
     // Light controllers follow the base: timing mode for the base's own clocks, sync mode
     // for an external signal.
-    if (r[1] != hub.GetTimingMode()) {
+    if (lightModes && r[1] != hub.GetTimingMode()) {
         for (int s = 0; s < StatusBlock::SLOT_COUNT; ++s) {
             if (hub.GetModuleType(s) == MODULE_LIGHT_CONTROLLER)
                 hub.SetLedSyncMode(s, r[1] < 5 ? 4 : 2);
@@ -96,6 +120,24 @@ void ApplyBaseCfg(HubDevice &hub, const BaseCfg &r)
         hub.SetGateTime(r[15]);
     }
 }
+} // namespace
+
+void ApplyBaseCfg(HubDevice &hub, const BaseCfg &r)
+{
+    applyBase(hub, r, true);
+}
+
+void ApplyMiniBaseCfg(HubDevice &hub, const BaseCfg &r)
+{
+    applyBase(hub, r, false);
+}
+
+void ApplyTwelveBaseCfg(HubDevice &hub, const BaseCfg &r)
+{
+    applyBase(hub, r, true);
+    hub.SetGateMode(r[14]);
+    hub.SetGateTime(r[15]);
+}
 
 void ApplyLEDCfg(HubDevice &hub, const LEDCfg &r)
 {
@@ -108,11 +150,12 @@ void ApplyLEDCfg(HubDevice &hub, const LEDCfg &r)
     hub.SetLedSyncMode(s, r[4]);
 }
 
-void ApplyBatteryCfg(HubDevice &hub, const BatteryCfg &r)
+bool ApplyBatteryCfg(HubDevice &hub, const BatteryCfg &r)
 {
     if (!validSlot(r[0]))
-        return;
+        return false;
     hub.SetBatteryMode(r[0], r[1]);
+    return true;
 }
 
 bool IsSharedCameraHub(const HubDevice &hub, int slot)
@@ -135,6 +178,41 @@ void ApplyTiming(HubDevice &hub, int n, const TimingRecord &record)
         if (i != n && (clone || IsSharedCameraHub(hub, i - 1)))
             hub.SetTimingRecord(i, &record);
     }
+}
+
+void ApplyClonedTiming(HubDevice &hub, int n, const TimingRecord &record, int lastIndex)
+{
+    if (n < 0 || n >= HubDevice::kTimingRecords)
+        return;
+    hub.SetTimingRecord(n, &record);
+    if (n == 0 || hub.GetCloneMode() == 0)
+        return;
+    for (int i = 1; i <= lastIndex && i < HubDevice::kTimingRecords; ++i) {
+        if (i != n)
+            hub.SetTimingRecord(i, &record);
+    }
+}
+
+TimingPulse MakeTimingPulse(HubDevice &hub)
+{
+    const int syncOut = hub.GetSyncOutMode();
+    const int mode = hub.GetTimingMode();
+    const int input = hub.GetSyncInput();
+    TimingPulse pulse;
+    if (mode < 5) {
+        hub.SetSyncOutMode(0);
+        hub.SetTimingMode(5);
+    } else {
+        hub.SetSyncOutMode(1);
+        hub.SetTimingMode(0);
+    }
+    hub.SetSyncInput(0);
+    pulse.away = hub.GetConfigBlock();
+    hub.SetSyncOutMode(syncOut);
+    hub.SetTimingMode(mode);
+    hub.SetSyncInput(input);
+    pulse.back = hub.GetConfigBlock();
+    return pulse;
 }
 
 } // namespace DialogRecords

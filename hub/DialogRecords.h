@@ -50,16 +50,39 @@ BaseCfg FillBaseCfg(const HubDevice &hub, int hubKind, const BaseInfo *baseInfo)
 HubCfg FillHubCfg(const HubDevice &hub, int slot);
 LEDCfg FillLEDCfg(const HubDevice &hub, int slot);
 BatteryCfg FillBatteryCfg(const HubDevice &hub, int slot);
+// A mini hub's base shows the hub's own address and mask in values 11 and 12, and its camera
+// controller (slot 0) gets the clone mode as value 2.
+BaseCfg FillMiniBaseCfg(const HubDevice &hub, const BaseInfo *baseInfo);
+HubCfg FillMiniHubCfg(const HubDevice &hub);
+// A twelve-port hub's base also carries the gate mode and gate time as values 14 and 15.
+BaseCfg FillTwelveBaseCfg(const HubDevice &hub, const BaseInfo *baseInfo);
 
 // Edited records back into the configuration block. A change of the sync source also moves
 // every light controller to the light mode that follows it; a twelve-port hub's record also
 // sets the gate. A slot out of range changes nothing.
 void ApplyBaseCfg(HubDevice &hub, const BaseCfg &r);
+// A mini hub has no light controller modes to move along; a twelve-port hub takes the gate.
+void ApplyMiniBaseCfg(HubDevice &hub, const BaseCfg &r);
+void ApplyTwelveBaseCfg(HubDevice &hub, const BaseCfg &r);
 void ApplyLEDCfg(HubDevice &hub, const LEDCfg &r);
-void ApplyBatteryCfg(HubDevice &hub, const BatteryCfg &r);
+// False when the slot is out of range and nothing changed.
+bool ApplyBatteryCfg(HubDevice &hub, const BatteryCfg &r);
 // A timing record edited for index n (0 base, 1 to 4 slots). Camera hubs that share one
 // timing, and every slot in clone mode, receive the same record; the base's never travels.
 void ApplyTiming(HubDevice &hub, int n, const TimingRecord &record);
+// The same for mini and twelve-port hubs: in clone mode a record edited for one camera goes to
+// every camera record from 1 to lastIndex (mini hubs 2, twelve-port hubs 4).
+void ApplyClonedTiming(HubDevice &hub, int n, const TimingRecord &record, int lastIndex);
+
+// The timing-mode pulse a mini hub gets when its view opens: the configuration with the
+// timing mode moved away (internal sources to external 5, external to internal 0, sync input
+// 0) and then the configuration with the three values set back. The device keeps the second.
+struct TimingPulse {
+    ConfigBlock away;
+    ConfigBlock back;
+};
+TimingPulse MakeTimingPulse(HubDevice &hub);
+
 // A camera hub whose revision says it shares its timing with the other shared ones.
 bool IsSharedCameraHub(const HubDevice &hub, int slot);
 

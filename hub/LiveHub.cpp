@@ -1,6 +1,7 @@
 #include "hub/LiveHub.h"
 
 #include "hub/HubRequests.h"
+#include "hub/ModuleStatus.h"
 
 #include <memory>
 
@@ -54,28 +55,45 @@ void LiveHub::RefreshNow()
     refreshThread.RefreshSoon();
 }
 
-// The first good status read is followed by the configuration and the timing records of the
-// base and of every occupied slot, in that order. Until all of them have arrived they are
-// asked for again after each good status read: an edit must never start from a block that
-// was not read.
+namespace {
+// A mini hub keeps timing records for its base, camera and aux/light controller only; other
+// hubs for the base and every occupied slot.
+bool timingToLoad(quint32 kind, const StatusBlock &status, int index)
+{
+    if (ModuleStatus::KindOf(kind) == ModuleStatus::HubKind::Mini)
+        return index <= 2;
+    return index == 0 || status.moduleType(index - 1) != MODULE_NONE;
+}
+} // namespace
+
+// The first good status read is followed by the configuration and the timing records the hub
+// keeps, in that order. Until all of them have arrived they are asked for again after each
+// good status read: an edit must never start from a block that was not read. Once they are
+// in, refreshes wait until the view has taken them, so that what the view asks in answer to
+// loaded() reaches the hub before the next status read.
 void LiveHub::RefreshInThread()
 {
     Reads r;
     r.status.clear();
     r.statusResult = HubCommands::ReadStatus(info, r.status);
+    const bool mini = ModuleStatus::KindOf(info.kind) == ModuleStatus::HubKind::Mini;
+    if (r.statusResult == 0 && mini)
+        ModuleStatus::PatchMiniStatus(r.status);
     if (r.statusResult == 0 && !loadedInThread) {
         r.attemptedLoad = true;
         r.config.clear();
         r.configRead = HubCommands::ReadConfig(info, r.config) == 0;
         bool allRead = r.configRead;
         for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
-            if (i > 0 && r.status.moduleType(i - 1) == MODULE_NONE)
+            if (!timingToLoad(info.kind, r.status, i))
                 continue;
             r.timing[i].clear();
             r.timingRead[i] = HubCommands::ReadTiming(info, i, r.timing[i]) == 0;
             allRead = allRead && r.timingRead[i];
         }
         r.loaded = loadedInThread = allRead;
+        if (r.loaded)
+            refreshThread.HoldRefreshes(true);
     }
     Deliver([this, r] { TakeReads(r); });
 }
@@ -129,6 +147,7 @@ void LiveHub::TakeReads(const Reads &r)
     if (r.loaded && !loadedInView) {
         loadedInView = true;
         emit loaded();
+        refreshThread.HoldRefreshes(false);
     }
     emit statusRead(true);
 }

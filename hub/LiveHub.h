@@ -32,7 +32,8 @@ public:
     ~LiveHub() override;
 
     // Opens the device and starts the refresh thread; the first refresh (status, then the
-    // configuration and timing records) runs as soon as the hub is active.
+    // configuration and timing records) runs as soon as the hub is active. A mini hub's
+    // status is kept as ModuleStatus::PatchMiniStatus makes it.
     void Open(const HubInfo &info, int refreshPeriodMs);
     // Refreshes run only while active: the view is shown.
     void SetActive(bool active);
@@ -66,7 +67,8 @@ public:
 signals:
     // After every status read; on success the device holds the new block.
     void statusRead(bool ok);
-    // The configuration and timing records are in the device; sent once.
+    // The configuration and timing records are in the device; sent once. Requests made in
+    // answer to it go to the hub before the next status read.
     void loaded();
     void respondingChanged(bool responding);
     void baseInfoRead(int result, const BaseInfo &info);

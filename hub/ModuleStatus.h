@@ -46,4 +46,56 @@ struct Rack
 
 Rack DecodeRack(const StatusBlock &status);
 
+// ---- mini hub -------------------------------------------------------------------------------
+
+// A mini hub's status as the views and dialogs work with it: byte 0 reads 100, slot 0 the
+// camera controller and slot 1 the aux/light controller, whatever the hub put there.
+void PatchMiniStatus(StatusBlock &status);
+
+// One battery bay of a mini hub (slot 2 or 3).
+struct MiniBattery
+{
+    bool present = false;  // the slot holds a top (22) or bottom (23) battery
+    bool top = false;      // its picture and text are the top bay's
+    int level = 0;         // percent
+    quint8 flags = 0;      // bit 0 battery on, bit 1 charger on, bits 2 to 6 conditions
+    QString text;          // "Enabled - 80%" as centred white bold rich text
+    Lamp gauge[5] = {Lamp::Gray, Lamp::Gray, Lamp::Gray, Lamp::Gray, Lamp::Gray};
+};
+
+struct Mini
+{
+    // Camera ports: which of states 1 and 2 means ready changed with base revision 2.
+    Lamp ports[4] = {Lamp::Gray, Lamp::Gray, Lamp::Gray, Lamp::Gray};
+    MiniBattery batteries[2];  // slots 2 and 3
+    int batteryCount = 0;      // batteries present
+};
+
+Mini DecodeMini(const StatusBlock &status);
+
+// The battery warnings of one mini hub view. Each is shown at most once per view, the
+// out-of-sync warning only once it has been counted on kOutOfSyncRefreshes refreshes.
+constexpr int kOutOfSyncRefreshes = 20;
+struct BatteryMarks
+{
+    quint8 shown = 0;    // flag bits of the warnings already shown
+    int outOfSync = 0;   // refreshes that counted towards the out-of-sync warning
+};
+// The warning (flag bit 2 to 6) to show for one battery's flags, or -1; marks it shown and
+// keeps the out-of-sync count.
+int NextBatteryWarning(quint8 flags, BatteryMarks &marks);
+QString BatteryWarningText(int bit);
+
+// ---- twelve-port hub ------------------------------------------------------------------------
+
+struct Twelve
+{
+    // Camera slots 0 to 2; a slot that holds no camera controller sets no lamp.
+    bool setsPorts[3] = {};
+    Lamp ports[3][4] = {};
+    bool battery = false;  // slot 3 holds a battery
+};
+
+Twelve DecodeTwelve(const StatusBlock &status);
+
 }  // namespace ModuleStatus

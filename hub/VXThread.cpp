@@ -53,6 +53,15 @@ void VXThread::RefreshSoon()
     Wake();
 }
 
+void VXThread::HoldRefreshes(bool hold)
+{
+    {
+        std::lock_guard<std::mutex> guard(jobLock);
+        held = hold;
+    }
+    Wake();
+}
+
 void VXThread::run()
 {
     using clock = std::chrono::steady_clock;
@@ -69,7 +78,7 @@ void VXThread::run()
             if (!jobs.empty()) {
                 job = std::move(jobs.front());
                 jobs.pop_front();
-            } else if (active) {
+            } else if (active && !held) {
                 if (dueNow || clock::now() >= next) {
                     refresh = true;
                     dueNow = false;

@@ -38,6 +38,8 @@ public:
     void Post(Job job);
     // Makes the next refresh due now.
     void RefreshSoon();
+    // While held, refreshes wait (a due one runs on release); posted jobs still run.
+    void HoldRefreshes(bool hold);
 
 signals:
     // Emitted in this thread at the start of every refresh.
@@ -54,5 +56,6 @@ private:
     mutable std::mutex jobLock; // guards the members below
     std::deque<Job> jobs;
     bool active = false;
+    bool held = false;
     bool dueNow = true;
 };

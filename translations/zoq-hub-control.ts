@@ -969,6 +969,40 @@ the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</so
         <source>No modules</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Enabled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Charger Halted! Battery temperature out of charging range.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Battery out of sync. Please follow steps below:
+ 1. Disconnect Power Supply.
+ 2. Disconnect battery.
+ 3. Reconnect battery.
+ 4. Turn Hub On and fully drain.
+ 5. Disconnect battery and wait 30 min.
+ 6. Reconnect battery and fully charge.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Battery is getting low. Please, connect power supply.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Battery is very low and cameras have been shut down. Please, wait for unit to cool down and restart Hub.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hub is in cool-down mode and will turn itself off when battery’s temperature is below charging limit.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>QBtnToolbar</name>
@@ -1130,6 +1164,17 @@ the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</so
     </message>
     <message>
         <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TwPortWindow</name>
+    <message>
+        <source>Battery</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware upgrade...</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

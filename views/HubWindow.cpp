@@ -1,9 +1,12 @@
 #include "views/HubWindow.h"
 
 #include "gui/Modal.h"
+#include "gui/QHubApplication.h"
+#include "hub/NetHelpers.h"
 
 #include <QDialog>
 #include <QHideEvent>
+#include <QIcon>
 #include <QLabel>
 
 namespace {
@@ -23,6 +26,12 @@ HubWindow::HubWindow(QWidget *parent) : QWidget(parent)
     connect(&live, &LiveHub::statusRead, this, &HubWindow::UpdateBanner);
     connect(&live, &LiveHub::respondingChanged, this, &HubWindow::UpdateBanner);
     connect(&live, &LiveHub::renamed, this, &HubWindow::OnRenamed);
+    connect(&live, &LiveHub::baseInfoRead, this, [this](int result, const BaseInfo &info) {
+        auto open = std::move(baseInfoWanted);
+        baseInfoWanted = nullptr;
+        if (open)
+            open(result == 0 ? &info : nullptr);
+    });
 }
 
 HubWindow::~HubWindow()
@@ -31,11 +40,35 @@ HubWindow::~HubWindow()
     disconnect(&live, nullptr, this, nullptr);
 }
 
-void HubWindow::OpenHub(const HubInfo &info)
+void HubWindow::OpenHub(const HubInfo &info, std::function<void()> showStatus, std::function<void()> showSilent)
 {
+    connect(&live, &LiveHub::statusRead, this, [showStatus](bool ok) {
+        if (ok)
+            showStatus();
+    });
+    connect(&live, &LiveHub::respondingChanged, this, [showSilent](bool responding) {
+        if (!responding)
+            showSilent();
+    });
     live.Open(info, refreshPeriodMs);
     live.SetActive(isVisible());
     UpdateBanner();
+}
+
+void HubWindow::InitWindow(const HubInfo &info, const QString &icon, const QSize &size)
+{
+    setWindowIcon(QIcon(icon));
+    setStyleSheet(QStringLiteral("font: normal %1pt \"Helvetica\"; ").arg(hubApp->windowFontPt));
+    setFixedSize(size);
+    setWindowTitle(QStringLiteral("%1 - %2").arg(info.nameText(), FormatSerial(info.serial)));
+}
+
+void HubWindow::RequestBaseInfo(std::function<void(const BaseInfo *)> open)
+{
+    if (baseInfoWanted)
+        return;
+    baseInfoWanted = std::move(open);
+    live.RequestBaseInfo();
 }
 
 int HubWindow::Rename(QString name)

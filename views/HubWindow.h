@@ -50,10 +50,16 @@ signals:
     void renamed(QString name, int result);
 
 protected:
-    // Opens the live hub; the view calls it once its widgets exist. The view follows the
-    // live hub's statusRead (arrange once, then show) and respondingChanged (gray when silent)
-    // through connections of its own, made after the base's so the banner is current first.
-    void OpenHub(const HubInfo &info);
+    // Opens the live hub; the view calls it once its widgets exist. After every good status
+    // read showStatus runs (the view arranges itself once, then shows the status), and
+    // showSilent when the hub stops answering; both after the banner is current.
+    void OpenHub(const HubInfo &info, std::function<void()> showStatus, std::function<void()> showSilent);
+    // What every chassis window shares: icon, font, fixed size and the title "name - serial".
+    void InitWindow(const HubInfo &info, const QString &icon, const QSize &size);
+
+    // The base dialog shows the base's PTP state: asks the hub for it and then calls open with
+    // the answer (null when the hub did not give one). A click while asking is not repeated.
+    void RequestBaseInfo(std::function<void(const BaseInfo *)> open);
 
     // Runs a module dialog modally and remembers it while it runs, so that status refreshes
     // reach it through update; kind is the module type, or 100 for the base.
@@ -82,5 +88,6 @@ private:
 
     QLabel *banner = nullptr;
     QString pendingRename;
+    std::function<void(const BaseInfo *)> baseInfoWanted;
     std::function<void()> openDialogUpdate;
 };

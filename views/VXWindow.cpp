@@ -8,33 +8,15 @@
 #include "dialogs/LEDCfgDialog.h"
 #include "hub/DialogRecords.h"
 #include "hub/ModuleStatus.h"
-#include "hub/NetHelpers.h"
+#include "views/ChassisParts.h"
 #include "views/StatusLamp.h"
 
 #include <QLabel>
 
 namespace {
-
 using Lamp = ModuleStatus::Lamp;
-
-QString moduleStyle(const char *picture)
-{
-    return QStringLiteral("QPushButton {background-color: transparent; background-image: url(:/res/%1.png); "
-                          "background-position: center center; background-repeat:no-repeat; border:none;}"
-                          "QPushButton:hover { border: 1px solid #FFAA34; border-radius: 3px; }")
-        .arg(QLatin1String(picture));
-}
-
-const QString whiteBold = QStringLiteral("QLabel {border: none; background: transparent; color: #fff; font-weight:bold; }");
-
-StatusLamp *makeLamp(QWidget *parent, const QString &name, QPoint at, QSize size)
-{
-    auto *lamp = new StatusLamp(parent);
-    lamp->setObjectName(name);
-    lamp->setGeometry(QRect(at, size));
-    return lamp;
-}
-
+using ChassisParts::MakeLamp;
+using ChassisParts::ModuleStyle;
 } // namespace
 
 VXWindow::VXWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(parent), info(hubInfo)
@@ -43,29 +25,19 @@ VXWindow::VXWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(parent),
     const QSize text = hubApp->FrameSize(22);
     const QSize lamp = hubApp->FrameSize(21);
 
-    setWindowIcon(QIcon(QStringLiteral(":/res/vx2.png")));
-    setStyleSheet(QStringLiteral("font: normal %1pt \"Helvetica\"; ").arg(hubApp->windowFontPt));
-    setFixedSize(frame.width(), frame.height() + text.height());
-
-    chassis = new QLabel(this);
+    InitWindow(hubInfo, QStringLiteral(":/res/vx2.png"), QSize(frame.width(), frame.height() + text.height()));
+    chassis = ChassisParts::MakeChassis(this, QStringLiteral("bkg"), QRect(QPoint(0, 0), frame));
     chassis->setObjectName(QStringLiteral("bkg"));
-    chassis->setGeometry(0, 0, frame.width(), frame.height());
-    chassis->setStyleSheet(QStringLiteral("QLabel {border-image: url(:/res/%1.png); background-position: center center; "
-                                          "background-repeat:no-repeat; }")
-                               .arg(QStringLiteral("bkg")));
-
-    setWindowTitle(QStringLiteral("%1 - %2").arg(hubInfo.nameText(), FormatSerial(hubInfo.serial)));
 
     // Buttons sit side by side from the base's corner; each slot starts where the last ended.
     const QPoint baseCorner(hubApp->ElementSize(8).width(), hubApp->ElementSize(8).height());
     int x = baseCorner.x();
     for (int p = 0; p < Positions; ++p) {
         const QSize size = hubApp->FrameSize(p == 0 ? 8 : 9);
-        QPushButtonNF *button = new QPushButtonNF(this);
-        button->setObjectName(QStringLiteral("ModuleBtn%1").arg(p));
+        QPushButtonNF *button =
+            ChassisParts::MakeModuleButton(this, QStringLiteral("ModuleBtn%1").arg(p), QRect(QPoint(x, baseCorner.y()), size),
+                                           p == 0 ? QStringLiteral("bd-base") : QStringLiteral("bd-cam-l"));
         button->hide();
-        button->setGeometry(x, baseCorner.y(), size.width(), size.height());
-        button->setStyleSheet(moduleStyle(p == 0 ? "bd-base" : "bd-cam-l"));
         connect(button, &QPushButton::clicked, this, &VXWindow::SlotConfig);
         moduleButtons[p] = button;
 
@@ -75,11 +47,11 @@ VXWindow::VXWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(parent),
         const int portTop = hubApp->ElementSize(13).height();
         const int portStep = hubApp->FrameSize(13).height();
 
-        statusLamps[p] = makeLamp(button, QStringLiteral("StatusLamp%1").arg(p), place, lamp);
-        secondLamps[p] = makeLamp(button, QStringLiteral("SecondLamp%1").arg(p), place, lamp);
+        statusLamps[p] = MakeLamp(button, QStringLiteral("StatusLamp%1").arg(p), place, lamp);
+        secondLamps[p] = MakeLamp(button, QStringLiteral("SecondLamp%1").arg(p), place, lamp);
         secondLamps[p]->hide();
         for (int k = 0; k < Ports; ++k) {
-            StatusLamp *port = makeLamp(button, QStringLiteral("PortLamp%1_%2").arg(p).arg(k),
+            StatusLamp *port = MakeLamp(button, QStringLiteral("PortLamp%1_%2").arg(p).arg(k),
                                         QPoint(place.x(), portTop + portStep * k), lamp);
             if (p == 0)
                 port->hide();
@@ -90,7 +62,7 @@ VXWindow::VXWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(parent),
         chargeLabels[p] = new QLabel(button);
         chargeLabels[p]->setObjectName(QStringLiteral("ChargeLbl%1").arg(p));
         chargeLabels[p]->setGeometry(0, hubApp->Scaled(chargeTop), text.width(), text.height());
-        chargeLabels[p]->setStyleSheet(whiteBold);
+        chargeLabels[p]->setStyleSheet(ChassisParts::WhiteBoldStyle());
         chargeLabels[p]->setAlignment(Qt::AlignCenter);
         chargeLabels[p]->hide();
 
@@ -98,31 +70,19 @@ VXWindow::VXWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(parent),
         statusTexts[p]->setObjectName(QStringLiteral("StatusText%1").arg(p));
         statusTexts[p]->setGeometry(x, frame.height(), text.width(), text.height());
         statusTexts[p]->setAlignment(Qt::AlignCenter);
-        statusTexts[p]->setStyleSheet(whiteBold);
+        statusTexts[p]->setStyleSheet(ChassisParts::WhiteBoldStyle());
 
         x += size.width();
     }
 
     moduleButtons[0]->show();
     const QSize basePlace = hubApp->ElementSize(10);
-    baseSecondLamp = makeLamp(moduleButtons[0], QStringLiteral("BaseSecondLamp"),
+    baseSecondLamp = MakeLamp(moduleButtons[0], QStringLiteral("BaseSecondLamp"),
                               QPoint(basePlace.width(), hubApp->ElementSize(11).height()), lamp);
 
     // The reads run in the refresh thread; the view arranges itself when the first status
     // arrives (and keeps asking while the hub is silent).
-    connect(&live, &LiveHub::baseInfoRead, this, [this](int result, const BaseInfo &baseInfo) {
-        baseInfoPending = false;
-        OpenBaseDialog(result == 0 ? &baseInfo : nullptr);
-    });
-    connect(&live, &LiveHub::statusRead, this, [this](bool ok) {
-        if (ok)
-            OnRefreshStatus();
-    });
-    connect(&live, &LiveHub::respondingChanged, this, [this](bool responding) {
-        if (!responding)
-            ShowSilent();
-    });
-    OpenHub(info);
+    OpenHub(info, [this] { OnRefreshStatus(); }, [this] { ShowSilent(); });
 }
 
 VXWindow::~VXWindow()
@@ -140,11 +100,11 @@ void VXWindow::ArrangeModules()
         button->hide();
         switch (Hub().GetModuleType(s)) {
         case MODULE_LUMO_CAMERA_HUB:
-            button->setStyleSheet(moduleStyle("bd-cam-l"));
+            button->setStyleSheet(ModuleStyle(QStringLiteral("bd-cam-l")));
             button->show();
             break;
         case MODULE_VIRA_CAMERA_HUB:
-            button->setStyleSheet(moduleStyle("bd-cam-v"));
+            button->setStyleSheet(ModuleStyle(QStringLiteral("bd-cam-v")));
             button->show();
             break;
         case MODULE_LIGHT_CONTROLLER: {
@@ -153,7 +113,7 @@ void VXWindow::ArrangeModules()
             const QSize place = hubApp->ElementSize(12);
             const int portTop = hubApp->ElementSize(14).height();
             const int portStep = hubApp->FrameSize(14).height();
-            button->setStyleSheet(moduleStyle("bd-led"));
+            button->setStyleSheet(ModuleStyle(QStringLiteral("bd-led")));
             statusLamps[p]->move(place.width(), place.height());
             secondLamps[p]->move(place.width(), hubApp->Scaled(90));
             secondLamps[p]->show();
@@ -163,7 +123,7 @@ void VXWindow::ArrangeModules()
             break;
         }
         case MODULE_MINI_SERVER:
-            button->setStyleSheet(moduleStyle("bd-svr"));
+            button->setStyleSheet(ModuleStyle(QStringLiteral("bd-svr")));
             button->show();
             break;
         case MODULE_RACK_BATTERY: {
@@ -171,7 +131,7 @@ void VXWindow::ArrangeModules()
             // status lamp on top.
             const QSize bottom = hubApp->ElementSize(15);
             const int step = lamp.height() + hubApp->Scaled(2);
-            button->setStyleSheet(moduleStyle("bd-bat"));
+            button->setStyleSheet(ModuleStyle(QStringLiteral("bd-bat")));
             for (int k = 0; k < Ports; ++k)
                 portLamps[p][k]->move(bottom.width(), bottom.height() - step * k);
             statusLamps[p]->move(bottom.width(), bottom.height() - step * Ports);
@@ -239,11 +199,7 @@ void VXWindow::SlotConfig()
     if (p == Positions || !CanConfigure())
         return;
     if (p == 0) {
-        // The base dialog shows the base's PTP state: ask the hub first, open on the answer.
-        if (!baseInfoPending) {
-            baseInfoPending = true;
-            live.RequestBaseInfo();
-        }
+        RequestBaseInfo([this](const BaseInfo *baseInfo) { OpenBaseDialog(baseInfo); });
         return;
     }
     const int s = p - 1;
@@ -326,11 +282,8 @@ void VXWindow::LEDConfiguration(void *pLED)
 
 void VXWindow::BatteryConfiguration(void *pBat)
 {
-    const BatteryCfg &r = *static_cast<const BatteryCfg *>(pBat);
-    if (r[0] < 0 || r[0] >= StatusBlock::SLOT_COUNT)
-        return;
-    DialogRecords::ApplyBatteryCfg(Hub(), r);
-    QueueConfig();
+    if (DialogRecords::ApplyBatteryCfg(Hub(), *static_cast<const BatteryCfg *>(pBat)))
+        QueueConfig();
 }
 
 void VXWindow::TimingConfiguration(int nSlot, void *pTCfg)

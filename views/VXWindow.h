@@ -46,5 +46,4 @@ private:
     StatusLamp *portLamps[Positions][Ports] = {};
     QLabel *chargeLabels[Positions] = {};
     StatusLamp *baseSecondLamp = nullptr;
-    bool baseInfoPending = false;
 };

@@ -1,12 +1,22 @@
 #include "views/ViewFactory.h"
 
+#include "hub/ModuleStatus.h"
+#include "views/MHWindow.h"
+#include "views/TwPortWindow.h"
 #include "views/VXWindow.h"
 
 namespace ViewFactory {
 
 HubView *Create(const HubInfo &record)
 {
-    // The rack hub view serves the mini and twelve-port hubs too until they have their own.
+    switch (ModuleStatus::KindOf(record.kind)) {
+    case ModuleStatus::HubKind::Mini:
+        return new MHWindow(record);
+    case ModuleStatus::HubKind::TwelvePort:
+        return new TwPortWindow(record);
+    case ModuleStatus::HubKind::Rack:
+        break;
+    }
     return new VXWindow(record);
 }
 

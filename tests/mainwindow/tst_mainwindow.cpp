@@ -895,6 +895,42 @@ private slots:
         HubWindow::SetRefreshPeriod(3000);
     }
 
+    // Each hub kind opens in a view of its own; a mini hub's battery warning reaches the
+    // operator as an error box over the main window.
+    void eachKindOpensInItsView()
+    {
+        QJsonObject mini = hub(3, "Mini B", 100, 12);
+        mini.insert("living", false);
+        mini.insert("modules", QJsonArray{20, 21, QJsonObject{{"type", 22}, {"level", 50}, {"flags", 0x04}}});
+        HubSim sim;
+        QVERIFY2(sim.start(hubSet({hub(2, "Rack A", 0, 1), mini, hub(4, "Crash C", 200, 20), hub(5, "Odd D", 300, 25)})),
+                 qPrintable(sim.output()));
+        MainWindow w;
+        w.show();
+        w.EnumerateDevices();
+        QVERIFY(settle(w));
+        QCOMPARE(w.Count(), 4);
+        ModalResponder modal;
+        QString text;
+        QImage icon;
+        modal.expectDialog([&](QDialog *d) {
+            if (auto *box = qobject_cast<QMessageBox *>(d)) {
+                text = box->text();
+                icon = box->iconPixmap().toImage();
+            }
+            return int(QMessageBox::Ok);
+        });
+        const QStringList classes{"VXWindow", "MHWindow", "TwPortWindow", "VXWindow"};
+        for (int i = 0; i < 4; ++i) {
+            clickTile(w, i);
+            QCOMPARE(QString::fromLatin1(w.View(i)->metaObject()->className()), classes[i]);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(modal.seen().size(), 1, 15000);
+        QCOMPARE(text, QStringLiteral("Charger Halted! Battery temperature out of charging range."));
+        QCOMPARE(icon, QPixmap(QStringLiteral(":/res/ico-err.png")).toImage());
+        QCOMPARE(modal.unexpected(), 0);
+    }
+
     void closingWithTwoViewsOpenEndsBoth()
     {
         HubSim sim;

@@ -157,6 +157,82 @@ private slots:
         QTEST(rack.baseSecond, "second");
     }
 
+    void batteryWarnings_data()
+    {
+        QTest::addColumn<QList<int>>("flags");    // one battery's flags, refresh by refresh
+        QTest::addColumn<QList<int>>("warnings"); // the warning bit each refresh shows, -1 none
+        const auto times = [](int n, int v) { return QVector<int>(n, v).toList(); };
+        const QList<int> nineteen = times(19, 0x08);
+        const QList<int> nothing19 = times(19, -1);
+        QTest::newRow("charger halted, then low, then silence")
+            << QList<int>{0x14, 0x14, 0x14, 0x14} << QList<int>{2, 4, -1, -1};
+        QTest::newRow("very low, cool-down") << QList<int>{0x60, 0x60, 0x60} << QList<int>{5, 6, -1};
+        QTest::newRow("out of sync on the 20th, once")
+            << nineteen + QList<int>{0x08, 0x08} << nothing19 + QList<int>{3, -1};
+        // No condition at all leaves the count alone; another condition without bit 3 resets it.
+        QTest::newRow("quiet refresh keeps the count")
+            << nineteen + QList<int>{0x03, 0x00, 0x08} << nothing19 + QList<int>{-1, -1, 3};
+        QTest::newRow("low resets the count")
+            << nineteen + QList<int>{0x10} + nineteen + QList<int>{0x08} << nothing19 + QList<int>{4} + nothing19 + QList<int>{3};
+        // A new warning comes first and that refresh does not count towards out of sync; one
+        // already shown lets it count.
+        QTest::newRow("charger halted while out of sync")
+            << times(21, 0x0C) << QList<int>{2} + nothing19 + QList<int>{3};
+    }
+
+    void batteryWarnings()
+    {
+        QFETCH(QList<int>, flags);
+        QFETCH(QList<int>, warnings);
+        ModuleStatus::BatteryMarks marks;
+        QList<int> got;
+        for (int f : flags)
+            got << ModuleStatus::NextBatteryWarning(quint8(f), marks);
+        QCOMPARE(got, warnings);
+        QCOMPARE(ModuleStatus::BatteryWarningText(2), QStringLiteral("Charger Halted! Battery temperature out of charging range."));
+        QCOMPARE(ModuleStatus::BatteryWarningText(6),
+                 QStringLiteral("Hub is in cool-down mode and will turn itself off when battery\u2019s temperature is below "
+                                "charging limit."));
+    }
+
+    // The mini hub's status as the views keep it, and the battery bays read from it.
+    void mini()
+    {
+        StatusBlock b = block({{MODULE_NONE}, {MODULE_LIGHT_CONTROLLER}, {MODULE_MINI_BOTTOM_BATTERY}, {MODULE_MINI_TOP_BATTERY}});
+        b.bytes[StatusBlock::slotOffset(2) + StatusBlock::MBAT_LEVEL] = 5;
+        b.bytes[StatusBlock::slotOffset(3) + StatusBlock::MBAT_LEVEL] = 100;
+        b.bytes[StatusBlock::slotOffset(3) + StatusBlock::MBAT_FLAGS] = 0x40;
+        ModuleStatus::PatchMiniStatus(b);
+        QCOMPARE(int(b.bytes[0]), 100);
+        QCOMPARE(int(b.moduleType(0)), int(MODULE_MINI_CAMERA));
+        QCOMPARE(int(b.moduleType(1)), int(MODULE_MINI_AUX_LIGHT));
+
+        const ModuleStatus::Mini mini = ModuleStatus::DecodeMini(b);
+        QCOMPARE(mini.batteryCount, 2);
+        const ModuleStatus::MiniBattery &bottom = mini.batteries[0];
+        const ModuleStatus::MiniBattery &top = mini.batteries[1];
+        QVERIFY(bottom.present && !bottom.top && top.present && top.top);
+        QCOMPARE(bottom.text, QStringLiteral("<p align=center><font color=white><b>Disabled - 5%</b></font></p>"));
+        QCOMPARE(top.text, QStringLiteral("<p align=center><font color=white><b>Enabled - 100%</b></font></p>"));
+        for (int g = 0; g < 5; ++g) {
+            QCOMPARE(bottom.gauge[g], Lamp::Gray);
+            QCOMPARE(top.gauge[g], Lamp::Green);
+        }
+    }
+
+    // Only slots 0 to 2 hold cameras; slot 3 holds the battery (type 31, or 6).
+    void twelve()
+    {
+        const ModuleStatus::Twelve cams =
+            ModuleStatus::DecodeTwelve(block({{MODULE_TWELVE_CAMERA, 0xFF, 0xE4}, {MODULE_NONE, 0xFF, 0xAA},
+                                              {MODULE_TWELVE_BATTERY, 0xFF, 0x55}, {MODULE_TWELVE_CAMERA, 0xFF, 0x55}}));
+        QVERIFY(cams.setsPorts[0] && !cams.setsPorts[1] && !cams.setsPorts[2]);
+        QCOMPARE(names(cams.ports[0]), QStringLiteral("gray green red gray"));
+        QVERIFY(!cams.battery);
+        QVERIFY(ModuleStatus::DecodeTwelve(block({{}, {}, {}, {MODULE_TWELVE_BATTERY}})).battery);
+        QVERIFY(ModuleStatus::DecodeTwelve(block({{}, {}, {}, {MODULE_RACK_BATTERY}})).battery);
+    }
+
     void hubKind()
     {
         using K = ModuleStatus::HubKind;

@@ -177,6 +177,26 @@ private slots:
         thread.Stop();
     }
 
+    // While held, requests still run but refreshes wait; the one that fell due comes on release.
+    void heldRefreshesWait()
+    {
+        RefreshLog log;
+        VXThread thread;
+        thread.SetTickMs(10); // a period of 160 ms
+        thread.SetRefreshWork(log.work());
+        thread.SetActive(true);
+        thread.HoldRefreshes(true);
+        thread.Start(3000);
+        std::atomic<bool> ran{false};
+        thread.Post([&] { ran = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(ran.load(), 5000);
+        QTest::qWait(400);
+        QCOMPARE(log.count(), 0);
+        thread.HoldRefreshes(false);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 1000);
+        thread.Stop();
+    }
+
     void stopsAtOnceAndRestarts()
     {
         RefreshLog log;

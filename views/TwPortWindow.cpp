@@ -1,0 +1,156 @@
+#include "views/TwPortWindow.h"
+
+#include "devicelist/QPushButtonNF.h"
+#include "gui/QHubApplication.h"
+#include "hub/DialogRecords.h"
+#include "hub/ModuleStatus.h"
+#include "views/ChassisParts.h"
+#include "views/StatusLamp.h"
+
+#include <QLabel>
+
+TwPortWindow::TwPortWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(parent), info(hubInfo)
+{
+    const int m = hubApp->Margin();
+    const QSize frame = hubApp->FrameSize(16);
+    const QSize base = hubApp->FrameSize(17);
+    const QSize camera = hubApp->FrameSize(18);
+    const QSize small = hubApp->FrameSize(19);
+    const QSize lamp = hubApp->FrameSize(21);
+
+    InitWindow(hubInfo, QStringLiteral(":/res/twp.png"), frame + QSize(2 * m, 2 * m));
+    chassis = ChassisParts::MakeChassis(this, QStringLiteral("bkg-12p"), QRect(QPoint(m, m), frame));
+    chassis->setObjectName(QStringLiteral("Chassis"));
+
+    baseButton = ChassisParts::MakeModuleButton(this, QStringLiteral("BaseBtn"), QRect(QPoint(m, m), base),
+                                                QStringLiteral("bd-tbase"));
+    connect(baseButton, &QPushButton::clicked, this, &TwPortWindow::BaseConfig);
+
+    // The two text buttons sit on the strip under the camera cage, in the program's button
+    // style with side padding narrow enough for "Firmware upgrade..." in 135 pixels.
+    const QPoint batteryAt(base.width() + 2 * m, base.height() - small.height() - 2 * m);
+    const QString narrow = QStringLiteral("QPushButton { padding: 2px 4px; }");
+    batteryButton = new QPushButtonNF(tr("Battery"), this);
+    batteryButton->setObjectName(QStringLiteral("BatteryBtn"));
+    batteryButton->setGeometry(QRect(batteryAt, small));
+    batteryButton->setStyleSheet(narrow);
+    batteryButton->hide();
+    connect(batteryButton, &QPushButton::clicked, this, &TwPortWindow::BatteryConfig);
+
+    firmwareButton = new QPushButtonNF(tr("Firmware upgrade..."), this);
+    firmwareButton->setObjectName(QStringLiteral("FirmwareBtn"));
+    firmwareButton->setGeometry(batteryAt.x() + m + 2 * small.width(), batteryAt.y(), small.width() * 3 / 2,
+                                small.height());
+    firmwareButton->setStyleSheet(narrow);
+    firmwareButton->setVisible(hubApp->productionMode);
+    connect(firmwareButton, &QPushButton::clicked, this, &TwPortWindow::FirmwareUpgrade);
+
+    const QSize firstCamera = hubApp->ElementSize(18);
+    const QSize firstPort = hubApp->ElementSize(20);
+    const int portStep = hubApp->FrameSize(20).height();
+    for (int i = 0; i < Cameras; ++i) {
+        const QPoint at(firstCamera.width() + m + camera.width() * i, firstCamera.height() + m);
+        cameraButtons[i] = ChassisParts::MakeModuleButton(this, QStringLiteral("CameraBtn%1").arg(i), QRect(at, camera),
+                                                          QStringLiteral("bd-tcam"));
+        connect(cameraButtons[i], &QPushButton::clicked, this, [this, i] { CameraConfig(i); });
+        for (int k = 0; k < Ports; ++k)
+            portLamps[i][k] = ChassisParts::MakeLamp(cameraButtons[i], QStringLiteral("PortLamp%1_%2").arg(i).arg(k),
+                                                     QPoint(firstPort.width(), firstPort.height() + portStep * k), lamp);
+    }
+
+    OpenHub(info, [this] { OnRefreshStatus(); }, [this] { ShowSilent(); });
+}
+
+void TwPortWindow::OnRefreshStatus()
+{
+    // The battery button is decided by the first good read and stays.
+    if (!layoutDone) {
+        layoutDone = true;
+        if (ModuleStatus::DecodeTwelve(Hub().GetStatusBlock()).battery)
+            batteryButton->show();
+    }
+    ShowPorts();
+    UpdateOpenDialog();
+}
+
+void TwPortWindow::ShowPorts()
+{
+    const ModuleStatus::Twelve twelve = ModuleStatus::DecodeTwelve(Hub().GetStatusBlock());
+    for (int i = 0; i < Cameras; ++i) {
+        if (!twelve.setsPorts[i])
+            continue;
+        for (int k = 0; k < Ports; ++k)
+            portLamps[i][k]->setColour(twelve.ports[i][k]);
+    }
+}
+
+void TwPortWindow::ShowSilent()
+{
+    // Nothing on screen may pass for the state of a hub that does not answer.
+    for (auto &camera : portLamps)
+        for (StatusLamp *port : camera)
+            port->setColour(ModuleStatus::Lamp::Gray);
+}
+
+// The module dialogs take their records by value and run through RunDialog(); a dialog that
+// is not part of the program yet leaves its module's click without a window.
+void TwPortWindow::BaseConfig()
+{
+    if (!CanConfigure())
+        return;
+    RequestBaseInfo([this](const BaseInfo *baseInfo) { OpenBaseDialog(baseInfo); });
+}
+
+void TwPortWindow::OpenBaseDialog(const BaseInfo *baseInfo)
+{
+    BaseCfg cfg = DialogRecords::FillTwelveBaseCfg(Hub(), baseInfo);
+    TimingRecord timing;
+    Hub().GetTimingRecord(0, &timing);
+    Q_UNUSED(cfg)
+    Q_UNUSED(timing)
+}
+
+void TwPortWindow::CameraConfig(int index)
+{
+    if (index < 0 || index >= Cameras || !CanConfigure())
+        return;
+    HubCfg cfg = DialogRecords::FillHubCfg(Hub(), index);
+    TimingRecord timing;
+    Hub().GetTimingRecord(index + 1, &timing);
+    Q_UNUSED(cfg)
+    Q_UNUSED(timing)
+}
+
+void TwPortWindow::BatteryConfig()
+{
+    if (!CanConfigure())
+        return;
+    BatteryCfg cfg = DialogRecords::FillBatteryCfg(Hub(), 3);
+    Q_UNUSED(cfg)
+}
+
+void TwPortWindow::FirmwareUpgrade()
+{
+    // The firmware upload dialog takes the hub from here once it is part of the program; it
+    // runs outside the open-dialog bookkeeping, since it shows no module status.
+}
+
+void TwPortWindow::BaseConfiguration(void *pBase)
+{
+    DialogRecords::ApplyTwelveBaseCfg(Hub(), *static_cast<const BaseCfg *>(pBase));
+    QueueConfig();
+}
+
+void TwPortWindow::TimingConfiguration(int nSlot, void *pTCfg)
+{
+    if (nSlot < 0 || nSlot >= HubDevice::kTimingRecords)
+        return;
+    DialogRecords::ApplyClonedTiming(Hub(), nSlot, *static_cast<const TimingRecord *>(pTCfg), 4);
+    QueueTiming();
+}
+
+void TwPortWindow::BatteryConfiguration(void *pBat)
+{
+    if (DialogRecords::ApplyBatteryCfg(Hub(), *static_cast<const BatteryCfg *>(pBat)))
+        QueueConfig();
+}
