@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QStringList>
+
+class CliContext;
+
+// The commands that change a hub's settings as the program's dialogs do: set-timing and
+// rename. Each reads back what it wrote.
+class EditCommands
+{
+    Q_DECLARE_TR_FUNCTIONS(EditCommands)
+public:
+    static int SetTiming(CliContext &ctx, const QStringList &args);
+    static int Rename(CliContext &ctx, const QStringList &args);
+    // 1 to 63 characters a hub can store and report; empty when name is fine.
+    static QString NameProblem(const QString &name);
+};
