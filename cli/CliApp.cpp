@@ -144,15 +144,21 @@ int CliApp::Run(const QStringList &arguments)
     if (parser.isSet(adapterOpt)) {
         const QString adapter = parser.value(adapterOpt);
         quint32 address = 0;
-        if (!CliContext::ParseAddress(adapter, &address) && !NetworkCmd::FindAdapter(adapter, &address, nullptr)) {
-            QStringList known;
-            AdapterInfo table[32];
-            const int n = NetworkCmd::GetAdapters(table, 32);
-            for (int i = 0; i < n; ++i)
-                known << QStringLiteral("%1 (%2)").arg(table[i].name, FormatIPv4(table[i].address));
-            return CliContext::Fail(ExitBadArgument,
-                                    tr("no adapter named %1; adapters: %2").arg(adapter, known.join(QStringLiteral(", "))));
+        bool found = false;
+        QStringList known;
+        AdapterInfo table[32];
+        const int n = NetworkCmd::GetAdapters(table, 32);
+        const bool byAddress = CliContext::ParseAddress(adapter, &address);
+        for (int i = 0; i < n; ++i) {
+            known << QStringLiteral("%1 (%2)").arg(table[i].name, FormatIPv4(table[i].address));
+            if (byAddress ? table[i].address == address : table[i].name.compare(adapter, Qt::CaseInsensitive) == 0) {
+                found = true;
+                address = table[i].address;
+            }
         }
+        if (!found)
+            return CliContext::Fail(ExitBadArgument,
+                                    tr("no adapter %1; adapters: %2").arg(adapter, known.join(QStringLiteral(", "))));
         // an adapter without an address sends nothing, as in the program
         ctx.adapter = address;
     }
