@@ -29,25 +29,23 @@ int BackupCommands::ReadBlocks(HubSession &session, HubSetup *setup)
 
 int BackupCommands::Backup(CliContext &ctx, const QStringList &args)
 {
-    const QString path = args.value(1);
-    HubTarget target;
     // the name is part of the setup: the hub must say it
-    int rc = HubTarget::Resolve(ctx, args.value(0), true, &target);
-    if (rc != ExitOk)
-        return rc;
+    return HubSession::WithStatus(ctx, args.value(0), true,
+                                  [&args](HubSession &session) { return Save(session, args.value(1)); });
+}
+
+int BackupCommands::Save(HubSession &session, const QString &path)
+{
+    const HubTarget &target = session.Target();
     HubSetup setup;
     setup.source = target.info;
     setup.hasName = target.nameValid;
     setup.name = target.nameValid ? target.info.nameText() : QString();
-    {
-        HubSession session(ctx, target);
-        if ((rc = session.ReadStatus()) != ExitOk)
-            return rc;
-        for (int s = 0; s < StatusBlock::SLOT_COUNT; ++s)
-            setup.moduleTypes[s] = quint8(session.Device().GetModuleType(s));
-        if ((rc = ReadBlocks(session, &setup)) != ExitOk)
-            return rc;
-    }
+    for (int s = 0; s < StatusBlock::SLOT_COUNT; ++s)
+        setup.moduleTypes[s] = quint8(session.Device().GetModuleType(s));
+    const int rc = ReadBlocks(session, &setup);
+    if (rc != ExitOk)
+        return rc;
     const QByteArray json = setup.ToJson();
     if (path == QLatin1String("-")) {
         std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
@@ -75,15 +73,16 @@ int BackupCommands::Restore(CliContext &ctx, const QStringList &args)
     if (!HubSetup::FromJson(json, &setup, &error))
         return CliContext::Fail(ExitBadArgument, tr("%1 is not a hub setup: %2").arg(path, error));
 
-    HubTarget target;
-    int rc = HubTarget::Resolve(ctx, args.value(0), true, &target);
-    if (rc != ExitOk)
-        return rc;
-    HubSession session(ctx, target);
-    HubDevice &device = session.Device();
-    if ((rc = session.ReadStatus()) != ExitOk)
-        return rc;
+    return HubSession::WithStatus(ctx, args.value(0), true, [&ctx, &setup, &path](HubSession &session) {
+        return Write(ctx, session, setup, path);
+    });
+}
 
+int BackupCommands::Write(CliContext &ctx, HubSession &session, const HubSetup &setup, const QString &path)
+{
+    const HubTarget &target = session.Target();
+    HubDevice &device = session.Device();
+    int rc = ExitOk;
     // A configuration is laid out by hub kind and by the module in each slot: another layout
     // would turn its bits into other settings.
     if (setup.source.kind != target.info.kind && !ctx.force)

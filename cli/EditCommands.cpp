@@ -76,15 +76,18 @@ int EditCommands::SetTiming(CliContext &ctx, const QStringList &args)
     if (ctx.hasPeriod && (ctx.periodNs < kMinPeriodNs || ctx.periodNs > kMaxPeriodNs))
         return CliContext::Fail(ExitBadArgument, tr("--period must be %1 to %2 ns (250 kHz to 2 Hz)").arg(kMinPeriodNs).arg(kMaxPeriodNs));
 
-    HubTarget target;
-    int rc = HubTarget::Resolve(ctx, args.value(0), false, &target);
-    if (rc != ExitOk)
-        return rc;
-    HubSession session(ctx, target);
+    return HubSession::WithStatus(ctx, args.value(0), false,
+                                  [&ctx, index](HubSession &session) { return SetTimingOn(ctx, session, index); });
+}
+
+int EditCommands::SetTimingOn(CliContext &ctx, HubSession &session, int index)
+{
+    const int c = ctx.channel;
     HubDevice &device = session.Device();
     // Which records follow this one (clone mode, shared camera hubs) depends on the modules
     // and the configuration, as in the program.
-    if ((rc = session.ReadStatus()) != ExitOk || (rc = session.ReadConfig()) != ExitOk)
+    int rc = session.ReadConfig();
+    if (rc != ExitOk)
         return rc;
     if (index > 0 && !ctx.force) {
         if (device.GetModuleType(index - 1) == MODULE_NONE)

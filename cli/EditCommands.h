@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class CliContext;
+class HubSession;
 
 // The commands that change a hub's settings as the program's dialogs do: set-timing and
 // rename. Each reads back what it wrote.
@@ -15,4 +16,8 @@ public:
     static int Rename(CliContext &ctx, const QStringList &args);
     // 1 to 63 characters a hub can store and report; empty when name is fine.
     static QString NameProblem(const QString &name);
+
+private:
+    // set-timing once the values are checked and the hub's status is read
+    static int SetTimingOn(CliContext &ctx, HubSession &session, int index);
 };

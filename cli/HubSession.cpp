@@ -16,6 +16,19 @@ HubSession::~HubSession()
     device.Close();
 }
 
+int HubSession::WithStatus(CliContext &ctx, const QString &hub, bool identify,
+                           const std::function<int(HubSession &)> &body)
+{
+    HubTarget target;
+    int rc = HubTarget::Resolve(ctx, hub, identify, &target);
+    if (rc != ExitOk)
+        return rc;
+    HubSession session(ctx, target);
+    if ((rc = session.ReadStatus()) != ExitOk)
+        return rc;
+    return body(session);
+}
+
 int HubSession::Run(const std::function<int()> &request, const QString &what)
 {
     ctx.Begin();

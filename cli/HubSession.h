@@ -23,6 +23,12 @@ public:
     HubSession(const HubSession &) = delete;
     HubSession &operator=(const HubSession &) = delete;
 
+    // Finds the hub named on the command line (identify: from its own reply, see HubTarget),
+    // opens it and reads its status, then runs body. Returns the first failure's exit code,
+    // else body's.
+    static int WithStatus(CliContext &ctx, const QString &hub, bool identify,
+                          const std::function<int(HubSession &)> &body);
+
     HubDevice &Device() { return device; }
     const HubTarget &Target() const { return target; }
 

@@ -77,59 +77,54 @@ int ReadCommands::Discover(CliContext &ctx, const QStringList &)
 
 int ReadCommands::Status(CliContext &ctx, const QStringList &args)
 {
-    HubTarget target;
-    int rc = HubTarget::Resolve(ctx, args.value(0), false, &target);
-    if (rc != ExitOk)
-        return rc;
-    HubSession session(ctx, target);
-    if ((rc = session.ReadStatus()) != ExitOk)
-        return rc;
-    const StatusReport report(target.info.kind, session.Device().GetStatusBlock());
-    if (ctx.json) {
-        QJsonObject o = report.ToJson();
-        o.insert(QStringLiteral("hub"), target.ToJson());
-        CliContext::PrintJson(o);
-    } else {
-        CliContext::Print(target.Describe() + QLatin1Char('\n') + report.ToText());
-    }
-    return ExitOk;
+    return HubSession::WithStatus(ctx, args.value(0), false, [&ctx](HubSession &session) {
+        const HubTarget &target = session.Target();
+        const StatusReport report(target.info.kind, session.Device().GetStatusBlock());
+        if (ctx.json) {
+            QJsonObject o = report.ToJson();
+            o.insert(QStringLiteral("hub"), target.ToJson());
+            CliContext::PrintJson(o);
+        } else {
+            CliContext::Print(target.Describe() + QLatin1Char('\n') + report.ToText());
+        }
+        return int(ExitOk);
+    });
 }
 
 int ReadCommands::Config(CliContext &ctx, const QStringList &args)
 {
-    HubTarget target;
-    int rc = HubTarget::Resolve(ctx, args.value(0), false, &target);
-    if (rc != ExitOk)
-        return rc;
-    HubSession session(ctx, target);
     // the slot sections are laid out by the modules the status names
-    if ((rc = session.ReadStatus()) != ExitOk || (rc = session.ReadConfig()) != ExitOk)
-        return rc;
-    const ConfigFields fields = ConfigFields::Decode(session.Device());
-    const ConfigBlock &block = session.Device().GetConfigBlock();
-    if (ctx.json) {
-        QJsonObject o = fields.ToJson();
-        o.insert(QStringLiteral("hub"), target.ToJson());
-        o.insert(QStringLiteral("bytes"),
-                 QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(block.bytes), CONFIG_BLOCK_SIZE).toHex(' ')));
-        CliContext::PrintJson(o);
-        return ExitOk;
-    }
-    QVector<QStringList> rows;
-    for (const ConfigFields::Field &f : fields.Base())
-        rows.append({f.label, f.text.isEmpty() ? QString::number(f.value) : f.text});
-    QStringList lines{target.Describe(), table(rows)};
-    for (const ConfigFields::Slot &s : fields.Sections()) {
-        const QString module = s.moduleType == MODULE_NONE ? tr("empty") : ModuleTypeName(s.moduleType);
-        QStringList parts;
-        for (const ConfigFields::Field &f : s.fields)
-            parts << tr("%1 %2").arg(f.label.toLower(), f.text.isEmpty() ? QString::number(f.value) : f.text);
-        if (parts.isEmpty())
-            parts << tr("bytes %1").arg(QString::fromLatin1(s.bytes.toHex(' ')));
-        lines << tr("Slot %1 (%2): %3").arg(QLatin1Char('A' + s.slot)).arg(module, parts.join(QStringLiteral(", ")));
-    }
-    CliContext::Print(lines.join(QLatin1Char('\n')));
-    return ExitOk;
+    return HubSession::WithStatus(ctx, args.value(0), false, [&ctx](HubSession &session) {
+        const int rc = session.ReadConfig();
+        if (rc != ExitOk)
+            return rc;
+        const HubTarget &target = session.Target();
+        const ConfigFields fields = ConfigFields::Decode(session.Device());
+        const ConfigBlock &block = session.Device().GetConfigBlock();
+        if (ctx.json) {
+            QJsonObject o = fields.ToJson();
+            o.insert(QStringLiteral("hub"), target.ToJson());
+            o.insert(QStringLiteral("bytes"),
+                     QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(block.bytes), CONFIG_BLOCK_SIZE).toHex(' ')));
+            CliContext::PrintJson(o);
+            return int(ExitOk);
+        }
+        QVector<QStringList> rows;
+        for (const ConfigFields::Field &f : fields.Base())
+            rows.append({f.label, f.text.isEmpty() ? QString::number(f.value) : f.text});
+        QStringList lines{target.Describe(), table(rows)};
+        for (const ConfigFields::Slot &s : fields.Sections()) {
+            const QString module = s.moduleType == MODULE_NONE ? tr("empty") : ModuleTypeName(s.moduleType);
+            QStringList parts;
+            for (const ConfigFields::Field &f : s.fields)
+                parts << tr("%1 %2").arg(f.label.toLower(), f.text.isEmpty() ? QString::number(f.value) : f.text);
+            if (parts.isEmpty())
+                parts << tr("bytes %1").arg(QString::fromLatin1(s.bytes.toHex(' ')));
+            lines << tr("Slot %1 (%2): %3").arg(QLatin1Char('A' + s.slot)).arg(module, parts.join(QStringLiteral(", ")));
+        }
+        CliContext::Print(lines.join(QLatin1Char('\n')));
+        return int(ExitOk);
+    });
 }
 
 int ReadCommands::Timing(CliContext &ctx, const QStringList &args)
@@ -141,27 +136,24 @@ int ReadCommands::Timing(CliContext &ctx, const QStringList &args)
         if (!ok || first < 0 || first >= TIMING_RECORD_COUNT)
             return CliContext::Fail(ExitBadArgument, tr("INDEX must be 0 (the base) to 4 (slot D), not %1").arg(args[1]));
     }
-    HubTarget target;
-    int rc = HubTarget::Resolve(ctx, args.value(0), false, &target);
-    if (rc != ExitOk)
-        return rc;
-    HubSession session(ctx, target);
-    if ((rc = session.ReadStatus()) != ExitOk)
-        return rc;
-    QJsonArray records;
-    QStringList lines{target.Describe()};
-    for (int i = first; i <= last; ++i) {
-        if ((rc = session.ReadTiming(i)) != ExitOk)
-            return rc;
-        TimingRecord record;
-        session.Device().GetTimingRecord(i, &record);
-        const int type = i > 0 ? session.Device().GetModuleType(i - 1) : MODULE_NONE;
-        records.append(TimingReport::ToJson(i, record, type));
-        lines << TimingReport::ToText(i, record, type);
-    }
-    if (ctx.json)
-        CliContext::PrintJson(QJsonObject{{QStringLiteral("hub"), target.ToJson()}, {QStringLiteral("records"), records}});
-    else
-        CliContext::Print(lines.join(QLatin1Char('\n')));
-    return ExitOk;
+    return HubSession::WithStatus(ctx, args.value(0), false, [&ctx, first, last](HubSession &session) {
+        QJsonArray records;
+        QStringList lines{session.Target().Describe()};
+        for (int i = first; i <= last; ++i) {
+            const int rc = session.ReadTiming(i);
+            if (rc != ExitOk)
+                return rc;
+            TimingRecord record;
+            session.Device().GetTimingRecord(i, &record);
+            const int type = i > 0 ? session.Device().GetModuleType(i - 1) : MODULE_NONE;
+            records.append(TimingReport::ToJson(i, record, type));
+            lines << TimingReport::ToText(i, record, type);
+        }
+        if (ctx.json)
+            CliContext::PrintJson(QJsonObject{{QStringLiteral("hub"), session.Target().ToJson()},
+                                              {QStringLiteral("records"), records}});
+        else
+            CliContext::Print(lines.join(QLatin1Char('\n')));
+        return int(ExitOk);
+    });
 }
