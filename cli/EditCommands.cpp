@@ -9,6 +9,7 @@
 #include "hub/DialogRecords.h"
 #include "hub/HubCommands.h"
 #include "hub/HubMath.h"
+#include "hub/HubSetup.h"
 #include "hub/NetHelpers.h"
 
 #include <cstring>
@@ -30,21 +31,6 @@ QString nearest(qint64 ns)
 }
 
 }  // namespace
-
-QString EditCommands::NameProblem(const QString &name)
-{
-    if (name.isEmpty() || name.size() > HubInfo::NAME_SIZE - 1)
-        return tr("a hub name has 1 to %1 characters").arg(HubInfo::NAME_SIZE - 1);
-    // a hub reports its name only when the first character is printable ASCII
-    if (name[0].unicode() < 0x20 || name[0].unicode() > 0x7E)
-        return tr("a hub name must start with a printable ASCII character");
-    for (const QChar c : name) {
-        const ushort u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0xFF)
-            return tr("a hub stores Latin-1 letters only, not \"%1\"").arg(c);
-    }
-    return QString();
-}
 
 int EditCommands::SetTiming(CliContext &ctx, const QStringList &args)
 {
@@ -168,7 +154,7 @@ int EditCommands::SetTimingOn(CliContext &ctx, HubSession &session, int index)
 int EditCommands::Rename(CliContext &ctx, const QStringList &args)
 {
     const QString name = args.value(1);
-    const QString problem = NameProblem(name);
+    const QString problem = HubSetup::NameProblem(name);
     if (!problem.isEmpty())
         return CliContext::Fail(ExitBadArgument, problem);
     HubTarget target;

@@ -14,8 +14,6 @@ class EditCommands
 public:
     static int SetTiming(CliContext &ctx, const QStringList &args);
     static int Rename(CliContext &ctx, const QStringList &args);
-    // 1 to 63 characters a hub can store and report; empty when name is fine.
-    static QString NameProblem(const QString &name);
 
 private:
     // set-timing once the values are checked and the hub's status is read

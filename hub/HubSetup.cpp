@@ -105,6 +105,21 @@ HubSetup::HubSetup()
     }
 }
 
+QString HubSetup::NameProblem(const QString &name)
+{
+    if (name.isEmpty() || name.size() > HubInfo::NAME_SIZE - 1)
+        return tr("a hub name has 1 to %1 characters").arg(HubInfo::NAME_SIZE - 1);
+    // a hub reports its name only when the first character is printable ASCII
+    if (name[0].unicode() < 0x20 || name[0].unicode() > 0x7E)
+        return tr("a hub name must start with a printable ASCII character");
+    for (const QChar c : name) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0xFF)
+            return tr("a hub stores Latin-1 letters only, not \"%1\"").arg(c);
+    }
+    return QString();
+}
+
 QString HubSetup::KindName(quint32 kind)
 {
     switch (ModuleStatus::KindOf(kind)) {
@@ -215,12 +230,11 @@ bool HubSetup::FromJson(const QByteArray &json, HubSetup *out, QString *error)
     const QJsonValue name = root.value(QStringLiteral("name"));
     if (!name.isNull()) {
         const QString text = name.toString();
-        if (!name.isString() || text.isEmpty() || text.size() > HubInfo::NAME_SIZE - 1)
-            return fail(QStringLiteral("name"), tr("must be null or a text of 1 to %1 characters").arg(HubInfo::NAME_SIZE - 1));
-        for (const QChar c : text) {
-            if (c.unicode() > 0xFF || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
-                return fail(QStringLiteral("name"), tr("holds a character a hub cannot store"));
-        }
+        if (!name.isString())
+            return fail(QStringLiteral("name"), tr("must be null or a text"));
+        const QString problem = NameProblem(text);
+        if (!problem.isEmpty())
+            return fail(QStringLiteral("name"), problem);
         s.hasName = true;
         s.name = text;
     }

@@ -34,6 +34,9 @@ public:
     // "timing[2].channels[0].periodNs: not a multiple of 100".
     static bool FromJson(const QByteArray &json, HubSetup *out, QString *error);
 
+    // Why a hub could not store and report name whole (1 to 63 Latin-1 characters, the first
+    // printable ASCII); empty when it can.
+    static QString NameProblem(const QString &name);
     // "rack hub", "mini hub" or "twelve-port hub".
     static QString KindName(quint32 kind);
 };
