@@ -105,6 +105,11 @@ bool QHubApplication::ParseProductionMode(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "main", "Finds the camera synchronisation hubs on the network, shows their modules live and configures them."));
+    // --help and --version end the program before any window opens
+    parser.addHelpOption();
+    parser.addVersionOption();
     QCommandLineOption production(QStringLiteral("p"), QCoreApplication::translate("main", "Enable production mode."));
     parser.addOption(production);
     parser.process(arguments);

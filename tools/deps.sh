@@ -1,9 +1,12 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing need, when missing.
-# fonts-liberation2 gives "Helvetica" the metrics the window layouts were sized for.
+# fonts-liberation2 gives "Helvetica" the metrics the window layouts were sized for;
+# dpkg-dev computes the Debian package's dependencies, tshark runs the protocol dissector,
+# qttools5-dev-tools keeps the translation template current.
 set -e
-PKGS="cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools qttools5-dev-tools libqt5svg5-dev libcurl4-openssl-dev \
-      xvfb xauth fonts-dejavu-core fonts-liberation2 iproute2 util-linux python3 python3-pyftpdlib"
+PKGS="cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools qttools5-dev-tools libqt5svg5-dev \
+      libcurl4-openssl-dev xvfb xauth fonts-dejavu-core fonts-liberation2 iproute2 util-linux python3 \
+      python3-pyftpdlib dpkg-dev tshark"
 missing=""
 for p in $PKGS; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -13,4 +16,7 @@ echo "Installing:$missing"
 SUDO=""
 [ "$(id -u)" = 0 ] || SUDO="sudo"
 $SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+# tshark's install asks whether ordinary users may capture: no (the tests capture as root of
+# their own network namespace)
+echo "wireshark-common wireshark-common/install-setuid boolean false" | $SUDO debconf-set-selections
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing

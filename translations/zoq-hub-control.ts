@@ -480,6 +480,216 @@ Backup</source>
     </message>
 </context>
 <context>
+    <name>ConfigFields</name>
+    <message>
+        <source>on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Internal Clock</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GPS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IRIG</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IEEE-1588 Slave</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>External 1 PPS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>External sync, Edge High</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>External sync, Edge Low</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>External sync, Pulse High</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>External sync, Pulse Low</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Main Sync In</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slot A Sync Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slot B Sync Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slot C Sync Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Continuous</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dimming</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sync</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sync Max</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Timing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On From Level change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ON when Level is low</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ON From Trigger</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ON While Trigger</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>14 V Backup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>14V and 48V Backup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Timing mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>External sync input</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Main sync-out mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Configurable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fixed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PTP time source</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shock trigger</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shock threshold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shock maximum duration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Boot option</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read from Flash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clone mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Motion trigger</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gate mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gate time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use base timing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gate bit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Backup mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareImage</name>
+    <message>
+        <source>cannot read the firmware file %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the firmware file %1 is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the firmware file %1 is larger than %2 blocks of %3 bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>FtpLoginDialog</name>
     <message>
         <source>FTP login</source>
@@ -708,6 +918,93 @@ Timing Configuration is Disabled</source>
     </message>
     <message>
         <source>Bottom Battery</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HubSetup</name>
+    <message>
+        <source>a hub name has 1 to %1 characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a hub name must start with a printable ASCII character</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a hub stores Latin-1 letters only, not &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>mini hub</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>twelve-port hub</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>rack hub</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a JSON object</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be a number from 0 to 255</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must list %1 slots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be null or a text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be %1 lines</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be %1 bytes as two hexadecimal digits each</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must hold %1 records</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must hold %1 channels</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must hold %1 numbers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must hold %1 presets</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>must be a whole number of nanoseconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a multiple of 100</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>does not match configuration.bytes (the bytes are written to the hub: edit them, or remove the fields)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1224,6 +1521,10 @@ the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</so
     <name>main</name>
     <message>
         <source>Enable production mode.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Finds the camera synchronisation hubs on the network, shows their modules live and configures them.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

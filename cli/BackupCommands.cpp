@@ -1,0 +1,147 @@
+#include "BackupCommands.h"
+
+#include "CliContext.h"
+#include "HubSession.h"
+#include "HubTarget.h"
+#include "TimingReport.h"
+
+#include "hub/HubMath.h"
+#include "hub/HubSetup.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <cstring>
+
+int BackupCommands::ReadBlocks(HubSession &session, HubSetup *setup)
+{
+    int rc = session.ReadConfig();
+    if (rc != ExitOk)
+        return rc;
+    setup->config = session.Device().GetConfigBlock();
+    for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
+        if ((rc = session.ReadHeld(i, setup->timing[i])) != ExitOk)
+            return rc;
+    }
+    return ExitOk;
+}
+
+int BackupCommands::Backup(CliContext &ctx, const QStringList &args)
+{
+    // the name is part of the setup: the hub must say it
+    return HubSession::WithStatus(ctx, args.value(0), true,
+                                  [&args](HubSession &session) { return Save(session, args.value(1)); });
+}
+
+int BackupCommands::Save(HubSession &session, const QString &path)
+{
+    const HubTarget &target = session.Target();
+    HubSetup setup;
+    setup.source = target.info;
+    setup.hasName = target.nameValid;
+    setup.name = target.nameValid ? target.info.nameText() : QString();
+    for (int s = 0; s < StatusBlock::SLOT_COUNT; ++s)
+        setup.moduleTypes[s] = quint8(session.Device().GetModuleType(s));
+    const int rc = ReadBlocks(session, &setup);
+    if (rc != ExitOk)
+        return rc;
+    const QByteArray json = setup.ToJson();
+    if (path == QLatin1String("-")) {
+        std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+        std::fflush(stdout);
+    } else {
+        // a failed save leaves an older backup as it was
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
+            return CliContext::Fail(ExitFile, tr("cannot write %1: %2").arg(path, file.errorString()));
+        CliContext::Note(tr("Saved the setup of %1 to %2.").arg(target.Describe(), path));
+    }
+    return ExitOk;
+}
+
+int BackupCommands::Restore(CliContext &ctx, const QStringList &args)
+{
+    const QString path = args.value(1);
+    QFile file(path);
+    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
+    if (!opened)
+        return CliContext::Fail(ExitFile, tr("cannot read %1: %2").arg(path, file.errorString()));
+    const QByteArray json = file.readAll();
+    HubSetup setup;
+    QString error;
+    if (!HubSetup::FromJson(json, &setup, &error))
+        return CliContext::Fail(ExitBadArgument, tr("%1 is not a hub setup: %2").arg(path, error));
+
+    return HubSession::WithStatus(ctx, args.value(0), true, [&ctx, &setup, &path](HubSession &session) {
+        return Write(ctx, session, setup, path);
+    });
+}
+
+int BackupCommands::Write(CliContext &ctx, HubSession &session, const HubSetup &setup, const QString &path)
+{
+    const HubTarget &target = session.Target();
+    HubDevice &device = session.Device();
+    int rc = ExitOk;
+    // A configuration is laid out by hub kind and by the module in each slot: another layout
+    // would turn its bits into other settings.
+    if (setup.source.kind != target.info.kind && !ctx.force)
+        return CliContext::Fail(ExitBadArgument, tr("%1 holds the setup of a %2 (kind %3), but %4 is kind %5 "
+                                                    "(--force writes it anyway)")
+                                                     .arg(path, HubSetup::KindName(setup.source.kind))
+                                                     .arg(setup.source.kind)
+                                                     .arg(target.Describe())
+                                                     .arg(target.info.kind));
+    for (int s = 0; s < StatusBlock::SLOT_COUNT && !ctx.force; ++s) {
+        const int here = device.GetModuleType(s);
+        if (here != setup.moduleTypes[s])
+            return CliContext::Fail(ExitBadArgument, tr("slot %1 holds %2 here but %3 in %4 (--force writes it anyway)")
+                                                         .arg(QLatin1Char('A' + s))
+                                                         .arg(here ? ModuleTypeName(here) : tr("nothing"),
+                                                              setup.moduleTypes[s] ? ModuleTypeName(setup.moduleTypes[s]) : tr("nothing"),
+                                                              path));
+    }
+
+    QStringList written;
+    auto partly = [&written](int code) {
+        if (!written.isEmpty())
+            CliContext::Note(tr("Written before the failure: %1.").arg(written.join(QStringLiteral(", "))));
+        return code;
+    };
+    if (setup.hasName) {
+        if ((rc = session.SetName(setup.name)) != ExitOk)
+            return partly(rc);
+        written << tr("name");
+    }
+    if ((rc = session.Run([&] { return device.WriteConfig(setup.config, false); }, tr("the configuration"))) != ExitOk)
+        return partly(rc);
+    written << tr("configuration");
+    if ((rc = session.WriteHeld(setup.timing)) != ExitOk)
+        return partly(rc);
+    written << tr("timing records");
+
+    // Read every block back: the hub must hold exactly what the file says.
+    HubSetup back;
+    if ((rc = ReadBlocks(session, &back)) != ExitOk)
+        return rc;
+    QStringList differs;
+    if (std::memcmp(back.config.bytes, setup.config.bytes, CONFIG_BLOCK_SIZE) != 0)
+        differs << tr("the configuration");
+    for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
+        if (std::memcmp(back.timing[i].bytes, setup.timing[i].bytes, TIMING_RECORD_SIZE) != 0)
+            differs << tr("timing record %1 (%2)").arg(i).arg(TimingReport::Owner(i));
+    }
+    if (setup.hasName) {
+        HubTarget after;
+        if (!HubTarget::Ask(ctx, target.info.hubAddress, &after))
+            return CliContext::Fail(ExitNoAnswer, tr("the hub no longer answers to confirm its name"));
+        if (!after.nameValid || after.info.nameText() != setup.name)
+            differs << tr("the name (\"%1\")").arg(after.info.nameText());
+    }
+    if (!differs.isEmpty())
+        return CliContext::Fail(ExitMismatch, tr("after the restore the hub differs from %2 in %1")
+                                                  .arg(differs.join(QStringLiteral(", ")), path));
+    CliContext::Print(tr("Restored %1 to %2 and read it back: %3 match.")
+                          .arg(path, target.Describe(), written.join(QStringLiteral(", "))));
+    return ExitOk;
+}

@@ -1,0 +1,179 @@
+#include "EditCommands.h"
+
+#include "CliContext.h"
+#include "HubSession.h"
+#include "HubTarget.h"
+#include "TimingReport.h"
+
+#include "hub/ConfigFields.h"
+#include "hub/DialogRecords.h"
+#include "hub/HubCommands.h"
+#include "hub/HubMath.h"
+#include "hub/HubSetup.h"
+#include "hub/NetHelpers.h"
+
+#include <cstring>
+
+namespace {
+
+// The limits of the timing dialogs: 2 Hz to 250 kHz, exposure and phase below the period by
+// at least 1 us; the base's external sync input takes at most 250 us of each.
+constexpr qint64 kMinPeriodNs = 4000;
+constexpr qint64 kMaxPeriodNs = 500000000;
+constexpr qint64 kPeriodMarginNs = 1000;
+constexpr qint64 kExternalSyncMaxNs = 250000;
+constexpr qint64 kWireStepNs = 100;
+
+QString nearest(qint64 ns)
+{
+    const qint64 down = ns / kWireStepNs * kWireStepNs;
+    return EditCommands::tr("%1 or %2").arg(down).arg(down + kWireStepNs);
+}
+
+}  // namespace
+
+int EditCommands::SetTiming(CliContext &ctx, const QStringList &args)
+{
+    bool ok = false;
+    const int index = args.value(1).toInt(&ok);
+    if (!ok || index < 0 || index >= TIMING_RECORD_COUNT)
+        return CliContext::Fail(ExitBadArgument, tr("INDEX must be 0 (the base) to 4 (slot D), not %1").arg(args.value(1)));
+    const int c = ctx.channel;
+    if (!ctx.hasPeriod && !ctx.hasExposure && !ctx.hasPhase)
+        return CliContext::Fail(ExitBadArgument, tr("give at least one of --period, --exposure and --phase"));
+    if (index == 0 && c > 1)
+        return CliContext::Fail(ExitBadArgument, tr("the base uses channel 0 (main sync out) and 1 (external sync) only"));
+    if (index == 0 && c == 1 && ctx.hasPeriod)
+        return CliContext::Fail(ExitBadArgument, tr("the external sync input (base channel 1) has no period of its own"));
+    const struct {
+        bool given;
+        qint64 ns;
+        const char *option;
+    } values[3] = {{ctx.hasPeriod, ctx.periodNs, "--period"},
+                   {ctx.hasExposure, ctx.exposureNs, "--exposure"},
+                   {ctx.hasPhase, ctx.phaseNs, "--phase"}};
+    for (const auto &v : values) {
+        if (v.given && v.ns % kWireStepNs != 0)
+            return CliContext::Fail(ExitBadArgument, tr("%1 %2 ns: a hub keeps times in steps of 100 ns; use %3")
+                                                         .arg(QLatin1String(v.option))
+                                                         .arg(v.ns)
+                                                         .arg(nearest(v.ns)));
+    }
+    if (ctx.hasPeriod && (ctx.periodNs < kMinPeriodNs || ctx.periodNs > kMaxPeriodNs))
+        return CliContext::Fail(ExitBadArgument, tr("--period must be %1 to %2 ns (250 kHz to 2 Hz)").arg(kMinPeriodNs).arg(kMaxPeriodNs));
+
+    return HubSession::WithStatus(ctx, args.value(0), false,
+                                  [&ctx, index](HubSession &session) { return SetTimingOn(ctx, session, index); });
+}
+
+int EditCommands::SetTimingOn(CliContext &ctx, HubSession &session, int index)
+{
+    const int c = ctx.channel;
+    HubDevice &device = session.Device();
+    // Which records follow this one (clone mode, shared camera hubs) depends on the modules
+    // and the configuration, as in the program.
+    int rc = session.ReadConfig();
+    if (rc != ExitOk)
+        return rc;
+    if (index > 0 && !ctx.force) {
+        if (device.GetModuleType(index - 1) == MODULE_NONE)
+            return CliContext::Fail(ExitBadArgument, tr("%1 is empty (--force writes its record anyway)").arg(TimingReport::Owner(index)));
+        if (device.GetTimingMode() >= 5)
+            return CliContext::Fail(ExitBadArgument, tr("the base follows an external sync (%1), so the modules' timing is "
+                                                        "not used (--force writes it anyway)")
+                                                         .arg(ConfigFields::TimingModeName(device.GetTimingMode())));
+    }
+    TimingRecord held[TIMING_RECORD_COUNT];
+    for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
+        // all five travel together: none may be sent that was not read
+        if ((rc = session.ReadHeld(i, held[i])) != ExitOk)
+            return rc;
+    }
+
+    TimingRecord edited = held[index];
+    qint64 period = ctx.hasPeriod ? ctx.periodNs : qint64(edited.period(c)) * kWireStepNs;
+    qint64 exposure = ctx.hasExposure ? ctx.exposureNs : qint64(edited.exposure(c)) * kWireStepNs;
+    qint64 phase = ctx.hasPhase ? ctx.phaseNs : qint64(edited.phase(c)) * kWireStepNs;
+    const bool externalSync = index == 0 && c == 1;
+    const qint64 cap = externalSync ? kExternalSyncMaxNs : period - kPeriodMarginNs;
+    if (!externalSync && period < kMinPeriodNs)
+        return CliContext::Fail(ExitBadArgument, tr("channel %1 of %2 has no period yet: give --period too").arg(c).arg(TimingReport::Owner(index)));
+    if (ctx.hasExposure && exposure > cap)
+        return CliContext::Fail(ExitBadArgument, tr("--exposure must be at most %1 ns here").arg(cap));
+    if (ctx.hasPhase && phase > cap)
+        return CliContext::Fail(ExitBadArgument, tr("--phase must be at most %1 ns here").arg(cap));
+    // A shorter period lowers what no longer fits, as the dialogs' frequency buttons do.
+    if (ctx.hasPeriod && exposure > cap) {
+        CliContext::Note(tr("exposure lowered from %1 to %2 ns to fit the period").arg(exposure).arg(cap));
+        exposure = cap;
+    }
+    if (ctx.hasPeriod && phase > cap) {
+        CliContext::Note(tr("phase lowered from %1 to %2 ns to fit the period").arg(phase).arg(cap));
+        phase = cap;
+    }
+    edited.setPeriod(c, quint32(period / kWireStepNs));
+    edited.setExposure(c, quint32(exposure / kWireStepNs));
+    edited.setPhase(c, quint32(phase / kWireStepNs));
+
+    // The program's rules choose the records that take the edit; the bytes sent are the hub's
+    // own except for the three times changed here.
+    for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
+        device.AcceptTiming(i, HubCommands::TimingFromWire(held[i]));
+    DialogRecords::ApplyTiming(device, index, HubCommands::TimingFromWire(edited));
+    TimingRecord out[TIMING_RECORD_COUNT];
+    bool changed[TIMING_RECORD_COUNT];
+    for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
+        TimingRecord now, before = HubCommands::TimingFromWire(held[i]);
+        device.GetTimingRecord(i, &now);
+        changed[i] = i == index || std::memcmp(now.bytes, before.bytes, TIMING_RECORD_SIZE) != 0;
+        out[i] = changed[i] ? edited : held[i];
+        out[i].setIndex(quint32(i));
+    }
+    if ((rc = session.WriteHeld(out)) != ExitOk)
+        return rc;
+
+    QStringList lines;
+    for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
+        if (!changed[i])
+            continue;
+        TimingRecord back;
+        if ((rc = session.ReadHeld(i, back)) != ExitOk)
+            return rc;
+        if (std::memcmp(back.bytes, out[i].bytes, TIMING_RECORD_SIZE) != 0)
+            return CliContext::Fail(ExitMismatch, tr("the hub holds another timing for %1 than the one written").arg(TimingReport::Owner(i)));
+        if (i != index)
+            lines << tr("%1 follows %2 (clone mode or a shared camera hub) and was written too.")
+                         .arg(TimingReport::Owner(i), TimingReport::Owner(index));
+    }
+    lines.prepend(TimingReport::ToText(index, HubCommands::TimingFromWire(out[index]),
+                                       index > 0 ? device.GetModuleType(index - 1) : MODULE_NONE));
+    CliContext::Print(lines.join(QLatin1Char('\n')));
+    return ExitOk;
+}
+
+int EditCommands::Rename(CliContext &ctx, const QStringList &args)
+{
+    const QString name = args.value(1);
+    const QString problem = HubSetup::NameProblem(name);
+    if (!problem.isEmpty())
+        return CliContext::Fail(ExitBadArgument, problem);
+    HubTarget target;
+    int rc = HubTarget::Resolve(ctx, args.value(0), false, &target);
+    if (rc != ExitOk)
+        return rc;
+    {
+        HubSession session(ctx, target);
+        if ((rc = session.SetName(name)) != ExitOk)
+            return rc;
+    }
+    // The hub reports its name in its discovery reply: ask it again.
+    HubTarget after;
+    if (!HubTarget::Ask(ctx, target.info.hubAddress, &after))
+        return CliContext::Fail(ExitNoAnswer, tr("the hub at %1 took the name but no longer answers")
+                                                  .arg(FormatIPv4(target.info.hubAddress)));
+    if (!after.nameValid || after.info.nameText() != name)
+        return CliContext::Fail(ExitMismatch, tr("the hub at %1 reports the name \"%2\" instead")
+                                                  .arg(FormatIPv4(target.info.hubAddress), after.info.nameText()));
+    CliContext::Print(tr("The hub at %1 is now named \"%2\".").arg(FormatIPv4(target.info.hubAddress), name));
+    return ExitOk;
+}

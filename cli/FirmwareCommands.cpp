@@ -1,0 +1,108 @@
+#include "FirmwareCommands.h"
+
+#include "CliContext.h"
+#include "HubSession.h"
+#include "HubTarget.h"
+#include "ProgressBar.h"
+
+#include "hub/FirmwareImage.h"
+#include "hub/HubSetup.h"
+#include "hub/ModuleStatus.h"
+
+namespace {
+
+// Only twelve-port hubs take firmware from the program.
+int requireTwelvePort(const HubTarget &target)
+{
+    if (ModuleStatus::KindOf(target.info.kind) == ModuleStatus::HubKind::TwelvePort)
+        return ExitOk;
+    return CliContext::Fail(ExitBadArgument, FirmwareCommands::tr("firmware is for twelve-port hubs; %1 is a %2")
+                                                 .arg(target.Describe(), HubSetup::KindName(target.info.kind)));
+}
+
+}  // namespace
+
+bool FirmwareCommands::ParseImage(const QString &text, int count, int *image)
+{
+    for (int i = 0; i < count; ++i) {
+        if (text.compare(FirmwareImage::ImageName(i), Qt::CaseInsensitive) == 0 || text == QString::number(i)) {
+            *image = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+int FirmwareCommands::Firmware(CliContext &ctx, const QStringList &args)
+{
+    if (!ctx.hasImage)
+        return CliContext::Fail(ExitBadArgument, tr("say which image area to write with --image (0 CFM0, 1 CFM1, 2 UFM0, 3 UFM1)"));
+    // Every check on the file comes before anything is sent.
+    FirmwareImage image;
+    const FirmwareImage::Check check = image.Load(args.value(1));
+    if (check != FirmwareImage::Check::Ok)
+        return CliContext::Fail(check == FirmwareImage::Check::Unreadable ? ExitFile : ExitBadArgument, image.CheckText(check));
+
+    HubTarget target;
+    int rc = HubTarget::Resolve(ctx, args.value(0), false, &target);
+    if (rc != ExitOk || (rc = requireTwelvePort(target)) != ExitOk)
+        return rc;
+    HubSession session(ctx, target);
+    const int total = image.BlockCount();
+    const QString area = FirmwareImage::ImageName(ctx.image);
+    int failed = -1;
+    FirmwareImage::Upload result;
+    {
+        ProgressBar bar(tr("blocks to %1").arg(area));
+        bar.Show(0, total);
+        ctx.Begin();
+        result = image.Send(session.Device(), ctx.image,
+                            [&ctx, &bar](int done, int all) {
+                                bar.Show(done, all);
+                                ctx.Begin();  // a failure is explained by the next block's exchange
+                                return true;
+                            },
+                            &failed);
+    }
+    switch (result) {
+    case FirmwareImage::Upload::Done:
+    case FirmwareImage::Upload::Aborted:
+        break;
+    case FirmwareImage::Upload::BeginFailed:
+        return ctx.Explain(target.info, tr("the start of an upload of %1 blocks to %2").arg(total).arg(area));
+    case FirmwareImage::Upload::BlockFailed: {
+        CliContext::Note(tr("Error sending packet #%1.").arg(failed + 1));
+        const QByteArray reply = ctx.watch.LastReply();
+        // accepted, but for another block
+        if (reply.size() >= FW_DATA_ECHO + 4 && reply[HDR_STATUS] == 0)
+            return CliContext::Fail(ExitRefused, tr("the hub acknowledged block %1 instead of block %2")
+                                                     .arg(HubBytes::u32(reinterpret_cast<const quint8 *>(reply.constData()), FW_DATA_ECHO))
+                                                     .arg(failed));
+        return ctx.Explain(target.info, tr("firmware block %1 of %2").arg(failed).arg(total));
+    }
+    }
+    CliContext::Print(tr("The firmware has been successfully uploaded.\n%1 bytes in %2 blocks to image %3 (%4) of %5.")
+                          .arg(image.Size())
+                          .arg(total)
+                          .arg(ctx.image)
+                          .arg(area, target.Describe()));
+    return ExitOk;
+}
+
+int FirmwareCommands::Reboot(CliContext &ctx, const QStringList &args)
+{
+    if (!ctx.hasImage)
+        return CliContext::Fail(ExitBadArgument, tr("say which image to boot from with --image (0 CFM0, 1 CFM1)"));
+    if (ctx.image >= FirmwareImage::kRebootImageCount)
+        return CliContext::Fail(ExitBadArgument, tr("a hub boots from CFM0 or CFM1 only"));
+    HubTarget target;
+    int rc = HubTarget::Resolve(ctx, args.value(0), false, &target);
+    if (rc != ExitOk || (rc = requireTwelvePort(target)) != ExitOk)
+        return rc;
+    HubSession session(ctx, target);
+    const QString area = FirmwareImage::ImageName(ctx.image);
+    if ((rc = session.Run([&] { return session.Device().Reboot(ctx.image); }, tr("the reboot from %1").arg(area))) != ExitOk)
+        return rc;
+    CliContext::Print(tr("Reboot command sent: %1 restarts from %2.").arg(target.Describe(), area));
+    return ExitOk;
+}

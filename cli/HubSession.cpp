@@ -1,0 +1,76 @@
+#include "HubSession.h"
+
+#include "CliContext.h"
+
+#include "hub/HeldTiming.h"
+
+HubSession::HubSession(CliContext &context, const HubTarget &hub) : ctx(context), target(hub)
+{
+    device.Open(target.info);
+}
+
+HubSession::~HubSession()
+{
+    // as a view does when it closes
+    device.Release();
+    device.Close();
+}
+
+int HubSession::WithStatus(CliContext &ctx, const QString &hub, bool identify,
+                           const std::function<int(HubSession &)> &body)
+{
+    HubTarget target;
+    int rc = HubTarget::Resolve(ctx, hub, identify, &target);
+    if (rc != ExitOk)
+        return rc;
+    HubSession session(ctx, target);
+    if ((rc = session.ReadStatus()) != ExitOk)
+        return rc;
+    return body(session);
+}
+
+int HubSession::Run(const std::function<int()> &request, const QString &what)
+{
+    ctx.Begin();
+    if (request() == 0)
+        return ExitOk;
+    return ctx.Explain(target.info, what);
+}
+
+int HubSession::ReadStatus()
+{
+    return Run([this] { return device.ReadStatus(); }, tr("the status request"));
+}
+
+int HubSession::ReadConfig()
+{
+    return Run([this] { return device.ReadConfig(); }, tr("the configuration request"));
+}
+
+int HubSession::ReadTiming(int index)
+{
+    return Run([this, index] { return device.ReadTiming(index); }, tr("the request for timing record %1").arg(index));
+}
+
+int HubSession::ReadHeld(int index, TimingRecord &wire)
+{
+    return Run([this, index, &wire] { return HeldTiming::Read(target.info, index, wire); },
+               tr("the request for timing record %1").arg(index));
+}
+
+int HubSession::WriteHeld(const TimingRecord wire[TIMING_RECORD_COUNT])
+{
+    return Run([this, wire] { return HeldTiming::Write(target.info, wire); }, tr("the timing records"));
+}
+
+int HubSession::SetName(const QString &name)
+{
+    const QString what = tr("the new name");
+    const int rc = Run([this, &name] { return device.SetName(name); }, what);
+    if (rc != ExitOk)
+        return rc;
+    const QByteArray reply = ctx.watch.LastReply();
+    if (reply.size() > HDR_STATUS && reply[HDR_STATUS] != 0)
+        return ctx.Explain(target.info, what);
+    return ExitOk;
+}

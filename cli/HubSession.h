@@ -1,0 +1,49 @@
+#pragma once
+
+#include "HubTarget.h"
+
+#include "hub/HubDevice.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <functional>
+
+class CliContext;
+
+// One hub opened for a command, as a view opens it: a HubDevice holding its blocks, released
+// and closed when the command ends. Each request returns ExitOk, or the exit code after
+// saying why it failed.
+class HubSession
+{
+    Q_DECLARE_TR_FUNCTIONS(HubSession)
+public:
+    HubSession(CliContext &ctx, const HubTarget &target);
+    ~HubSession();
+    HubSession(const HubSession &) = delete;
+    HubSession &operator=(const HubSession &) = delete;
+
+    // Finds the hub named on the command line (identify: from its own reply, see HubTarget),
+    // opens it and reads its status, then runs body. Returns the first failure's exit code,
+    // else body's.
+    static int WithStatus(CliContext &ctx, const QString &hub, bool identify,
+                          const std::function<int(HubSession &)> &body);
+
+    HubDevice &Device() { return device; }
+    const HubTarget &Target() const { return target; }
+
+    // request returns 0 on success; what names it in a failure message.
+    int Run(const std::function<int()> &request, const QString &what);
+    int ReadStatus();
+    int ReadConfig();
+    int ReadTiming(int index);                      // into the device, in the program's units
+    int ReadHeld(int index, TimingRecord &wire);    // as the hub holds it
+    int WriteHeld(const TimingRecord wire[TIMING_RECORD_COUNT]);
+    // A rename, whose reply status the device does not examine: a refusal still fails here.
+    int SetName(const QString &name);
+
+private:
+    CliContext &ctx;
+    HubTarget target;
+    HubDevice device;
+};

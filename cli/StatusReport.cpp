@@ -1,0 +1,275 @@
+#include "StatusReport.h"
+
+#include "hub/HubMath.h"
+#include "hub/ModuleStatus.h"
+
+#include <QJsonArray>
+
+namespace {
+
+using ModuleStatus::Lamp;
+
+QString lampWord(Lamp lamp)
+{
+    switch (lamp) {
+    case Lamp::Green:
+        return QStringLiteral("green");
+    case Lamp::Red:
+        return QStringLiteral("red");
+    case Lamp::Blue:
+        return QStringLiteral("blue");
+    case Lamp::Gray:
+        break;
+    }
+    return QStringLiteral("gray");
+}
+
+// 255 means the sensor is not available.
+QJsonValue temperature(quint8 t)
+{
+    return t == 255 ? QJsonValue() : QJsonValue(int(t));
+}
+
+QString revision(quint8 r)
+{
+    return QStringLiteral("%1.%2").arg(r >> 4).arg(r & 0x0F);
+}
+
+QString hex2(int v)
+{
+    return QStringLiteral("0x%1").arg(v, 2, 16, QLatin1Char('0'));
+}
+
+QString temperatureText(const QJsonValue &v)
+{
+    return v.isNull() ? StatusReport::tr("N/A") : StatusReport::tr("%1 °C").arg(v.toInt());
+}
+
+QString volts(const QJsonValue &mv)
+{
+    const int v = mv.toInt();
+    return StatusReport::tr("%1.%2 V").arg(v / 1000).arg(v % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString milliamps(const QJsonValue &ma)
+{
+    const int v = ma.toInt();
+    return StatusReport::tr("%1%2 mA").arg(v > 0 ? QStringLiteral("+") : QString()).arg(v);
+}
+
+QString joined(const QJsonArray &a)
+{
+    QStringList parts;
+    for (const QJsonValue &v : a)
+        parts << v.toString();
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+StatusReport::StatusReport(quint32 hubKind, const StatusBlock &block) : kind(hubKind), status(block)
+{
+    // Rack hubs have their lamp rules in ModuleStatus. Mini and twelve-port hubs get theirs
+    // there next to DecodeRack; they are to be turned into words here in the same way.
+    if (ModuleStatus::KindOf(kind) != ModuleStatus::HubKind::Rack)
+        return;
+    lamps = true;
+    const ModuleStatus::Rack rack = ModuleStatus::DecodeRack(status);
+    QJsonArray slotLamps;
+    for (const ModuleStatus::Slot &s : rack.modules) {
+        QJsonObject o{{QStringLiteral("text"), s.text}};
+        QJsonObject l{{QStringLiteral("status"), lampWord(s.status)}};
+        if (s.battery) {
+            QJsonArray gauge;
+            for (int g = 0; g < 4; ++g)
+                gauge.append(lampWord(s.ports[g]));
+            gauge.append(lampWord(s.status));  // the top lamp of the gauge
+            l = QJsonObject{{QStringLiteral("gauge"), gauge}};
+        } else if (s.setsPorts) {
+            QJsonArray ports;
+            for (Lamp p : s.ports)
+                ports.append(lampWord(p));
+            l.insert(QStringLiteral("ports"), ports);
+        }
+        if (s.setsSecond && s.type == MODULE_LIGHT_CONTROLLER)
+            l.insert(QStringLiteral("second"), lampWord(s.second));
+        o.insert(QStringLiteral("lamps"), l);
+        slotLamps.append(o);
+    }
+    decoded = QJsonObject{
+        {QStringLiteral("base"), QJsonObject{{QStringLiteral("text"), rack.baseText},
+                                             {QStringLiteral("lamps"),
+                                              QJsonObject{{QStringLiteral("status"), lampWord(rack.baseLamp)},
+                                                          {QStringLiteral("second"), lampWord(rack.baseSecond)}}}}},
+        {QStringLiteral("slots"), slotLamps},
+    };
+}
+
+QJsonObject StatusReport::Base() const
+{
+    const ModuleStatus::HubKind k = ModuleStatus::KindOf(kind);
+    QJsonObject o{
+        {QStringLiteral("revision"), revision(status.u8(StatusBlock::REVISION))},
+        {QStringLiteral("ready"), status.u8(StatusBlock::READY) == 0xFF},
+        {QStringLiteral("error"), status.u8(StatusBlock::ERROR)},
+        {QStringLiteral("boardTemperature"), temperature(status.u8(StatusBlock::BOARD_TEMP))},
+        {QStringLiteral("impactCount"), status.u8(StatusBlock::IMPACT_COUNT)},
+    };
+    if (k == ModuleStatus::HubKind::Rack) {
+        o.insert(QStringLiteral("voltages"),
+                 QJsonObject{{QStringLiteral("mainMv"), status.u16(StatusBlock::CONNECTOR_MV)},
+                             {QStringLiteral("auxMv"), status.u16(StatusBlock::AUX_MV)},
+                             {QStringLiteral("backup14Mv"), status.u16(StatusBlock::BACKUP14_MV)},
+                             {QStringLiteral("dc14Mv"), status.u16(StatusBlock::DC14_MV)},
+                             {QStringLiteral("dc48Mv"), status.u16(StatusBlock::DC48_MV)}});
+    } else if (k == ModuleStatus::HubKind::Mini) {
+        o.insert(QStringLiteral("voltages"), QJsonObject{{QStringLiteral("powerMv"), status.u16(StatusBlock::CONNECTOR_MV)}});
+    }
+    const QJsonObject lampsAndText = decoded.value(QStringLiteral("base")).toObject();
+    for (auto it = lampsAndText.begin(); it != lampsAndText.end(); ++it)
+        o.insert(it.key(), it.value());
+    return o;
+}
+
+QJsonObject StatusReport::Battery(int slot) const
+{
+    const int type = status.moduleType(slot);
+    auto u8 = [this, slot](int off) { return int(status.slotU8(slot, off)); };
+    auto u16 = [this, slot](int off) { return int(status.slotU16(slot, off)); };
+    auto i16 = [this, slot](int off) { return int(status.slotI16(slot, off)); };
+    if (type == MODULE_RACK_BATTERY)
+        return QJsonObject{{QStringLiteral("level"), u8(StatusBlock::RBAT_LEVEL)},
+                           {QStringLiteral("currentMa"), i16(StatusBlock::RBAT_CURRENT)},
+                           {QStringLiteral("voltageMv"), u16(StatusBlock::RBAT_VOLTAGE)},
+                           {QStringLiteral("temperature"), temperature(quint8(u8(StatusBlock::RBAT_MODULE_TEMP)))},
+                           {QStringLiteral("cellsTemperature"), temperature(quint8(u8(StatusBlock::RBAT_CELLS_TEMP)))},
+                           {QStringLiteral("statusRegister"), hex2(u8(StatusBlock::RBAT_STATUS))}};
+    if (type == MODULE_MINI_TOP_BATTERY || type == MODULE_MINI_BOTTOM_BATTERY) {
+        const int flags = u8(StatusBlock::MBAT_FLAGS);
+        return QJsonObject{{QStringLiteral("level"), u8(StatusBlock::MBAT_LEVEL)},
+                           {QStringLiteral("currentMa"), i16(StatusBlock::MBAT_CURRENT)},
+                           {QStringLiteral("voltageMv"), u16(StatusBlock::MBAT_VOLTAGE)},
+                           {QStringLiteral("temperature"), u8(StatusBlock::MBAT_MODULE_TEMP)},
+                           {QStringLiteral("remainingMah"), u16(StatusBlock::MBAT_REMAINING)},
+                           {QStringLiteral("fullMah"), u16(StatusBlock::MBAT_FULL)},
+                           {QStringLiteral("enabled"), (flags & 1) != 0},
+                           {QStringLiteral("chargerEnabled"), (flags & 2) != 0},
+                           {QStringLiteral("flags"), hex2(flags)}};
+    }
+    QJsonArray packs;
+    for (int j = 0; j < 2; ++j)
+        packs.append(QJsonObject{{QStringLiteral("level"), u8(StatusBlock::TBAT_LEVEL + j)},
+                                 {QStringLiteral("currentMa"), i16(StatusBlock::TBAT_CURRENT + 2 * j)},
+                                 {QStringLiteral("voltageMv"), u16(StatusBlock::TBAT_VOLTAGE + 2 * j)},
+                                 {QStringLiteral("temperature"), u8(StatusBlock::TBAT_TEMP + j)},
+                                 {QStringLiteral("remainingMah"), u16(StatusBlock::TBAT_REMAINING + 2 * j)},
+                                 {QStringLiteral("fullMah"), u16(StatusBlock::TBAT_FULL + 2 * j)}});
+    return QJsonObject{{QStringLiteral("packs"), packs}};
+}
+
+QJsonObject StatusReport::Module(int slot) const
+{
+    const int type = status.moduleType(slot);
+    QJsonObject o{{QStringLiteral("slot"), QString(QLatin1Char('A' + slot))},
+                  {QStringLiteral("type"), type},
+                  {QStringLiteral("module"), type == MODULE_NONE ? QString() : ModuleTypeName(type)}};
+    const bool battery = type == MODULE_RACK_BATTERY || type == MODULE_MINI_TOP_BATTERY ||
+                         type == MODULE_MINI_BOTTOM_BATTERY || type == MODULE_TWELVE_BATTERY;
+    if (battery) {
+        o.insert(QStringLiteral("battery"), Battery(slot));
+    } else if (type != MODULE_NONE) {
+        o.insert(QStringLiteral("revision"), revision(status.slotU8(slot, StatusBlock::SLOT_REVISION)));
+        o.insert(QStringLiteral("ready"), status.slotU8(slot, StatusBlock::SLOT_GLOBAL_READY) == 0xFF);
+        o.insert(QStringLiteral("error"), status.slotU8(slot, StatusBlock::SLOT_ERROR));
+        o.insert(QStringLiteral("temperature1"), temperature(status.slotU8(slot, StatusBlock::SLOT_TEMP1)));
+        o.insert(QStringLiteral("temperature2"), temperature(status.slotU8(slot, StatusBlock::SLOT_TEMP2)));
+        o.insert(QStringLiteral("mainCurrentMa"), status.slotU16(slot, StatusBlock::SLOT_MAIN_MA));
+        o.insert(QStringLiteral("auxCurrentMa"), status.slotU16(slot, StatusBlock::SLOT_AUX_MA));
+    }
+    const QJsonObject lampsAndText = decoded.value(QStringLiteral("slots")).toArray().at(slot).toObject();
+    for (auto it = lampsAndText.begin(); it != lampsAndText.end(); ++it)
+        o.insert(it.key(), it.value());
+    return o;
+}
+
+QJsonObject StatusReport::ToJson() const
+{
+    QJsonArray slotArray;
+    for (int s = 0; s < StatusBlock::SLOT_COUNT; ++s)
+        slotArray.append(Module(s));
+    return QJsonObject{{QStringLiteral("base"), Base()},
+                       {QStringLiteral("slots"), slotArray},
+                       {QStringLiteral("lampsDecoded"), lamps}};
+}
+
+QString StatusReport::ToText() const
+{
+    QStringList lines;
+    const QJsonObject base = Base();
+    QString line = tr("Base      rev %1").arg(base.value(QStringLiteral("revision")).toString());
+    if (lamps)
+        line += tr("  %1  status lamp %2, second lamp %3")
+                    .arg(base.value(QStringLiteral("text")).toString(),
+                         base.value(QStringLiteral("lamps")).toObject().value(QStringLiteral("status")).toString(),
+                         base.value(QStringLiteral("lamps")).toObject().value(QStringLiteral("second")).toString());
+    else
+        line += tr("  error register %1").arg(hex2(base.value(QStringLiteral("error")).toInt()));
+    lines << line;
+    QString detail = tr("          board %1").arg(temperatureText(base.value(QStringLiteral("boardTemperature"))));
+    const QJsonObject v = base.value(QStringLiteral("voltages")).toObject();
+    if (v.contains(QStringLiteral("mainMv")))
+        detail += tr(", main %1, aux %2, 14 V backup %3, 14 V DC %4, 48 V DC %5")
+                      .arg(volts(v.value(QStringLiteral("mainMv"))), volts(v.value(QStringLiteral("auxMv"))),
+                           volts(v.value(QStringLiteral("backup14Mv"))), volts(v.value(QStringLiteral("dc14Mv"))),
+                           volts(v.value(QStringLiteral("dc48Mv"))));
+    else if (v.contains(QStringLiteral("powerMv")))
+        detail += tr(", power %1").arg(volts(v.value(QStringLiteral("powerMv"))));
+    detail += tr(", impacts %1").arg(base.value(QStringLiteral("impactCount")).toInt());
+    lines << detail;
+
+    for (int s = 0; s < StatusBlock::SLOT_COUNT; ++s) {
+        const QJsonObject m = Module(s);
+        const QString module = m.value(QStringLiteral("module")).toString();
+        line = tr("Slot %1    %2").arg(m.value(QStringLiteral("slot")).toString(),
+                                      module.isEmpty() ? tr("empty") : module);
+        if (m.contains(QStringLiteral("revision")))
+            line += tr(" rev %1").arg(m.value(QStringLiteral("revision")).toString());
+        const QJsonObject l = m.value(QStringLiteral("lamps")).toObject();
+        if (m.contains(QStringLiteral("text")))
+            line += QStringLiteral("  ") + m.value(QStringLiteral("text")).toString();
+        else if (m.value(QStringLiteral("error")).toInt() != 0)
+            line += QStringLiteral("  ") + ModuleStatus::ErrorText(m.value(QStringLiteral("error")).toInt());
+        if (l.contains(QStringLiteral("gauge")))
+            line += tr("  gauge %1").arg(joined(l.value(QStringLiteral("gauge")).toArray()));
+        else if (l.contains(QStringLiteral("status")))
+            line += tr("  status lamp %1").arg(l.value(QStringLiteral("status")).toString());
+        if (l.contains(QStringLiteral("second")))
+            line += tr(", second lamp %1").arg(l.value(QStringLiteral("second")).toString());
+        if (l.contains(QStringLiteral("ports")))
+            line += tr(", ports %1").arg(joined(l.value(QStringLiteral("ports")).toArray()));
+        lines << line;
+
+        const QJsonObject b = m.value(QStringLiteral("battery")).toObject();
+        QJsonArray packs = b.value(QStringLiteral("packs")).toArray();
+        if (!b.isEmpty() && packs.isEmpty())
+            packs.append(b);
+        for (int j = 0; j < packs.size(); ++j) {
+            const QJsonObject p = packs[j].toObject();
+            QString text = packs.size() > 1 ? tr("          pack %1: ").arg(j + 1) : QStringLiteral("          ");
+            text += tr("charge %1 %, %2, %3, %4")
+                        .arg(p.value(QStringLiteral("level")).toInt())
+                        .arg(milliamps(p.value(QStringLiteral("currentMa"))), volts(p.value(QStringLiteral("voltageMv"))),
+                             temperatureText(p.value(QStringLiteral("temperature"))));
+            if (p.contains(QStringLiteral("remainingMah")))
+                text += tr(", %1 of %2 mAh")
+                            .arg(p.value(QStringLiteral("remainingMah")).toInt())
+                            .arg(p.value(QStringLiteral("fullMah")).toInt());
+            if (p.contains(QStringLiteral("enabled")))
+                text += p.value(QStringLiteral("enabled")).toBool() ? tr(", enabled") : tr(", disabled");
+            lines << text;
+        }
+    }
+    if (!lamps)
+        lines << tr("(lamp colours are decoded for rack hubs only)");
+    return lines.join(QLatin1Char('\n'));
+}

@@ -1,0 +1,12 @@
+// zoq-hub: the hubs from the command line, for scripts and for a shell beside the rig.
+#include "CliApp.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zoq-hub"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZOQ_VERSION));
+    return CliApp::Run(app.arguments());
+}

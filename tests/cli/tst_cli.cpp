@@ -1,0 +1,544 @@
+// zoq-hub, the command-line tool, run as a program against the hub emulator. Expected bytes are
+// written out by hand so that the tool, the program's library and the emulator cannot share
+// one mistake.
+#include "support/HubSim.h"
+#include "support/TestEnv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QByteArray out;
+    QString err;
+    QJsonValue json() const
+    {
+        const QJsonDocument d = QJsonDocument::fromJson(out);
+        return d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object());
+    }
+};
+
+Run zoqHub(const QStringList &args, int timeoutMs = 60000)
+{
+    QProcess p;
+    p.start(TestEnv::builtProgram(QStringLiteral("cli/zoq-hub")), args);
+    Run r;
+    if (!p.waitForStarted(5000) || !p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(2000);
+        r.err = QStringLiteral("zoq-hub did not end: ") + p.errorString();
+        return r;
+    }
+    r.out = p.readAllStandardOutput();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b;
+    for (int i = 0; i < 4; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+// The payload of the last accepted reply a hub sent to a request of command (and, for timing
+// records, of that index).
+QByteArray lastPayload(const HubSim &sim, const QString &address, int command, int index = -1)
+{
+    QByteArray payload;
+    for (const HubSim::Record &r : sim.records(command)) {
+        if (r.address != address || !r.replied || r.reply.size() <= 10 || r.reply[9] != 0)
+            continue;
+        if (index >= 0 && r.bytes.mid(10, 4) != le32(quint32(index)))
+            continue;
+        payload = r.reply.mid(10);
+    }
+    return payload;
+}
+
+// Two rack hubs of one kind with the same modules, and a mini hub. Hub A's timing record 2
+// (its light controller) holds light level bytes the program's own 0..25 scale would not give
+// back (128 and 10), and bytes in the part of a record nobody interprets.
+const QByteArray RIG_SET = R"({ "hubs": [
+  { "address": "127.0.0.2", "kind": 2, "serial": 11110001, "name": "Rig Left",
+    "modules": [ { "type": 1, "revision": "2.0" }, { "type": 3, "ledFlags": 0 }, null,
+                 { "type": 6, "level": 94, "current": -1234, "voltage": 13000 } ],
+    "config": { "patch": { "0": 16, "1": 4, "5": 6, "6": 10, "7": 20, "8": 63, "16": 3, "32": 140, "33": 67, "34": 232 } },
+    "timing": [ { "channels": [ { "periodNs": 2000000, "exposureNs": 1000000, "phaseNs": 0 } ] },
+                { "channels": [ { "periodNs": 400000, "exposureNs": 200000, "phaseNs": 12300 } ] },
+                "02000000e02e0000e80300000000000000000000000000000000000000000000000000000000000000000000000000000000000080ff0a00190c0500010203040000000009090909a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babb" ] },
+  { "address": "127.0.0.3", "kind": 2, "serial": 11110002, "name": "Rig Right",
+    "modules": [ { "type": 1, "revision": "2.0" }, { "type": 3 }, null, { "type": 6 } ] },
+  { "address": "127.0.0.4", "kind": 10, "serial": 20240017, "name": "Mini" }
+] })";
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void discoverListsTheHubs();
+    void statusNamesModulesAndLamps();
+    void configAndTimingAreDecoded();
+    void setTimingSendsTheRecords();
+    void setTimingRefusesBadValues_data();
+    void setTimingRefusesBadValues();
+    void renameSendsTheNameAndConfirmsIt();
+    void firmwareIsAssembledIdentically();
+    void firmwareChecksTheFileBeforeSending_data();
+    void firmwareChecksTheFileBeforeSending();
+    void firmwareStopsAtTheFirstRefusedBlock();
+    void rebootSendsTheImage();
+    void backupRestoredToAnotherHubLeavesItIdentical();
+    void restoreRefusesAnotherLayoutOrAnEditedFile();
+    void exitCodes_data();
+    void exitCodes();
+};
+
+void TestCli::discoverListsTheHubs()
+{
+    HubSim sim;
+    QVERIFY2(sim.start(QByteArray(), {QStringLiteral("--static")}), qPrintable(sim.output()));
+
+    const Run all = zoqHub({QStringLiteral("discover"), QStringLiteral("--json")});
+    QCOMPARE(all.code, 0);
+    const QJsonArray hubs = all.json().toArray();
+    QCOMPARE(hubs.size(), 3);
+    const struct {
+        const char *name, *serial, *address, *firmware;
+        int kind;
+    } expected[] = {{"Rack Hub A", "H1-1234-5678", "127.0.0.2", "3.2.14", 0},
+                    {"Mini Hub B", "H1-2024-0017", "127.0.0.3", "2.1.5", 10},
+                    {"Crash Hub C", "H1-3031-0042", "127.0.0.4", "1.4.2", 20}};
+    for (const auto &e : expected) {
+        bool found = false;
+        for (const QJsonValue &v : hubs) {
+            const QJsonObject h = v.toObject();
+            if (h.value(QStringLiteral("address")).toString() != QLatin1String(e.address))
+                continue;
+            found = true;
+            QCOMPARE(h.value(QStringLiteral("name")).toString(), QString::fromLatin1(e.name));
+            QCOMPARE(h.value(QStringLiteral("serial")).toString(), QString::fromLatin1(e.serial));
+            QCOMPARE(h.value(QStringLiteral("firmware")).toString(), QString::fromLatin1(e.firmware));
+            QCOMPARE(h.value(QStringLiteral("kind")).toInt(), e.kind);
+            QCOMPARE(h.value(QStringLiteral("adapter")).toString(), QStringLiteral("127.0.0.1"));
+        }
+        QVERIFY2(found, e.address);
+    }
+    // one broadcast, to port 8887
+    const auto broadcasts = sim.records(255);
+    QVERIFY(!broadcasts.isEmpty());
+    QCOMPARE(broadcasts.first().via, QStringLiteral("broadcast"));
+    QCOMPARE(broadcasts.first().bytes, QByteArray("$ZOQ\x0a\x00\xff\x00\x00\x00", 10));
+
+    // --to asks one hub alone
+    sim.clearRecords();
+    const Run one = zoqHub({QStringLiteral("discover"), QStringLiteral("--to"), QStringLiteral("127.0.0.3"), QStringLiteral("--json")});
+    QCOMPARE(one.code, 0);
+    QCOMPARE(one.json().toArray().size(), 1);
+    QCOMPARE(one.json().toArray().at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Mini Hub B"));
+    const auto asked = sim.records(255);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().via, QStringLiteral("unicast"));
+    QCOMPARE(asked.first().address, QStringLiteral("127.0.0.3"));
+}
+
+void TestCli::statusNamesModulesAndLamps()
+{
+    HubSim sim;
+    const QByteArray set = R"({ "hubs": [
+      { "address": "127.0.0.2", "kind": 0, "name": "Rack",
+        "modules": [ { "type": 1, "error": 10 }, { "type": 2, "ports": [2, 1, 0, 3], "ready": 0 },
+                     { "type": 3, "ledFlags": 0 }, { "type": 6, "level": 94, "current": -1234, "voltage": 13000 } ] } ] })";
+    QVERIFY2(sim.start(set, {QStringLiteral("--static")}), qPrintable(sim.output()));
+
+    const Run text = zoqHub({QStringLiteral("status"), QStringLiteral("127.0.0.2")});
+    QCOMPARE(text.code, 0);
+    for (const char *module : {"Lumo Camera Hub", "Vira Camera Hub", "Light Controller", "Battery", "Error 0x0a"})
+        QVERIFY2(text.out.contains(module), text.out.constData());
+
+    const Run json = zoqHub({QStringLiteral("status"), QStringLiteral("127.0.0.2"), QStringLiteral("--json")});
+    QCOMPARE(json.code, 0);
+    const QJsonObject o = json.json().toObject();
+    const QJsonArray moduleSlots = o.value(QStringLiteral("slots")).toArray();
+    QCOMPARE(moduleSlots.size(), 4);
+    auto lamps = [&moduleSlots](int s) { return moduleSlots[s].toObject().value(QStringLiteral("lamps")).toObject(); };
+    // a module in error shows a gray lamp and its code; the base turns red
+    QCOMPARE(moduleSlots[0].toObject().value(QStringLiteral("text")).toString(), QStringLiteral("Error 0x0a"));
+    QCOMPARE(lamps(0).value(QStringLiteral("status")).toString(), QStringLiteral("gray"));
+    // not ready: red; ports ready 2 green, 1 red, 0 and 3 gray
+    QCOMPARE(lamps(1).value(QStringLiteral("status")).toString(), QStringLiteral("red"));
+    QCOMPARE(lamps(1).value(QStringLiteral("ports")).toArray(),
+             QJsonArray({QStringLiteral("green"), QStringLiteral("red"), QStringLiteral("gray"), QStringLiteral("gray")}));
+    QCOMPARE(lamps(2).value(QStringLiteral("second")).toString(), QStringLiteral("blue"));
+    // 94 % lights four of the five gauge lamps
+    QCOMPARE(lamps(3).value(QStringLiteral("gauge")).toArray(),
+             QJsonArray({QStringLiteral("green"), QStringLiteral("green"), QStringLiteral("green"), QStringLiteral("green"),
+                         QStringLiteral("gray")}));
+    const QJsonObject battery = moduleSlots[3].toObject().value(QStringLiteral("battery")).toObject();
+    QCOMPARE(battery.value(QStringLiteral("currentMa")).toInt(), -1234);
+    QCOMPARE(battery.value(QStringLiteral("voltageMv")).toInt(), 13000);
+    QCOMPARE(o.value(QStringLiteral("base")).toObject().value(QStringLiteral("lamps")).toObject().value(QStringLiteral("status")).toString(),
+             QStringLiteral("red"));
+    QCOMPARE(o.value(QStringLiteral("hub")).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Rack"));
+}
+
+void TestCli::configAndTimingAreDecoded()
+{
+    HubSim sim;
+    QVERIFY2(sim.start(RIG_SET, {QStringLiteral("--static")}), qPrintable(sim.output()));
+
+    const Run config = zoqHub({QStringLiteral("config"), QStringLiteral("Rig Left"), QStringLiteral("--json")});
+    QCOMPARE(config.code, 0);
+    const QJsonObject base = config.json().toObject().value(QStringLiteral("base")).toObject();
+    auto field = [](const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toObject(); };
+    // byte 5 = 6 is the external sync interpreted as Edge Low
+    QCOMPARE(field(base, "timingMode").value(QStringLiteral("value")).toInt(), 6);
+    QCOMPARE(field(base, "timingMode").value(QStringLiteral("text")).toString(), QStringLiteral("External sync, Edge Low"));
+    QCOMPARE(field(base, "shockThreshold").value(QStringLiteral("value")).toInt(), 10);
+    QCOMPARE(field(base, "shockDuration").value(QStringLiteral("value")).toInt(), 20);
+    QCOMPARE(field(base, "cloneMode").value(QStringLiteral("value")).toInt(), 1);
+    QCOMPARE(field(base, "bootOption").value(QStringLiteral("text")).toString(), QStringLiteral("Read from Flash"));
+    const QJsonArray moduleSlots = config.json().toObject().value(QStringLiteral("slots")).toArray();
+    const QJsonObject camera = moduleSlots[0].toObject().value(QStringLiteral("fields")).toObject();
+    QCOMPARE(field(camera, "motionTrigger").value(QStringLiteral("value")).toInt(), 1);
+    // light controller section: mode 12 (Sync Max), gate bit, gate mode 01, gate time 0x3e8
+    const QJsonObject light = moduleSlots[1].toObject().value(QStringLiteral("fields")).toObject();
+    QCOMPARE(field(light, "lightMode").value(QStringLiteral("text")).toString(), QStringLiteral("Sync Max"));
+    QCOMPARE(field(light, "gate").value(QStringLiteral("value")).toInt(), 1);
+    QCOMPARE(field(light, "gateMode").value(QStringLiteral("text")).toString(), QStringLiteral("On From Level change"));
+    QCOMPARE(field(light, "gateTime").value(QStringLiteral("value")).toInt(), 1000);
+
+    const Run timing = zoqHub({QStringLiteral("timing"), QStringLiteral("127.0.0.2"), QStringLiteral("2"), QStringLiteral("--json")});
+    QCOMPARE(timing.code, 0);
+    const QJsonArray records = timing.json().toObject().value(QStringLiteral("records")).toArray();
+    QCOMPARE(records.size(), 1);
+    const QJsonObject ch0 = records[0].toObject().value(QStringLiteral("channels")).toArray().at(0).toObject();
+    // 12000 units of 100 ns
+    QCOMPARE(ch0.value(QStringLiteral("periodNs")).toDouble(), 1200000.0);
+    QCOMPARE(ch0.value(QStringLiteral("frequencyHz")).toInt(), 833);
+    QCOMPARE(ch0.value(QStringLiteral("exposureNs")).toDouble(), 100000.0);
+    // level bytes 128, 255, 10, 0 on the program's scale
+    QCOMPARE(records[0].toObject().value(QStringLiteral("levels")).toArray(), QJsonArray({12, 25, 0, 0}));
+}
+
+void TestCli::setTimingSendsTheRecords()
+{
+    HubSim sim;
+    QVERIFY2(sim.start(QByteArray(), {QStringLiteral("--static")}), qPrintable(sim.output()));
+
+    const Run r = zoqHub({QStringLiteral("set-timing"), QStringLiteral("127.0.0.2"), QStringLiteral("1"),
+                          QStringLiteral("--channel"), QStringLiteral("2"), QStringLiteral("--period"), QStringLiteral("2ms"),
+                          QStringLiteral("--exposure"), QStringLiteral("700us"), QStringLiteral("--phase"), QStringLiteral("300000")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const auto sets = sim.records(10);
+    QCOMPARE(sets.size(), 1);
+    const QByteArray req = sets.first().bytes;
+    QCOMPARE(req.size(), 510);
+    QCOMPARE(req.left(10), QByteArray("$ZOQ\xfe\x01\x0a\x00\x00\x00", 10));
+    // record 1 (slot A), channel 2: 20000, 7000 and 3000 units of 100 ns
+    const QByteArray rec1 = req.mid(110, 100);
+    QCOMPARE(rec1.mid(0, 4), le32(1));
+    QCOMPARE(rec1.mid(4 + 24, 12), le32(20000) + le32(7000) + le32(3000));
+    // the other channels as the hub held them: 1000 Hz, 500 us, staggered by 100 us
+    QCOMPARE(rec1.mid(4, 12), le32(10000) + le32(5000) + le32(0));
+    QCOMPARE(rec1.mid(4 + 36, 12), le32(10000) + le32(5000) + le32(3000));
+    // slot B holds a camera hub of revision 1.x, which shares slot A's timing in the program
+    QCOMPARE(req.mid(210, 100), QByteArray(rec1).replace(0, 4, le32(2)));
+    // the base, the light controller and the battery records go back exactly as read,
+    // light level bytes of 128 included
+    for (int i : {0, 3, 4})
+        QCOMPARE(req.mid(10 + 100 * i, 100), lastPayload(sim, QStringLiteral("127.0.0.2"), 11, i));
+    QCOMPARE(quint8(req.at(10 + 300 + 52)), quint8(128));
+}
+
+void TestCli::setTimingRefusesBadValues_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    const QString hub = QStringLiteral("127.0.0.2");
+    QTest::newRow("between two steps of 100 ns")
+        << QStringList{hub, QStringLiteral("1"), QStringLiteral("--period"), QStringLiteral("1234567")} << QStringLiteral("1234500 or 1234600");
+    QTest::newRow("exposure longer than the period allows")
+        << QStringList{hub, QStringLiteral("1"), QStringLiteral("--exposure"), QStringLiteral("1ms")} << QStringLiteral("at most 999000 ns");
+    QTest::newRow("period above 2 Hz")
+        << QStringList{hub, QStringLiteral("1"), QStringLiteral("--period"), QStringLiteral("1s")} << QStringLiteral("--period must be");
+    QTest::newRow("record 5") << QStringList{hub, QStringLiteral("5"), QStringLiteral("--phase"), QStringLiteral("0")} << QStringLiteral("INDEX");
+    QTest::newRow("base channel 2")
+        << QStringList{hub, QStringLiteral("0"), QStringLiteral("--channel"), QStringLiteral("2"), QStringLiteral("--phase"), QStringLiteral("0")}
+        << QStringLiteral("channel 0");
+    QTest::newRow("nothing to change") << QStringList{hub, QStringLiteral("1")} << QStringLiteral("at least one");
+    QTest::newRow("a time without a unit we know")
+        << QStringList{hub, QStringLiteral("1"), QStringLiteral("--phase"), QStringLiteral("3 minutes")} << QStringLiteral("is not a time");
+}
+
+void TestCli::setTimingRefusesBadValues()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    HubSim sim;
+    QVERIFY2(sim.start(QByteArray(), {QStringLiteral("--static")}), qPrintable(sim.output()));
+    const Run r = zoqHub(QStringList{QStringLiteral("set-timing")} + args);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(sim.records(10).isEmpty());
+}
+
+void TestCli::renameSendsTheNameAndConfirmsIt()
+{
+    HubSim sim;
+    QVERIFY2(sim.start(QByteArray(), {QStringLiteral("--static")}), qPrintable(sim.output()));
+    const Run r = zoqHub({QStringLiteral("rename"), QStringLiteral("H1-1234-5678"), QStringLiteral("Rig Left")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const auto names = sim.records(22);
+    QCOMPARE(names.size(), 1);
+    QCOMPARE(names.first().bytes, QByteArray("$ZOQ\x4a\x00\x16\x00\x00\x00", 10) + QByteArray("Rig Left") + QByteArray(56, '\0'));
+    QCOMPARE(zoqHub({QStringLiteral("status"), QStringLiteral("Rig Left")}).code, 0);
+
+    // a name the hub could not report whole is refused before anything is sent
+    sim.clearRecords();
+    const Run tooLong = zoqHub({QStringLiteral("rename"), QStringLiteral("127.0.0.2"), QString(64, QLatin1Char('x'))});
+    QCOMPARE(tooLong.code, 1);
+    QVERIFY(sim.records().isEmpty());
+}
+
+void TestCli::firmwareIsAssembledIdentically()
+{
+    QTemporaryDir dir;
+    HubSim sim;
+    QVERIFY2(sim.start(QByteArray(), {QStringLiteral("--static"), QStringLiteral("--fw-dump"), dir.path()}), qPrintable(sim.output()));
+    QByteArray image;
+    for (int i = 0; i < 1000; ++i)
+        image.append(char((i * 7 + 3) & 0xFF));
+    const QString path = dir.filePath(QStringLiteral("fpga.rpd"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(image) == image.size());
+    f.close();
+
+    const Run r = zoqHub({QStringLiteral("firmware"), QStringLiteral("127.0.0.4"), path, QStringLiteral("--image"), QStringLiteral("UFM0")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains("The firmware has been successfully uploaded."));
+    // CMD_FW_BEGIN: 4 blocks for image 2
+    const auto begin = sim.records(50);
+    QCOMPARE(begin.size(), 1);
+    QCOMPARE(begin.first().bytes, QByteArray("$ZOQ\x10\x00\x32\x00\x00\x00\x04\x00\x02\x00\x00\x00", 16));
+    const auto blocks = sim.records(51);
+    QCOMPARE(blocks.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(blocks[i].bytes.mid(10, 4), le32(quint32(i)));
+    // the last block carries 232 bytes and 24 zeros
+    QFile dump(dir.filePath(QStringLiteral("hub2-image2.bin")));
+    QVERIFY(dump.open(QIODevice::ReadOnly));
+    QCOMPARE(dump.readAll(), image + QByteArray(24, '\0'));
+}
+
+void TestCli::firmwareChecksTheFileBeforeSending_data()
+{
+    QTest::addColumn<qint64>("size");  // -1: no such file
+    QTest::addColumn<int>("code");
+    QTest::newRow("missing") << qint64(-1) << 5;
+    QTest::newRow("empty") << qint64(0) << 1;
+    // one byte more than 65535 blocks: the block count would not fit CMD_FW_BEGIN
+    QTest::newRow("65536 blocks") << qint64(65535) * 256 + 1 << 1;
+}
+
+void TestCli::firmwareChecksTheFileBeforeSending()
+{
+    QFETCH(qint64, size);
+    QFETCH(int, code);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("image.rpd"));
+    if (size >= 0) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(size));
+    }
+    HubSim sim;
+    QVERIFY2(sim.start(QByteArray(), {QStringLiteral("--static")}), qPrintable(sim.output()));
+    const Run r = zoqHub({QStringLiteral("firmware"), QStringLiteral("127.0.0.4"), path, QStringLiteral("-i"), QStringLiteral("0")});
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(path), qPrintable(r.err));
+    QVERIFY(sim.records().isEmpty());
+}
+
+void TestCli::firmwareStopsAtTheFirstRefusedBlock()
+{
+    HubSim sim;
+    const QByteArray set = R"({ "hubs": [ { "address": "127.0.0.4", "kind": 20, "faults": { "fwFailAtBlock": 2 } },
+                                          { "address": "127.0.0.5", "kind": 20, "faults": { "fwWrongIndexAt": 1 } } ] })";
+    QVERIFY2(sim.start(set, {QStringLiteral("--static")}), qPrintable(sim.output()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("image.rpd"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QByteArray(1200, 'x')) == 1200);
+    f.close();
+
+    const Run refused = zoqHub({QStringLiteral("firmware"), QStringLiteral("127.0.0.4"), path, QStringLiteral("-i"), QStringLiteral("1")});
+    QCOMPARE(refused.code, 4);
+    QVERIFY2(refused.err.contains(QStringLiteral("Error sending packet #3.")), qPrintable(refused.err));
+    // no retry, nothing after the refused block
+    auto indices = [&sim](const char *address) {
+        QList<quint32> got;
+        for (const HubSim::Record &r : sim.records(51))
+            if (r.address == QLatin1String(address))
+                got << quint32(quint8(r.bytes[10]));
+        return got;
+    };
+    QCOMPARE(indices("127.0.0.4"), (QList<quint32>{0, 1, 2}));
+
+    // a block acknowledged with another index is a failure too
+    const Run wrongEcho = zoqHub({QStringLiteral("firmware"), QStringLiteral("127.0.0.5"), path, QStringLiteral("-i"), QStringLiteral("1")});
+    QCOMPARE(wrongEcho.code, 4);
+    QVERIFY2(wrongEcho.err.contains(QStringLiteral("Error sending packet #2.")), qPrintable(wrongEcho.err));
+    QCOMPARE(indices("127.0.0.5"), (QList<quint32>{0, 1}));
+}
+
+void TestCli::rebootSendsTheImage()
+{
+    HubSim sim;
+    QVERIFY2(sim.start(QByteArray(), {QStringLiteral("--static")}), qPrintable(sim.output()));
+    const Run r = zoqHub({QStringLiteral("reboot"), QStringLiteral("Crash Hub C"), QStringLiteral("--image"), QStringLiteral("CFM1")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const auto reboots = sim.records(52);
+    QCOMPARE(reboots.size(), 1);
+    QCOMPARE(reboots.first().bytes, QByteArray("$ZOQ\x10\x00\x34\x00\x00\x00\x00\x00\x01\x00\x00\x00", 16));
+
+    // only twelve-port hubs are rebooted from an image, and only from CFM0 or CFM1
+    sim.clearRecords();
+    QCOMPARE(zoqHub({QStringLiteral("reboot"), QStringLiteral("127.0.0.2"), QStringLiteral("-i"), QStringLiteral("0")}).code, 1);
+    QCOMPARE(zoqHub({QStringLiteral("reboot"), QStringLiteral("127.0.0.4"), QStringLiteral("-i"), QStringLiteral("2")}).code, 1);
+    QVERIFY(sim.records(52).isEmpty());
+}
+
+void TestCli::backupRestoredToAnotherHubLeavesItIdentical()
+{
+    HubSim sim;
+    QVERIFY2(sim.start(RIG_SET, {QStringLiteral("--static")}), qPrintable(sim.output()));
+    QTemporaryDir dir;
+    const QString left = dir.filePath(QStringLiteral("left.json"));
+    const Run backup = zoqHub({QStringLiteral("backup"), QStringLiteral("127.0.0.2"), left});
+    QVERIFY2(backup.code == 0, qPrintable(backup.err));
+    const QByteArray configA = lastPayload(sim, QStringLiteral("127.0.0.2"), 2);
+    QByteArray timingA[5];
+    for (int i = 0; i < 5; ++i)
+        timingA[i] = lastPayload(sim, QStringLiteral("127.0.0.2"), 11, i);
+    QCOMPARE(configA.size(), 96);
+
+    sim.clearRecords();
+    const Run restore = zoqHub({QStringLiteral("restore"), QStringLiteral("127.0.0.3"), left});
+    QVERIFY2(restore.code == 0, qPrintable(restore.err));
+    // written through the program's commands...
+    QCOMPARE(sim.records(1).size(), 1);
+    QCOMPARE(sim.records(10).size(), 1);
+    QCOMPARE(sim.records(22).size(), 1);
+    QCOMPARE(sim.records(1).first().bytes.mid(10), configA);
+    // ...and the hub now answers byte for byte what hub A answered
+    QCOMPARE(lastPayload(sim, QStringLiteral("127.0.0.3"), 2), configA);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(lastPayload(sim, QStringLiteral("127.0.0.3"), 11, i), timingA[i]);
+
+    // two backups differ only in where they were taken
+    const QString right = dir.filePath(QStringLiteral("right.json"));
+    QCOMPARE(zoqHub({QStringLiteral("backup"), QStringLiteral("Rig Left"), right}).code, 1);  // two hubs have that name now
+    QCOMPARE(zoqHub({QStringLiteral("backup"), QStringLiteral("127.0.0.3"), right}).code, 0);
+    auto withoutHub = [](const QString &path) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+        o.remove(QStringLiteral("hub"));
+        return o;
+    };
+    QCOMPARE(withoutHub(right), withoutHub(left));
+}
+
+void TestCli::restoreRefusesAnotherLayoutOrAnEditedFile()
+{
+    HubSim sim;
+    QVERIFY2(sim.start(RIG_SET, {QStringLiteral("--static")}), qPrintable(sim.output()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("left.json"));
+    QCOMPARE(zoqHub({QStringLiteral("backup"), QStringLiteral("127.0.0.2"), path}).code, 0);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray original = f.readAll();
+    f.close();
+    auto write = [&dir](const QString &name, const QByteArray &bytes) {
+        QFile out(dir.filePath(name));
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+        return out.fileName();
+    };
+    // a field edited on its own would be lost: the bytes are what is written
+    QJsonObject edited = QJsonDocument::fromJson(original).object();
+    QJsonObject config = edited.value(QStringLiteral("configuration")).toObject();
+    QJsonObject fields = config.value(QStringLiteral("fields")).toObject();
+    QJsonObject base = fields.value(QStringLiteral("base")).toObject();
+    base.insert(QStringLiteral("cloneMode"), QJsonObject{{QStringLiteral("value"), 0}});
+    fields.insert(QStringLiteral("base"), base);
+    config.insert(QStringLiteral("fields"), fields);
+    edited.insert(QStringLiteral("configuration"), config);
+    const QString editedPath = write(QStringLiteral("edited.json"), QJsonDocument(edited).toJson());
+
+    sim.clearRecords();
+    const Run otherKind = zoqHub({QStringLiteral("restore"), QStringLiteral("127.0.0.4"), path});
+    QCOMPARE(otherKind.code, 1);
+    QVERIFY2(otherKind.err.contains(QStringLiteral("--force")), qPrintable(otherKind.err));
+    const Run editedRun = zoqHub({QStringLiteral("restore"), QStringLiteral("127.0.0.3"), editedPath});
+    QCOMPARE(editedRun.code, 1);
+    QVERIFY2(editedRun.err.contains(QStringLiteral("configuration.fields.base.cloneMode")), qPrintable(editedRun.err));
+    const Run notASetup = zoqHub({QStringLiteral("restore"), QStringLiteral("127.0.0.3"), write(QStringLiteral("x.json"), "{}")});
+    QCOMPARE(notASetup.code, 1);
+    QCOMPARE(zoqHub({QStringLiteral("restore"), QStringLiteral("127.0.0.3"), dir.filePath(QStringLiteral("none.json"))}).code, 5);
+    for (int command : {1, 10, 22})
+        QVERIFY(sim.records(command).isEmpty());
+}
+
+void TestCli::exitCodes_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("silent hub") << QStringList{QStringLiteral("status"), QStringLiteral("127.0.0.5")} << 3 << QStringLiteral("no answer");
+    QTest::newRow("silent, kind given")
+        << QStringList{QStringLiteral("config"), QStringLiteral("127.0.0.9"), QStringLiteral("--kind"), QStringLiteral("rack")} << 3
+        << QStringLiteral("no answer");
+    QTest::newRow("refusing hub") << QStringList{QStringLiteral("timing"), QStringLiteral("127.0.0.6")} << 4 << QStringLiteral("status 3");
+    QTest::newRow("nothing at the address") << QStringList{QStringLiteral("status"), QStringLiteral("127.0.0.9")} << 2 << QStringLiteral("127.0.0.9");
+    QTest::newRow("no such name") << QStringList{QStringLiteral("status"), QStringLiteral("Nobody")} << 2 << QStringLiteral("Nobody");
+    QTest::newRow("no such serial") << QStringList{QStringLiteral("status"), QStringLiteral("H1-0000-0001")} << 2 << QStringLiteral("H1-0000-0001");
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("stauts"), QStringLiteral("127.0.0.2")} << 1 << QStringLiteral("stauts");
+    QTest::newRow("option of another command")
+        << QStringList{QStringLiteral("status"), QStringLiteral("127.0.0.2"), QStringLiteral("--image"), QStringLiteral("1")} << 1
+        << QStringLiteral("--image");
+    QTest::newRow("missing argument") << QStringList{QStringLiteral("rename"), QStringLiteral("127.0.0.2")} << 1 << QStringLiteral("usage");
+}
+
+void TestCli::exitCodes()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    HubSim sim;
+    // the silent and the refusing hub still answer discovery, so they are found first
+    const QByteArray set = R"({ "hubs": [
+      { "address": "127.0.0.2", "kind": 0 },
+      { "address": "127.0.0.5", "kind": 0, "faults": { "dropShare": 1, "commands": [3] } },
+      { "address": "127.0.0.6", "kind": 0, "faults": { "refuseStatus": 3, "commands": [3, 11] } } ] })";
+    QVERIFY2(sim.start(set, {QStringLiteral("--static")}), qPrintable(sim.output()));
+    const Run r = zoqHub(args);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
