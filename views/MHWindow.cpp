@@ -1,6 +1,9 @@
 #include "views/MHWindow.h"
 
 #include "devicelist/QPushButtonNF.h"
+#include "dialogs/BaseCfgDialog.h"
+#include "dialogs/BatteryCfgDialog.h"
+#include "dialogs/HubCfgDialog.h"
 #include "gui/QHubApplication.h"
 #include "hub/DialogRecords.h"
 #include "hub/HubRequests.h"
@@ -188,8 +191,8 @@ void MHWindow::OnRefreshStatus()
     UpdateOpenDialog();
 }
 
-// The module dialogs take their records by value and run through RunDialog(); a dialog that
-// is not part of the program yet leaves its module's click without a window.
+// The module dialogs take their records by value and run through RunDialog(), which keeps
+// them as the open dialog so that each refresh reaches their status page.
 void MHWindow::BaseConfig()
 {
     if (!Configurable())
@@ -199,11 +202,16 @@ void MHWindow::BaseConfig()
 
 void MHWindow::OpenBaseDialog(const BaseInfo *baseInfo)
 {
+    // The answer can arrive after the operator closed the window: then nothing opens.
+    if (!isVisible())
+        return;
     BaseCfg cfg = DialogRecords::FillMiniBaseCfg(Hub(), baseInfo);
     TimingRecord timing;
     Hub().GetTimingRecord(0, &timing);
-    Q_UNUSED(cfg)
-    Q_UNUSED(timing)
+    BaseCfgDialog dialog(&cfg, &timing, &Hub().GetStatusBlock(), this);
+    connect(&dialog, &BaseCfgDialog::baseConfigure, this, &MHWindow::BaseConfiguration);
+    connect(&dialog, &BaseCfgDialog::baseTimeConfigure, this, &MHWindow::TimingConfiguration);
+    RunDialog(&dialog, 100, [this, &dialog] { dialog.UpdateStatus(&Hub().GetStatusBlock()); });
 }
 
 void MHWindow::HubConfig()
@@ -213,8 +221,9 @@ void MHWindow::HubConfig()
     HubCfg cfg = DialogRecords::FillMiniHubCfg(Hub());
     TimingRecord timing;
     Hub().GetTimingRecord(1, &timing);
-    Q_UNUSED(cfg)
-    Q_UNUSED(timing)
+    HubCfgDialog dialog(cfg, timing, Hub().GetStatusBlock(), this);
+    connect(&dialog, &HubCfgDialog::hubTimeConfigure, this, &MHWindow::TimingConfiguration);
+    RunDialog(&dialog, Hub().GetModuleType(0), [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
 }
 
 void MHWindow::BatteryConfig()
@@ -229,7 +238,8 @@ void MHWindow::BatteryConfig()
         return;
     // A mini hub's battery dialog shows the pack and changes nothing: its answer is not taken.
     BatteryCfg cfg = DialogRecords::FillBatteryCfg(Hub(), slot);
-    Q_UNUSED(cfg)
+    BatteryCfgDialog dialog(cfg, Hub().GetStatusBlock(), this);
+    RunDialog(&dialog, type, [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
 }
 
 void MHWindow::BaseConfiguration(void *pBase)

@@ -1,6 +1,11 @@
 #include "views/TwPortWindow.h"
 
 #include "devicelist/QPushButtonNF.h"
+#include "dialogs/BaseCfgDialog.h"
+#include "dialogs/BatteryCfgDialog.h"
+#include "dialogs/HubCfgDialog.h"
+#include "firmware/FwUpdDlg.h"
+#include "gui/Modal.h"
 #include "gui/QHubApplication.h"
 #include "hub/DialogRecords.h"
 #include "hub/ModuleStatus.h"
@@ -92,8 +97,8 @@ void TwPortWindow::ShowSilent()
             port->setColour(ModuleStatus::Lamp::Gray);
 }
 
-// The module dialogs take their records by value and run through RunDialog(); a dialog that
-// is not part of the program yet leaves its module's click without a window.
+// The module dialogs take their records by value and run through RunDialog(), which keeps
+// them as the open dialog so that each refresh reaches their status page.
 void TwPortWindow::BaseConfig()
 {
     if (!CanConfigure())
@@ -103,11 +108,16 @@ void TwPortWindow::BaseConfig()
 
 void TwPortWindow::OpenBaseDialog(const BaseInfo *baseInfo)
 {
+    // The answer can arrive after the operator closed the window: then nothing opens.
+    if (!isVisible())
+        return;
     BaseCfg cfg = DialogRecords::FillTwelveBaseCfg(Hub(), baseInfo);
     TimingRecord timing;
     Hub().GetTimingRecord(0, &timing);
-    Q_UNUSED(cfg)
-    Q_UNUSED(timing)
+    BaseCfgDialog dialog(&cfg, &timing, &Hub().GetStatusBlock(), this);
+    connect(&dialog, &BaseCfgDialog::baseConfigure, this, &TwPortWindow::BaseConfiguration);
+    connect(&dialog, &BaseCfgDialog::baseTimeConfigure, this, &TwPortWindow::TimingConfiguration);
+    RunDialog(&dialog, 100, [this, &dialog] { dialog.UpdateStatus(&Hub().GetStatusBlock()); });
 }
 
 void TwPortWindow::CameraConfig(int index)
@@ -117,8 +127,9 @@ void TwPortWindow::CameraConfig(int index)
     HubCfg cfg = DialogRecords::FillHubCfg(Hub(), index);
     TimingRecord timing;
     Hub().GetTimingRecord(index + 1, &timing);
-    Q_UNUSED(cfg)
-    Q_UNUSED(timing)
+    HubCfgDialog dialog(cfg, timing, Hub().GetStatusBlock(), this);
+    connect(&dialog, &HubCfgDialog::hubTimeConfigure, this, &TwPortWindow::TimingConfiguration);
+    RunDialog(&dialog, Hub().GetModuleType(index), [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
 }
 
 void TwPortWindow::BatteryConfig()
@@ -126,13 +137,17 @@ void TwPortWindow::BatteryConfig()
     if (!CanConfigure())
         return;
     BatteryCfg cfg = DialogRecords::FillBatteryCfg(Hub(), 3);
-    Q_UNUSED(cfg)
+    BatteryCfgDialog dialog(cfg, Hub().GetStatusBlock(), this);
+    connect(&dialog, &BatteryCfgDialog::batteryConfigure, this, &TwPortWindow::BatteryConfiguration);
+    RunDialog(&dialog, Hub().GetModuleType(3), [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
 }
 
 void TwPortWindow::FirmwareUpgrade()
 {
-    // The firmware upload dialog takes the hub from here once it is part of the program; it
-    // runs outside the open-dialog bookkeeping, since it shows no module status.
+    // Outside the open-dialog bookkeeping: the upload dialog shows no module status. It works
+    // on this view's live hub, so its blocks queue behind the view's own requests.
+    FwUpdDlg dialog(Live(), this);
+    Modal::exec(&dialog);
 }
 
 void TwPortWindow::BaseConfiguration(void *pBase)

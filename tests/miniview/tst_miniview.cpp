@@ -5,6 +5,7 @@
 #include "hub/DialogRecords.h"
 #include "hub/HubBlocks.h"
 #include "support/HubSim.h"
+#include "support/ModalResponder.h"
 #include "support/TestMain.h"
 #include "support/ViewProbe.h"
 #include "views/MHWindow.h"
@@ -386,8 +387,20 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return view.Configurable(); }, 8000));
         QTest::qWait(100);
         QVERIFY(sim.records(CMD_GET_BASE_INFO).isEmpty());
+        // The base dialog opens on the hub's answer; the camera and battery bays open theirs.
+        ModalResponder modal;
+        modal.expectDialog(0);
+        modal.expectDialog(0);
+        modal.expectDialog(0);
         QTest::mouseClick(Child<QPushButton>(&view, "BaseBtn"), Qt::LeftButton);
         QVERIFY(sim.waitForRecords(CMD_GET_BASE_INFO, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(modal.seen().size(), 1, 5000);
+        QTest::mouseClick(Child<QPushButton>(&view, "CameraBtn"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(&view, "TopBatteryBtn"), Qt::LeftButton);
+        QCOMPARE(modal.seen().size(), 3);
+        QCOMPARE(modal.seen().at(0).className, QStringLiteral("BaseCfgDialog"));
+        QCOMPARE(modal.seen().at(1).className, QStringLiteral("HubCfgDialog"));
+        QCOMPARE(modal.seen().at(2).className, QStringLiteral("BatteryCfgDialog"));
         QCOMPARE(view.Hub().GetModuleType(0), int(MODULE_MINI_CAMERA));
         QCOMPARE(view.Hub().GetModuleType(1), int(MODULE_MINI_AUX_LIGHT));
         QCOMPARE(int(view.Hub().GetStatusBlock().bytes[0]), 100);

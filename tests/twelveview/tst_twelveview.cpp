@@ -5,6 +5,7 @@
 #include "hub/DialogRecords.h"
 #include "hub/HubBlocks.h"
 #include "support/HubSim.h"
+#include "support/ModalResponder.h"
 #include "support/TestMain.h"
 #include "support/ViewProbe.h"
 #include "views/StatusLamp.h"
@@ -220,9 +221,35 @@ private slots:
         QCOMPARE(quint8(sent[ConfigBlock::GATE_TIME_BE]), quint8(0x12));
         QCOMPARE(quint8(sent[ConfigBlock::GATE_TIME_BE + 1]), quint8(0x34));
 
+        // The base dialog opens on the hub's answer; the cameras and the battery open theirs.
         sim.clearRecords();
+        ModalResponder modal;
+        for (int i = 0; i < 3; ++i)
+            modal.expectDialog(0);
         QTest::mouseClick(Child<QPushButton>(view.get(), "BaseBtn"), Qt::LeftButton);
         QVERIFY(sim.waitForRecords(CMD_GET_BASE_INFO, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(modal.seen().size(), 1, 5000);
+        QTest::mouseClick(Child<QPushButton>(view.get(), "CameraBtn1"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(view.get(), "BatteryBtn"), Qt::LeftButton);
+        QCOMPARE(modal.seen().size(), 3);
+        QCOMPARE(modal.seen().at(0).className, QStringLiteral("BaseCfgDialog"));
+        QCOMPARE(modal.seen().at(1).className, QStringLiteral("HubCfgDialog"));
+        QCOMPARE(modal.seen().at(2).className, QStringLiteral("BatteryCfgDialog"));
+    }
+
+    // In production mode the firmware button opens the upload dialog on this view's hub,
+    // also while the hub does not answer.
+    void firmwareButtonOpensTheUpload()
+    {
+        hubApp->productionMode = true;
+        TwPortWindow view(LoopbackHub(20, 31000007, "Crash C"));
+        view.show();
+        ModalResponder modal;
+        modal.expectDialog(0);
+        QTest::mouseClick(Child<QPushButton>(&view, "FirmwareBtn"), Qt::LeftButton);
+        QCOMPARE(modal.seen().size(), 1);
+        QCOMPARE(modal.seen().at(0).className, QStringLiteral("FwUpdDlg"));
+        hubApp->productionMode = false;
     }
 
     // Writes a picture of a twelve-port hub for the documentation when ZOQ_SHOT_DIR names a
