@@ -4,6 +4,7 @@
 #include "hub/ModuleStatus.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 
 namespace {
 
@@ -57,6 +58,14 @@ QString milliamps(const QJsonValue &ma)
     return StatusReport::tr("%1%2 mA").arg(v > 0 ? QStringLiteral("+") : QString()).arg(v);
 }
 
+QJsonArray words(const Lamp (&lamps)[4])
+{
+    QJsonArray out;
+    for (Lamp l : lamps)
+        out.append(lampWord(l));
+    return out;
+}
+
 QString joined(const QJsonArray &a)
 {
     QStringList parts;
@@ -69,11 +78,17 @@ QString joined(const QJsonArray &a)
 
 StatusReport::StatusReport(quint32 hubKind, const StatusBlock &block) : kind(hubKind), status(block)
 {
-    // Rack hubs have their lamp rules in ModuleStatus. Mini and twelve-port hubs get theirs
-    // there next to DecodeRack; they are to be turned into words here in the same way.
-    if (ModuleStatus::KindOf(kind) != ModuleStatus::HubKind::Rack)
-        return;
+    // The lamp rules are ModuleStatus's, as in the views; here they become words.
     lamps = true;
+    const ModuleStatus::HubKind family = ModuleStatus::KindOf(kind);
+    if (family == ModuleStatus::HubKind::Mini) {
+        DecodeMini();
+        return;
+    }
+    if (family == ModuleStatus::HubKind::TwelvePort) {
+        DecodeTwelve();
+        return;
+    }
     const ModuleStatus::Rack rack = ModuleStatus::DecodeRack(status);
     QJsonArray slotLamps;
     for (const ModuleStatus::Slot &s : rack.modules) {
@@ -103,6 +118,45 @@ StatusReport::StatusReport(quint32 hubKind, const StatusBlock &block) : kind(hub
                                                           {QStringLiteral("second"), lampWord(rack.baseSecond)}}}}},
         {QStringLiteral("slots"), slotLamps},
     };
+}
+
+// A mini hub: the camera controller's port lamps and the two battery bays (no base lamps).
+void StatusReport::DecodeMini()
+{
+    StatusBlock patched = status;
+    ModuleStatus::PatchMiniStatus(patched);
+    const ModuleStatus::Mini mini = ModuleStatus::DecodeMini(patched);
+    QJsonArray slotArray{QJsonObject{{QStringLiteral("lamps"), QJsonObject{{QStringLiteral("ports"), words(mini.ports)}}}},
+                         QJsonObject()};
+    for (const ModuleStatus::MiniBattery &b : mini.batteries) {
+        if (!b.present) {
+            slotArray.append(QJsonObject());
+            continue;
+        }
+        QJsonArray gauge;
+        for (Lamp g : b.gauge)
+            gauge.append(lampWord(g));
+        // The view's text is rich text; the words are what the operator reads.
+        QString text = b.text;
+        text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        slotArray.append(QJsonObject{{QStringLiteral("text"), text.trimmed()},
+                                     {QStringLiteral("lamps"), QJsonObject{{QStringLiteral("gauge"), gauge}}}});
+    }
+    decoded = QJsonObject{{QStringLiteral("slots"), slotArray}};
+}
+
+// A twelve-port hub: the port lamps of its three camera controllers.
+void StatusReport::DecodeTwelve()
+{
+    const ModuleStatus::Twelve twelve = ModuleStatus::DecodeTwelve(status);
+    QJsonArray slotArray;
+    for (int s = 0; s < 3; ++s) {
+        slotArray.append(twelve.setsPorts[s]
+                             ? QJsonObject{{QStringLiteral("lamps"), QJsonObject{{QStringLiteral("ports"), words(twelve.ports[s])}}}}
+                             : QJsonObject());
+    }
+    slotArray.append(QJsonObject());
+    decoded = QJsonObject{{QStringLiteral("slots"), slotArray}};
 }
 
 QJsonObject StatusReport::Base() const
@@ -207,7 +261,7 @@ QString StatusReport::ToText() const
     QStringList lines;
     const QJsonObject base = Base();
     QString line = tr("Base      rev %1").arg(base.value(QStringLiteral("revision")).toString());
-    if (lamps)
+    if (base.contains(QStringLiteral("lamps")))
         line += tr("  %1  status lamp %2, second lamp %3")
                     .arg(base.value(QStringLiteral("text")).toString(),
                          base.value(QStringLiteral("lamps")).toObject().value(QStringLiteral("status")).toString(),
@@ -269,7 +323,5 @@ QString StatusReport::ToText() const
             lines << text;
         }
     }
-    if (!lamps)
-        lines << tr("(lamp colours are decoded for rack hubs only)");
     return lines.join(QLatin1Char('\n'));
 }

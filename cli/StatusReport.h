@@ -27,6 +27,9 @@ private:
 
     quint32 kind;
     StatusBlock status;
+    void DecodeMini();
+    void DecodeTwelve();
+
     bool lamps = false;
     QJsonObject decoded;  // "base" and "slots" lamps and texts, for the kinds that have them
 };
