@@ -14,7 +14,7 @@ if [ -z "$LUPDATE" ]; then
     exit 1
 fi
 DIRS=""
-for d in gui app devicelist views dialogs firmware hub; do
+for d in gui app devicelist views dialogs firmware hub cli; do
     [ -d "$d" ] && DIRS="$DIRS $d"
 done
 TEMPLATE=translations/zoq-hub-control.ts

@@ -29,6 +29,77 @@
     </message>
 </context>
 <context>
+    <name>BackupCommands</name>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saved the setup of %1 to %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a hub setup: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 holds the setup of a %2 (kind %3), but %4 is kind %5 (--force writes it anyway)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>slot %1 holds %2 here but %3 in %4 (--force writes it anyway)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nothing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Written before the failure: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the configuration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>configuration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>timing records</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>timing record %1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the hub no longer answers to confirm its name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the name (&quot;%1&quot;)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>after the restore the hub differs from %2 in %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restored %1 to %2 and read it back: %3 match.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>BaseCfgDialog</name>
     <message>
         <source>Base</source>
@@ -480,6 +551,144 @@ Backup</source>
     </message>
 </context>
 <context>
+    <name>CliApp</name>
+    <message>
+        <source>One of the commands above, then its arguments.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Print the result as JSON (discover, status, config, timing).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Talk through this network adapter only (name or address).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>adapter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>discover: ask the hub at this address alone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The hub&apos;s kind (rack, mini, twelve-port or its number), for a hub that does not answer discovery.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>kind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>set-timing: the channel 0 to 3 (default 0).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>n</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>set-timing: the period.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>set-timing: the exposure (pulse width).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>set-timing: the phase (delay).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>firmware, reboot: the image area 0 to 3 (CFM0, CFM1, UFM0, UFM1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>restore: write a setup of another hub kind or module layout; set-timing: write the timing of an empty or externally synced slot.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Append every datagram sent and received to this file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the debug output, the datagrams included.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (see zoq-hub --help)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no command given (see zoq-hub --help)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown command &quot;%1&quot; (see zoq-hub --help)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>usage: zoq-hub %1 %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--%1 does not apply to %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no adapter %1; adapters: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--kind is rack, mini, twelve-port or a number 0 to 255</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--channel is 0 to 3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--%1 %2 is not a time such as 10ms, 250us or 4000ns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--image is 0 to 3 or CFM0, CFM1, UFM0, UFM1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot write the trace file: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CliContext</name>
+    <message>
+        <source>no answer from the hub at %1 to %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the hub at %1 refused %2 (status %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the hub at %1 answered %2 with a reply that does not fit (%3 bytes)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ConfigFields</name>
     <message>
         <source>on</source>
@@ -671,6 +880,137 @@ Backup</source>
     </message>
     <message>
         <source>Backup mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EditCommands</name>
+    <message>
+        <source>%1 or %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>INDEX must be 0 (the base) to 4 (slot D), not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>give at least one of --period, --exposure and --phase</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the base uses channel 0 (main sync out) and 1 (external sync) only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the external sync input (base channel 1) has no period of its own</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2 ns: a hub keeps times in steps of 100 ns; use %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--period must be %1 to %2 ns (250 kHz to 2 Hz)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is empty (--force writes its record anyway)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the base follows an external sync (%1), so the modules&apos; timing is not used (--force writes it anyway)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>channel %1 of %2 has no period yet: give --period too</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--exposure must be at most %1 ns here</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--phase must be at most %1 ns here</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>exposure lowered from %1 to %2 ns to fit the period</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>phase lowered from %1 to %2 ns to fit the period</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the hub holds another timing for %1 than the one written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 follows %2 (clone mode or a shared camera hub) and was written too.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the hub at %1 took the name but no longer answers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the hub at %1 reports the name &quot;%2&quot; instead</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The hub at %1 is now named &quot;%2&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareCommands</name>
+    <message>
+        <source>firmware is for twelve-port hubs; %1 is a %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>say which image area to write with --image (0 CFM0, 1 CFM1, 2 UFM0, 3 UFM1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>blocks to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the start of an upload of %1 blocks to %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error sending packet #%1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the hub acknowledged block %1 instead of block %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>firmware block %1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The firmware has been successfully uploaded.
+%1 bytes in %2 blocks to image %3 (%4) of %5.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>say which image to boot from with --image (0 CFM0, 1 CFM1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a hub boots from CFM0 or CFM1 only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the reboot from %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reboot command sent: %1 restarts from %2.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -922,6 +1262,29 @@ Timing Configuration is Disabled</source>
     </message>
 </context>
 <context>
+    <name>HubSession</name>
+    <message>
+        <source>the status request</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the configuration request</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the request for timing record %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the timing records</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the new name</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>HubSetup</name>
     <message>
         <source>a hub name has 1 to %1 characters</source>
@@ -1005,6 +1368,41 @@ Timing Configuration is Disabled</source>
     </message>
     <message>
         <source>does not match configuration.bytes (the bytes are written to the hub: edit them, or remove the fields)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HubTarget</name>
+    <message>
+        <source>%1 is not the address of one hub</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no hub answered at %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no hub with the serial number %1 answered</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no hub named &quot;%1&quot; answered</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 hubs answer to &quot;%2&quot;; name one by its address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 says it is a %2 (kind %3), not kind %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the %1 at %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2, %3, %4)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1313,9 +1711,179 @@ the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</so
     </message>
 </context>
 <context>
+    <name>ReadCommands</name>
+    <message>
+        <source>--to needs the address of one hub, not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>#</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serial</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mask</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Adapter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(routed)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no hub answered</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no hub answered at %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>bytes %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slot %1 (%2): %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>INDEX must be 0 (the base) to 4 (slot D), not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SendTelnetWidget</name>
     <message>
         <source>Unable to change the device IP address.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StatusReport</name>
+    <message>
+        <source>N/A</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 °C</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1.%2 V</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1%2 mA</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Base      rev %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  %1  status lamp %2, second lamp %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  error register %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>          board %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, main %1, aux %2, 14 V backup %3, 14 V DC %4, 48 V DC %5</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, power %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, impacts %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slot %1    %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> rev %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  gauge %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  status lamp %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, second lamp %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, ports %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>          pack %1: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>charge %1 %, %2, %3, %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, %1 of %2 mAh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, enabled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, disabled</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1390,6 +1958,37 @@ the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</so
     </message>
     <message>
         <source>Phase</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TimingReport</name>
+    <message>
+        <source>base</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>slot %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Record %1, %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (empty)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  channel %1: no period, exposure %2 ns, phase %3 ns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  channel %1: period %2 ns (%3 Hz), exposure %4 ns (%5°), phase %6 ns (%7°)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  levels %1; presets %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
