@@ -174,7 +174,7 @@ private slots:
                            {"127.0.0.4", 180, nul},
                            {"127.0.0.5", 240, high},
                            {"127.0.0.6", 300, hubReply(6, 0, longName, 1400)},
-                           {"127.0.0.7", 360, QByteArray("*ZOQ\x0A\0\0\0\0\0\x07", 11)}});
+                           {"127.0.0.7", 360, QByteArray("*ZOQ\x0B\0\0\0\0\0\x07", 11)}});
         HubInfo found[8];
         QCOMPARE(NetworkCmd::DiscoverHubs(found, 8), 5);
         QCOMPARE(nameOf(found[0]), QStringLiteral("<b>Rig</b> & co"));  // kept as typed
@@ -362,8 +362,8 @@ private slots:
         QCOMPARE(discover.first().bytes.toHex(' '), QByteArray::fromHex("245A4F510A00FF000000").toHex(' '));
     }
 
-    // Faulty replies from an emulated hub fail the read and leave the block alone; a reply
-    // that is only wrong in its magic is still a reply.
+    // Faulty replies from an emulated hub fail the read and leave the block alone; a datagram
+    // that does not start like a hub reply is no reply at all.
     void emulatedFaults_data()
     {
         QTest::addColumn<QByteArray>("faults");
@@ -374,7 +374,7 @@ private slots:
         QTest::newRow("refused") << QByteArray(R"({"refuseStatus": 3})") << 1;
         QTest::newRow("dropped") << QByteArray(R"({"dropShare": 1})") << 1;
         QTest::newRow("later than the timeout") << QByteArray(R"({"delayMs": 3400})") << 1;
-        QTest::newRow("wrong magic") << QByteArray(R"({"wrongMagic": true})") << 0;
+        QTest::newRow("wrong magic") << QByteArray(R"({"wrongMagic": true})") << 1;
     }
     void emulatedFaults()
     {
