@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <limits>
 
 int FreqToPeriod(int freqHz)
 {
@@ -11,17 +12,20 @@ int FreqToPeriod(int freqHz)
     return int(1e9 / freqHz + 0.5);
 }
 
-int PeriodToFreq(int periodNs)
+int PeriodToFreq(qint64 periodNs)
 {
     if (periodNs == 0)
         return 100;
-    return int(1e9 / periodNs + 0.5);
+    return int(1e9 / double(periodNs) + 0.5);
 }
 
 int StepUp(int valueNs)
 {
-    if (valueNs >= 7000)
-        return int(valueNs * 1.4142 + 0.5);
+    if (valueNs >= 7000) {
+        // Above about 1.5 s the step would not fit an int.
+        const double up = valueNs * 1.4142 + 0.5;
+        return up >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(up);
+    }
     return valueNs + 1000;
 }
 
@@ -32,12 +36,12 @@ int StepDown(int valueNs)
     return valueNs - 1000;
 }
 
-int PhaseDegrees(int valueNs, int periodNs)
+int PhaseDegrees(qint64 valueNs, qint64 periodNs)
 {
-    const int periodUs = periodNs / 1000;
+    const qint64 periodUs = periodNs / 1000;
     if (periodUs == 0)
         return 0;
-    return (valueNs / 1000 * 360) / periodUs;
+    return int((valueNs / 1000 * 360) / periodUs);
 }
 
 QString ModuleTypeName(int code)
