@@ -4,27 +4,25 @@
 #include "hub/HubInfo.h"
 
 #include <QByteArray>
-#include <QHash>
-#include <QThread>
+#include <QSet>
 #include <QVector>
 
+#include <atomic>
 #include <condition_variable>
-#include <deque>
-#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 #include <mutex>
 
-class QUdpSocket;
-
-// Owns one long-lived UDP socket per local address:port and the thread they live in. Callers
-// in any thread hand it a request and block on their own exchange only; every datagram that
-// arrives goes to the exchange waiting for its sender, or to a discovery window, or is dropped.
-class ExchangeDispatcher : public QThread
+// Owns one long-lived UDP socket per local address:port, shared by every exchange and
+// discovery. No thread of its own: the callers read the sockets themselves. While an exchange
+// or discovery waits on a socket, one of the waiters at a time reads it and hands each
+// datagram to whoever it belongs to (ReplyRouting decides), so a reply usually reaches the
+// thread that asked for it without any hand-over between threads.
+class ExchangeDispatcher
 {
-    Q_OBJECT
 public:
-    // The process-wide dispatcher, started on first use and stopped with the application.
+    // The process-wide dispatcher, made on first use and closed with the application.
     static ExchangeDispatcher *instance();
 
     struct Result
@@ -40,6 +38,7 @@ public:
     {
         quint32 address;
         quint32 mask;
+        int interfaceIndex;  // the system's index of the adapter; 0 when unknown
     };
     struct Collected
     {
@@ -47,42 +46,66 @@ public:
         ReplySource source;
     };
     // Broadcasts request from each adapter's socket and collects one reply per sender for
-    // windowMs. Returns -1 when no adapter could send.
+    // windowMs, also replies that hubs outside the adapter's subnet send by broadcast.
+    // Returns -1 when no adapter could send.
     int discover(const QByteArray &request, const QVector<Adapter> &adapters, quint16 localPort,
                  quint16 remotePort, int slotSize, int maxReplies, int windowMs,
                  QVector<Collected> *replies);
 
-protected:
-    void run() override;
+    // Datagrams nobody took, by reason, since the process started.
+    struct Dropped
+    {
+        quint64 malformed = 0;    // not framed like a hub reply
+        quint64 unsolicited = 0;  // nothing waited for it
+        quint64 stale = 0;        // answered an earlier request (late reply)
+        quint64 beforeRequest = 0;  // already queued when a request went out
+        quint64 total() const { return malformed + unsolicited + stale + beforeRequest; }
+    };
+    Dropped dropped() const;
+
+    ExchangeDispatcher(const ExchangeDispatcher &) = delete;
+    ExchangeDispatcher &operator=(const ExchangeDispatcher &) = delete;
 
 private:
+    struct Socket;
     struct Pending;
     struct Window;
+    class Inside;
+    enum class Drain { Route, BeforeRequest };
 
     ExchangeDispatcher();
-    ~ExchangeDispatcher() override;
+    ~ExchangeDispatcher();
     static void shutdown();
 
-    // Runs job in the dispatcher thread. Jobs travel through m_lock and a wake-up pipe rather
-    // than Qt's event queue, so every hand-over between threads is a plain mutex hand-over.
-    void post(std::function<void()> job);
-    void runJobs();                                                                // dispatcher thread
-    QUdpSocket *socketFor(quint32 localAddress, quint16 localPort, bool fallback);  // dispatcher thread
-    void readPending(QUdpSocket *socket);                                          // dispatcher thread
+    Socket *socketFor(quint32 localAddress, quint16 localPort, bool fallback);
+    Socket *broadcastListener(quint16 localPort);
+    // Reads the datagrams queued on the socket without waiting, all of them or up to the reply
+    // of until; caller holds s->readLock.
+    void readQueued(Socket *s, Drain mode, const Pending *until = nullptr);
+    // Hands one datagram to the exchange or window it belongs to, or counts it as dropped.
+    // Returns the exchange that took it, if any.
+    const Pending *route(Socket *s, const char *data, int size, quint32 sender, int interfaceIndex,
+                         bool beforeRequest);
+    // Waits until p has its reply or timeoutMs after t0 passed, reading p's socket whenever
+    // nobody else does. Caller holds m_lock through lock.
+    void waitOn(Pending *p, std::unique_lock<std::mutex> &lock, int t0, int timeoutMs);
+    void countDrop(int reason);
     std::mutex &hubLock(quint32 remoteAddress);
 
-    QObject *m_context = nullptr;            // dispatcher thread only
-    QHash<quint64, QUdpSocket *> m_sockets;  // dispatcher thread only
-    int m_wakeRead = -1, m_wakeWrite = -1;
+    std::mutex m_socketsLock;
+    std::map<quint64, std::unique_ptr<Socket>> m_sockets;  // never removed before shutdown
 
-    std::mutex m_lock;  // guards everything below up to m_hubLocksLock, and every Pending / Window
-    std::deque<std::function<void()>> m_jobs;
-    bool m_stopped = false;  // set when the thread has closed its sockets
-    std::condition_variable m_done;
-    QVector<std::shared_ptr<Pending>> m_pending;
-    QVector<std::shared_ptr<Window>> m_windows;
+    std::mutex m_lock;  // guards the waiting exchanges and windows and every Socket::reading
+    QVector<Pending *> m_pending;  // each lives on the stack of the exchange that waits
+    QVector<Window *> m_windows;
+    bool m_stopping = false;
+    int m_inside = 0;  // threads inside exchange() or discover()
+    std::condition_variable m_left;
 
     std::mutex m_hubLocksLock;
     std::map<quint32, std::unique_ptr<std::mutex>> m_hubLocks;  // one hub, one exchange at a time
     std::mutex m_discoveryLock;
+
+    std::atomic<quint64> m_dropped[4];
+    std::atomic<qint64> m_lastDropReport{0};
 };

@@ -135,7 +135,7 @@ int HubDevice::FwBegin(int blockCount, int image)
 {
     if (!channel)
         return 1;
-    return HubCommands::FwBegin(identity, quint16(blockCount), quint16(image));
+    return HubCommands::FwBegin(identity, blockCount, image);
 }
 
 int HubDevice::FwWriteBlock(quint32 blockIndex, const quint8 *data, int length)
@@ -172,13 +172,17 @@ void HubDevice::QueueTiming()
     timingQueue.Push(snapshot);
 }
 
+// A refused write is not repeated: the next snapshot carries the then-current settings. A
+// write the hub never answered is sent again until it is answered or a newer snapshot takes
+// its place, or the operator's last edit would never reach a hub that missed it.
 bool HubDevice::SendQueuedConfig()
 {
     ConfigBlock snapshot;
     if (!configQueue.TakeNewest(&snapshot))
         return false;
-    // a failed write is not repeated: the next snapshot carries the then-current settings
-    WriteConfig(snapshot, false);
+    bool unanswered = false;
+    if (channel && HubCommands::WriteConfig(identity, snapshot, false, &unanswered) != 0 && unanswered)
+        configQueue.Retry();
     return true;
 }
 
@@ -187,7 +191,9 @@ bool HubDevice::SendQueuedTiming()
     TimingSet snapshot;
     if (!timingQueue.TakeNewest(&snapshot))
         return false;
-    WriteTiming(snapshot.records);
+    bool unanswered = false;
+    if (channel && HubCommands::WriteTiming(identity, snapshot.records, &unanswered) != 0 && unanswered)
+        timingQueue.Retry();
     return true;
 }
 

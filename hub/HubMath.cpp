@@ -12,11 +12,11 @@ int FreqToPeriod(int freqHz)
     return int(1e9 / freqHz + 0.5);
 }
 
-int PeriodToFreq(int periodNs)
+int PeriodToFreq(qint64 periodNs)
 {
     if (periodNs == 0)
         return 100;
-    return int(1e9 / periodNs + 0.5);
+    return int(1e9 / double(periodNs) + 0.5);
 }
 
 // The factors 1.4142 and 0.7071 in whole ten-thousandths: in binary floating point
@@ -35,12 +35,12 @@ int StepDown(int valueNs)
     return valueNs - 1000;
 }
 
-int PhaseDegrees(int valueNs, int periodNs)
+int PhaseDegrees(qint64 valueNs, qint64 periodNs)
 {
-    const int periodUs = periodNs / 1000;
+    const qint64 periodUs = periodNs / 1000;
     if (periodUs == 0)
         return 0;
-    return (valueNs / 1000 * 360) / periodUs;
+    return int((valueNs / 1000 * 360) / periodUs);
 }
 
 QString ModuleTypeName(int code)

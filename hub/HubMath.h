@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <array>
 
@@ -9,14 +10,16 @@
 
 // Period in ns for a frequency in Hz, rounded; 0 Hz gives 10,000,000 ns.
 int FreqToPeriod(int freqHz);
-// Frequency in Hz for a period in ns, rounded; a period of 0 gives 100 Hz.
-int PeriodToFreq(int periodNs);
+// Frequency in Hz for a period in ns, rounded; a period of 0 gives 100 Hz. Takes every
+// period a timing record holds (up to 4,294,967,295 ns).
+int PeriodToFreq(qint64 periodNs);
 // Exposure plus arrow: +1000 ns below 7000 ns, then by sqrt(2) (at most INT_MAX).
 int StepUp(int valueNs);
 // Exposure minus arrow: -1000 ns below 5000 ns (may go negative; callers clamp), then by 1/sqrt(2).
 int StepDown(int valueNs);
 // value as whole degrees of period, computed in whole microseconds; 0 for periods below 1 us.
-int PhaseDegrees(int valueNs, int periodNs);
+// Takes every time a timing record holds.
+int PhaseDegrees(qint64 valueNs, qint64 periodNs);
 // Display name of a module type code of the status block; empty text for codes without one.
 QString ModuleTypeName(int code);
 

@@ -25,12 +25,15 @@ int exchange(const HubInfo &hub, const QByteArray &request, QByteArray *reply, i
 }
 
 // Writes that are followed by a pause: failed exchange -> 1 at once; otherwise pause, then the
-// status byte decides.
+// status byte decides. unanswered, when given, tells a hub that said nothing from one that
+// refused.
 int writeThenWait(const HubInfo &hub, const QByteArray &request, int capacity, int timeoutMs,
-                  bool noReply = false)
+                  bool noReply = false, bool *unanswered = nullptr)
 {
     QByteArray reply;
     const int rc = exchange(hub, request, &reply, capacity, timeoutMs, noReply);
+    if (unanswered)
+        *unanswered = rc == SENDRECV_TIMEOUT;
     if (rc != SENDRECV_OK)
         return 1;
     WaitMs(WAIT_AFTER_WRITE_MS);
@@ -41,9 +44,10 @@ int writeThenWait(const HubInfo &hub, const QByteArray &request, int capacity, i
 
 }  // namespace
 
-int WriteConfig(const HubInfo &hub, const ConfigBlock &config, bool noReply)
+int WriteConfig(const HubInfo &hub, const ConfigBlock &config, bool noReply, bool *unanswered)
 {
-    return writeThenWait(hub, BuildSetConfig(config), REPLY_SET_CONFIG, TIMEOUT_SET_CONFIG, noReply);
+    return writeThenWait(hub, BuildSetConfig(config), REPLY_SET_CONFIG, TIMEOUT_SET_CONFIG, noReply,
+                         unanswered);
 }
 
 int ReadConfig(const HubInfo &hub, ConfigBlock &config)
@@ -63,9 +67,10 @@ int ReadStatus(const HubInfo &hub, StatusBlock &status)
     return DecodeStatusReply(reply, hub.kind, status) ? 0 : 1;
 }
 
-int WriteTiming(const HubInfo &hub, const TimingRecord records[TIMING_RECORD_COUNT])
+int WriteTiming(const HubInfo &hub, const TimingRecord records[TIMING_RECORD_COUNT], bool *unanswered)
 {
-    return writeThenWait(hub, BuildSetTiming(records), REPLY_SET_TIMING, TIMEOUT_SET_TIMING);
+    return writeThenWait(hub, BuildSetTiming(records), REPLY_SET_TIMING, TIMEOUT_SET_TIMING, false,
+                         unanswered);
 }
 
 int ReadTiming(const HubInfo &hub, int index, TimingRecord &record)
@@ -102,9 +107,13 @@ int ReadBaseInfo(const HubInfo &hub, int &ptpMode, quint32 &ptpAddress, quint32 
     return DecodeBaseInfoReply(reply, ptpMode, ptpAddress, ptpSecondAddress) ? 0 : 1;
 }
 
-int FwBegin(const HubInfo &hub, quint16 blockCount, quint16 image)
+int FwBegin(const HubInfo &hub, int blockCount, int image)
 {
-    return writeThenWait(hub, BuildFwBegin(blockCount, image), REPLY_FW_BEGIN, TIMEOUT_FW_BEGIN);
+    // Cut to 16 bits, a count would announce a shorter image than the blocks that follow.
+    if (blockCount < 0 || blockCount > 0xFFFF || image < 0 || image > 0xFFFF)
+        return 1;
+    return writeThenWait(hub, BuildFwBegin(quint16(blockCount), quint16(image)), REPLY_FW_BEGIN,
+                         TIMEOUT_FW_BEGIN);
 }
 
 int FwWriteBlock(const HubInfo &hub, quint32 blockIndex, const void *data, int length)

@@ -13,15 +13,17 @@
 // was. Reboot is the exception (a rebooting hub may not answer) and Release waits for nothing.
 namespace HubCommands {
 
-int WriteConfig(const HubInfo &hub, const ConfigBlock &config, bool noReply);
+// unanswered (optional): set when the write failed because no reply came, not a refusal.
+int WriteConfig(const HubInfo &hub, const ConfigBlock &config, bool noReply, bool *unanswered = nullptr);
 int ReadConfig(const HubInfo &hub, ConfigBlock &config);
 int ReadStatus(const HubInfo &hub, StatusBlock &status);
-int WriteTiming(const HubInfo &hub, const TimingRecord records[TIMING_RECORD_COUNT]);
+int WriteTiming(const HubInfo &hub, const TimingRecord records[TIMING_RECORD_COUNT], bool *unanswered = nullptr);
 int ReadTiming(const HubInfo &hub, int index, TimingRecord &record);
 int Release(const HubInfo &hub);  // always 0
 int SetName(const HubInfo &hub, const QString &name);
 int ReadBaseInfo(const HubInfo &hub, int &ptpMode, quint32 &ptpAddress, quint32 &ptpSecondAddress);
-int FwBegin(const HubInfo &hub, quint16 blockCount, quint16 image);
+// Refuses (1, nothing sent) a block count or image number that the u16 fields cannot carry.
+int FwBegin(const HubInfo &hub, int blockCount, int image);
 int FwWriteBlock(const HubInfo &hub, quint32 blockIndex, const void *data, int length);
 int Reboot(const HubInfo &hub, quint16 image);
 

@@ -114,7 +114,8 @@ int NetworkCmd::BroadcastAll(const void *request, int requestLength, void *reply
         if (table[i].address == 0)
             continue;
         if (adapterFilter == 0xFFFFFFFFu || table[i].address == adapterFilter)
-            selected.append({table[i].address, table[i].mask});
+            selected.append({table[i].address, table[i].mask,
+                             QNetworkInterface::interfaceIndexFromName(table[i].name)});
     }
     if (selected.isEmpty())
         return 0;

@@ -13,10 +13,10 @@
 // The operations keep no state in the instance, so they are static; a device object still
 // owns an instance as its channel.
 //
-// All exchanges go through one long-lived socket per local address, owned by a dispatcher
-// thread that hands every datagram to the exchange waiting for its sender. Any thread may
-// call SendRecv; it blocks only that thread, exchanges with one hub run one at a time, and a
-// silent hub holds up nobody but its own callers.
+// All exchanges go through one long-lived socket per local address (ExchangeDispatcher),
+// which hands every datagram to the exchange or discovery it answers (ReplyRouting). Any
+// thread may call SendRecv; it blocks only that thread, exchanges with one hub run one at a
+// time, and a silent hub holds up nobody but its own callers.
 class NetworkCmd : public QObject
 {
     Q_OBJECT
@@ -26,7 +26,7 @@ public:
 
     // Sends request to remoteAddress:remotePort (0 = 255.255.255.255) from
     // localAddress:localPort (localPort 0 = any local port) and stores the first reply from
-    // that address in reply, at most replyCapacity bytes. timeoutMs below 1 or noReply: only
+    // that address that can answer the request in reply, at most replyCapacity bytes. timeoutMs below 1 or noReply: only
     // send. Returns SENDRECV_OK, SENDRECV_FAILED (the first replyCapacity bytes of an
     // oversized reply are stored) or SENDRECV_TIMEOUT (reply untouched). replyLength, when
     // given, receives the number of bytes stored.

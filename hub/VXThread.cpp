@@ -12,12 +12,18 @@ VXThread::~VXThread()
 
 void VXThread::Start(int periodMs)
 {
-    ticks = periodMs / 200;
     {
         std::lock_guard<std::mutex> guard(jobLock);
+        ticks = periodMs / 200;
         dueNow = true;
     }
     start();
+}
+
+int VXThread::PeriodMs() const
+{
+    std::lock_guard<std::mutex> guard(jobLock);
+    return (ticks + 1) * tickMs;
 }
 
 void VXThread::SetActive(bool on)
@@ -65,7 +71,6 @@ void VXThread::HoldRefreshes(bool hold)
 void VXThread::run()
 {
     using clock = std::chrono::steady_clock;
-    const auto period = std::chrono::milliseconds(PeriodMs());
     clock::time_point next = clock::now();
     for (;;) {
         if (StopRequested())
@@ -73,8 +78,10 @@ void VXThread::run()
         Job job;
         bool refresh = false;
         bool waitForDue = false;
+        std::chrono::milliseconds period;
         {
             std::lock_guard<std::mutex> guard(jobLock);
+            period = std::chrono::milliseconds((ticks + 1) * tickMs);
             if (!jobs.empty()) {
                 job = std::move(jobs.front());
                 jobs.pop_front();

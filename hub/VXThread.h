@@ -19,10 +19,11 @@ public:
     explicit VXThread(QObject *parent = nullptr);
     ~VXThread() override;
 
-    // ticks = periodMs / 200, then the thread starts (a running thread is left as it is).
-    // The first refresh is due at once; the next ones every (ticks + 1) ticks.
+    // ticks = periodMs / 200, then the thread starts. The first refresh is due at once; the
+    // next ones every (ticks + 1) ticks. On a running thread the new period counts from the
+    // next refresh on.
     void Start(int periodMs);
-    int PeriodMs() const { return (ticks + 1) * tickMs; }
+    int PeriodMs() const;
 
     // Length of one tick; 200 ms unless a test wants a faster clock. Set it while stopped.
     void SetTickMs(int ms) { tickMs = ms; }
@@ -49,11 +50,11 @@ protected:
     void run() override;
 
 private:
-    int ticks = 15;
     int tickMs = 200;
     Job refreshWork;
 
     mutable std::mutex jobLock; // guards the members below
+    int ticks = 15;             // Start may change it while the thread runs
     std::deque<Job> jobs;
     bool active = false;
     bool held = false;

@@ -52,6 +52,15 @@ public:
         return true;
     }
 
+    // Makes the snapshot last taken the newest again, unless a newer one was pushed since:
+    // a write that never reached the hub is sent once more, a superseded one is not.
+    void Retry()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (taken > 0 && pushed == taken)
+            --taken;
+    }
+
     void Reset()
     {
         std::lock_guard<std::mutex> guard(lock);

@@ -73,24 +73,36 @@ struct BaseModel
 };
 
 // Faults a hub can be told to make, all off by default.
+// Shares (0 to 1) other than dropShare are drawn from a generator seeded by the hub's serial,
+// so a run repeats itself.
 struct FaultModel
 {
     QVector<int> commands;        // commands the faults apply to; empty = every command
-    double dropShare = 0;         // share of replies not sent, 0 to 1
-    int delayMs = 0;              // every reply sent this much later
+    double dropShare = 0;         // share of replies not sent, 0 to 1 (exactly that share)
+    double dropRequestShare = 0;  // share of requests ignored: nothing changes, nothing is sent
+    int delayMs = 0;              // replies sent this much later ...
+    double delayShare = 1;        // ... this share of them
     bool wrongMagic = false;      // reply starts with "#ZOQ"
     int refuseStatus = 0;         // non-zero: status byte of every reply
     int truncateTo = -1;          // reply cut to this many bytes
     int oversizeBy = 0;           // this many extra bytes appended to every reply
-    quint32 replyFrom = 0;        // reply sent from this address instead of the hub's
-    int duplicateAfterMs = -1;    // every reply sent again this much later
+    quint32 replyFrom = 0;        // replies sent from this address instead of the hub's ...
+    double replyFromShare = 1;    // ... this share of them
+    int duplicateAfterMs = -1;    // replies sent again this much later ...
+    double duplicateShare = 1;    // ... this share of them
+    double lateShare = 0;         // share of replies held back until the same peer's next
+                                  // request arrives, then sent just before its answer
+    bool zeroCommandByte = false; // replies carry 0 at byte 6 instead of the command
+    bool discoveryByBroadcast = false;  // discovery answered to 255.255.255.255, as a hub
+                                        // outside the PC's subnet does
     int fwFailAtBlock = -1;       // firmware block with this index is refused
     int fwWrongIndexAt = -1;      // firmware block with this index echoes index + 1
 
     bool any() const
     {
-        return dropShare > 0 || delayMs > 0 || wrongMagic || refuseStatus != 0 || truncateTo >= 0 ||
-               oversizeBy > 0 || replyFrom != 0 || duplicateAfterMs >= 0 || fwFailAtBlock >= 0 ||
+        return dropShare > 0 || dropRequestShare > 0 || delayMs > 0 || wrongMagic || refuseStatus != 0 ||
+               truncateTo >= 0 || oversizeBy > 0 || replyFrom != 0 || duplicateAfterMs >= 0 ||
+               lateShare > 0 || zeroCommandByte || discoveryByBroadcast || fwFailAtBlock >= 0 ||
                fwWrongIndexAt >= 0;
     }
 };

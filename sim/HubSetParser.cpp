@@ -259,6 +259,17 @@ bool HubSetParser::readBool(const QJsonObject &o, const QString &path, const QSt
     return true;
 }
 
+bool HubSetParser::readShare(const QJsonObject &o, const QString &path, const QString &key, double *out)
+{
+    if (!o.contains(key))
+        return true;
+    const QJsonValue v = o.value(key);
+    if (!v.isDouble() || v.toDouble() < 0 || v.toDouble() > 1)
+        return fail(path + QLatin1Char('.') + key, QStringLiteral("must be a number from 0 to 1"));
+    *out = v.toDouble();
+    return true;
+}
+
 bool HubSetParser::readAddress(const QJsonObject &o, const QString &path, const QString &key, quint32 *out)
 {
     if (!o.contains(key))
@@ -794,10 +805,13 @@ bool HubSetParser::parseFaults(const QJsonValue &v, const QString &path, FaultMo
     if (!v.isObject())
         return fail(path, QStringLiteral("must be an object"));
     const QJsonObject o = v.toObject();
-    if (!checkKeys(o, path, {QStringLiteral("commands"), QStringLiteral("dropShare"), QStringLiteral("delayMs"),
+    if (!checkKeys(o, path, {QStringLiteral("commands"), QStringLiteral("dropShare"), QStringLiteral("dropRequestShare"),
+                             QStringLiteral("delayMs"), QStringLiteral("delayShare"),
                              QStringLiteral("wrongMagic"), QStringLiteral("refuseStatus"), QStringLiteral("truncateTo"),
-                             QStringLiteral("oversizeBy"), QStringLiteral("replyFrom"),
-                             QStringLiteral("duplicateAfterMs"), QStringLiteral("fwFailAtBlock"),
+                             QStringLiteral("oversizeBy"), QStringLiteral("replyFrom"), QStringLiteral("replyFromShare"),
+                             QStringLiteral("duplicateAfterMs"), QStringLiteral("duplicateShare"),
+                             QStringLiteral("lateShare"), QStringLiteral("zeroCommandByte"),
+                             QStringLiteral("discoveryByBroadcast"), QStringLiteral("fwFailAtBlock"),
                              QStringLiteral("fwWrongIndexAt")}))
         return false;
     if (o.contains(QStringLiteral("commands"))) {
@@ -812,13 +826,15 @@ bool HubSetParser::parseFaults(const QJsonValue &v, const QString &path, FaultMo
             f->commands.append(int(d));
         }
     }
-    if (o.contains(QStringLiteral("dropShare"))) {
-        const QJsonValue dv = o.value(QStringLiteral("dropShare"));
-        if (!dv.isDouble() || dv.toDouble() < 0 || dv.toDouble() > 1)
-            return fail(path + QStringLiteral(".dropShare"), QStringLiteral("must be a number from 0 to 1"));
-        f->dropShare = dv.toDouble();
-    }
-    if (!readInt(o, path, QStringLiteral("delayMs"), 0, 60000, &f->delayMs) ||
+    if (!readShare(o, path, QStringLiteral("dropShare"), &f->dropShare) ||
+        !readShare(o, path, QStringLiteral("dropRequestShare"), &f->dropRequestShare) ||
+        !readShare(o, path, QStringLiteral("delayShare"), &f->delayShare) ||
+        !readShare(o, path, QStringLiteral("replyFromShare"), &f->replyFromShare) ||
+        !readShare(o, path, QStringLiteral("duplicateShare"), &f->duplicateShare) ||
+        !readShare(o, path, QStringLiteral("lateShare"), &f->lateShare) ||
+        !readBool(o, path, QStringLiteral("zeroCommandByte"), &f->zeroCommandByte) ||
+        !readBool(o, path, QStringLiteral("discoveryByBroadcast"), &f->discoveryByBroadcast) ||
+        !readInt(o, path, QStringLiteral("delayMs"), 0, 60000, &f->delayMs) ||
         !readBool(o, path, QStringLiteral("wrongMagic"), &f->wrongMagic) ||
         !readInt(o, path, QStringLiteral("refuseStatus"), 0, 255, &f->refuseStatus) ||
         !readInt(o, path, QStringLiteral("truncateTo"), 0, MAX_DATAGRAM, &f->truncateTo) ||

@@ -39,6 +39,7 @@ private:
                  qint64 max, int *out);
     bool readUInt(const QJsonObject &o, const QString &path, const QString &key, quint32 *out);
     bool readBool(const QJsonObject &o, const QString &path, const QString &key, bool *out);
+    bool readShare(const QJsonObject &o, const QString &path, const QString &key, double *out);
     bool readAddress(const QJsonObject &o, const QString &path, const QString &key, quint32 *out);
     bool readRevision(const QJsonObject &o, const QString &path, const QString &key, int *out);
     bool readIntArray(const QJsonObject &o, const QString &path, const QString &key, int count,

@@ -72,7 +72,8 @@ void drift(int &level, int &current, int &voltage, int &remaining, int full, int
 
 SimHub::SimHub(int index, const HubModel &model, Recorder *recorder, QObject *parent)
     : QObject(parent), m_index(index), m_model(model), m_origin(model), m_recorder(recorder),
-      m_rng(quint32(model.serial * 2654435761u + quint32(index)))
+      m_rng(quint32(model.serial * 2654435761u + quint32(index))),
+      m_faultRng(quint32(model.serial * 40503u + quint32(index) + 1u))
 {
 }
 
@@ -173,10 +174,18 @@ void SimHub::handleDatagram(const QByteArray &data, const QHostAddress &sender, 
 
     QString note;
     QByteArray out;
+    const int command = data.size() > HDR_COMMAND ? quint8(data[HDR_COMMAND]) : -1;
+    const FaultModel &f = m_model.faults;
+    const bool faulty = f.commands.isEmpty() || f.commands.contains(command);
+    if (!broadcast && isLoopback(sender))
+        sendHeldReplies(sender, port, &rec);
     if (!isLoopback(sender)) {
         note = QStringLiteral("ignored: sender outside loopback");
     } else if (m_rebooting && !m_silentUntil.hasExpired()) {
         note = QStringLiteral("ignored: rebooting");
+    } else if (faulty && f.dropRequestShare > 0 && m_faultRng.generateDouble() < f.dropRequestShare) {
+        note = QStringLiteral("ignored: request dropped (fault)");
+        rec.insert(QStringLiteral("faults"), QJsonArray{QStringLiteral("dropRequest")});
     } else {
         m_rebooting = false;
         const bool discovery = data.size() == REQ_DISCOVER && data.startsWith(REQUEST_MAGIC) &&
@@ -193,8 +202,18 @@ void SimHub::handleDatagram(const QByteArray &data, const QHostAddress &sender, 
         m_recorder->write(rec);
         return;
     }
-    sendReply(out, data.size() > HDR_COMMAND ? quint8(data[HDR_COMMAND]) : -1, sender, port, &rec);
+    sendReply(out, command, sender, port, &rec);
     m_recorder->write(rec);
+}
+
+void SimHub::sendHeldReplies(const QHostAddress &peer, quint16 port, QJsonObject *record)
+{
+    const quint64 key = (quint64(peer.toIPv4Address()) << 16) | port;
+    const QList<QByteArray> held = m_held.take(key);
+    for (const QByteArray &late : held)
+        sendNow(late, peer, port, false);
+    if (!held.isEmpty())
+        record->insert(QStringLiteral("lateRepliesSent"), held.size());
 }
 
 QByteArray SimHub::reply(quint8 command, quint8 status, const QByteArray &payload) const
@@ -397,11 +416,18 @@ QByteArray SimHub::reboot(const QByteArray &req, QString *note)
     return reply(CMD_REBOOT, 0);
 }
 
-void SimHub::sendReply(QByteArray out, int command, const QHostAddress &to, quint16 port, QJsonObject *record)
+void SimHub::sendReply(QByteArray out, int command, const QHostAddress &requester, quint16 port, QJsonObject *record)
 {
     const FaultModel &f = m_model.faults;
     const bool applies = f.any() && (f.commands.isEmpty() || f.commands.contains(command));
+    auto drawn = [this](double share) { return share >= 1.0 || m_faultRng.generateDouble() < share; };
     QJsonArray applied;
+    // A hub outside the requester's subnet can only answer discovery by broadcast. The hub's
+    // socket is bound to its loopback address, so the broadcast leaves through loopback only.
+    const bool broadcastReply = f.discoveryByBroadcast && command == CMD_DISCOVER;
+    const QHostAddress to = broadcastReply ? QHostAddress(QHostAddress::Broadcast) : requester;
+    if (broadcastReply)
+        applied.append(QStringLiteral("discoveryByBroadcast"));
     if (applies && f.dropShare > 0) {
         // Deterministic share: exactly one reply in 1/dropShare goes missing.
         m_dropCredit += f.dropShare;
@@ -421,6 +447,10 @@ void SimHub::sendReply(QByteArray out, int command, const QHostAddress &to, quin
         out[0] = '#';
         applied.append(QStringLiteral("wrongMagic"));
     }
+    if (applies && f.zeroCommandByte && out.size() > HDR_COMMAND) {
+        out[HDR_COMMAND] = '\0';
+        applied.append(QStringLiteral("zeroCommandByte"));
+    }
     if (applies && f.truncateTo >= 0 && out.size() > f.truncateTo) {
         out.truncate(f.truncateTo);
         applied.append(QStringLiteral("truncateTo"));
@@ -429,18 +459,30 @@ void SimHub::sendReply(QByteArray out, int command, const QHostAddress &to, quin
         out.append(QByteArray(f.oversizeBy, char(0xEE)));
         applied.append(QStringLiteral("oversizeBy"));
     }
-    const bool fromOther = applies && f.replyFrom != 0;
+    const bool fromOther = applies && f.replyFrom != 0 && drawn(f.replyFromShare);
     if (fromOther)
         applied.append(QStringLiteral("replyFrom"));
-    const int delay = applies ? f.delayMs : 0;
+    const int delay = applies && f.delayMs > 0 && drawn(f.delayShare) ? f.delayMs : 0;
     if (delay > 0)
         applied.append(QStringLiteral("delayMs"));
-    const int duplicate = applies ? f.duplicateAfterMs : -1;
+    const int duplicate = applies && f.duplicateAfterMs >= 0 && drawn(f.duplicateShare) ? f.duplicateAfterMs : -1;
     if (duplicate >= 0)
         applied.append(QStringLiteral("duplicateAfterMs"));
+    const bool late = applies && f.lateShare > 0 && !broadcastReply && m_faultRng.generateDouble() < f.lateShare;
+    if (late)
+        applied.append(QStringLiteral("late"));
     if (!applied.isEmpty())
         record->insert(QStringLiteral("faults"), applied);
     record->insert(QStringLiteral("reply"), QString::fromLatin1(out.toHex()));
+
+    if (late) {
+        // Past the requester's time-out by construction: it goes out only once the requester
+        // has moved on to its next request, just ahead of that request's answer.
+        QList<QByteArray> &held = m_held[(quint64(to.toIPv4Address()) << 16) | port];
+        if (held.size() < 8)
+            held.append(out);
+        return;
+    }
 
     if (delay > 0)
         QTimer::singleShot(delay, this, [this, out, to, port, fromOther] { sendNow(out, to, port, fromOther); });
@@ -453,7 +495,9 @@ void SimHub::sendReply(QByteArray out, int command, const QHostAddress &to, quin
 void SimHub::sendNow(const QByteArray &bytes, const QHostAddress &to, quint16 port, bool fromOther)
 {
     QUdpSocket *s = fromOther && m_other ? m_other : m_udp;
-    if (!s || !isLoopback(to))
+    // The limited broadcast is allowed: from a socket bound to a loopback address the system
+    // sends it through loopback only.
+    if (!s || !(isLoopback(to) || to == QHostAddress(QHostAddress::Broadcast)))
         return;
     if (s->writeDatagram(bytes, to, port) != bytes.size())
         qWarning("zoq-hub-sim: hub %d could not send %d bytes to %s:%u: %s", m_index, int(bytes.size()),

@@ -91,7 +91,9 @@ private:
     QByteArray firmwareBegin(const QByteArray &req, QString *note);
     QByteArray firmwareData(const QByteArray &req, QString *note);
     QByteArray reboot(const QByteArray &req, QString *note);
-    void sendReply(QByteArray reply, int command, const QHostAddress &to, quint16 port, QJsonObject *record);
+    void sendReply(QByteArray reply, int command, const QHostAddress &requester, quint16 port, QJsonObject *record);
+    // Sends the replies held back for this peer by the lateShare fault.
+    void sendHeldReplies(const QHostAddress &peer, quint16 port, QJsonObject *record);
     void sendNow(const QByteArray &bytes, const QHostAddress &to, quint16 port, bool fromOther);
 
     const int m_index;
@@ -109,5 +111,7 @@ private:
     bool m_rebooting = false;
     quint64 m_ticks = 0;
     QRandomGenerator m_rng;
+    QRandomGenerator m_faultRng;              // draws the shares of the faults
+    QHash<quint64, QList<QByteArray>> m_held;  // late replies by peer address:port
     std::function<bool(quint32)> m_addressInUse;
 };

@@ -396,9 +396,10 @@ void TestCli::firmwareStopsAtTheFirstRefusedBlock()
     };
     QCOMPARE(indices("127.0.0.4"), (QList<quint32>{0, 1, 2}));
 
-    // a block acknowledged with another index is a failure too
+    // a block acknowledged with another index is a failure too; the exchange does not take an
+    // acknowledgement of another block (it may be a late one), so the block goes unanswered
     const Run wrongEcho = zoqHub({QStringLiteral("firmware"), QStringLiteral("127.0.0.5"), path, QStringLiteral("-i"), QStringLiteral("1")});
-    QCOMPARE(wrongEcho.code, 4);
+    QCOMPARE(wrongEcho.code, 3);
     QVERIFY2(wrongEcho.err.contains(QStringLiteral("Error sending packet #2.")), qPrintable(wrongEcho.err));
     QCOMPARE(indices("127.0.0.5"), (QList<quint32>{0, 1}));
 }

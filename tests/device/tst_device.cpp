@@ -157,43 +157,53 @@ private slots:
     void conversions_data()
     {
         QTest::addColumn<QString>("function");
-        QTest::addColumn<int>("a");
-        QTest::addColumn<int>("b");
+        QTest::addColumn<qint64>("a");
+        QTest::addColumn<qint64>("b");
         QTest::addColumn<int>("expected");
-        QTest::newRow("FreqToPeriod 3 Hz") << "FreqToPeriod" << 3 << 0 << 333333333;
-        QTest::newRow("FreqToPeriod 7 Hz rounds") << "FreqToPeriod" << 7 << 0 << 142857143;
-        QTest::newRow("FreqToPeriod 0 Hz") << "FreqToPeriod" << 0 << 0 << 10000000;
-        QTest::newRow("PeriodToFreq 0") << "PeriodToFreq" << 0 << 0 << 100;
-        QTest::newRow("PeriodToFreq 3 Hz back") << "PeriodToFreq" << 333333333 << 0 << 3;
-        QTest::newRow("PeriodToFreq rounds") << "PeriodToFreq" << 300000 << 0 << 3333;
-        QTest::newRow("StepUp 7000") << "StepUp" << 7000 << 0 << 9899;
-        QTest::newRow("StepUp 6999") << "StepUp" << 6999 << 0 << 7999;
-        QTest::newRow("StepDown 5000") << "StepDown" << 5000 << 0 << 3535;
-        QTest::newRow("StepDown 4999") << "StepDown" << 4999 << 0 << 3999;
-        QTest::newRow("StepDown 10000 exactly") << "StepDown" << 10000 << 0 << 7071;
-        QTest::newRow("StepUp 10000 exactly") << "StepUp" << 10000 << 0 << 14142;
-        QTest::newRow("StepUp stays an int") << "StepUp" << 2000000000 << 0 << 2147483647;
-        QTest::newRow("StepDown may go negative") << "StepDown" << 500 << 0 << -500;
-        QTest::newRow("PhaseDegrees 2500 of 10000") << "PhaseDegrees" << 2500 << 10000 << 72;
-        QTest::newRow("PhaseDegrees period under 1 us") << "PhaseDegrees" << 100 << 999 << 0;
-        QTest::newRow("PhaseDegrees whole microseconds") << "PhaseDegrees" << 2999 << 10999 << 72;
+        auto row = [](const char *name, const char *function, qint64 a, qint64 b, int expected) {
+            QTest::newRow(name) << QString::fromLatin1(function) << a << b << expected;
+        };
+        row("FreqToPeriod 3 Hz", "FreqToPeriod", 3, 0, 333333333);
+        row("FreqToPeriod 7 Hz rounds", "FreqToPeriod", 7, 0, 142857143);
+        row("FreqToPeriod 0 Hz", "FreqToPeriod", 0, 0, 10000000);
+        row("PeriodToFreq 0", "PeriodToFreq", 0, 0, 100);
+        row("PeriodToFreq 3 Hz back", "PeriodToFreq", 333333333, 0, 3);
+        row("PeriodToFreq rounds", "PeriodToFreq", 300000, 0, 3333);
+        // Timing records hold periods up to 2^32 - 1 ns; past 2^31 they must not turn negative.
+        row("PeriodToFreq 2.5 s", "PeriodToFreq", 2500000000LL, 0, 0);
+        row("PeriodToFreq 1.9 s", "PeriodToFreq", 1900000000LL, 0, 1);
+        row("StepUp 7000", "StepUp", 7000, 0, 9899);
+        row("StepUp 6999", "StepUp", 6999, 0, 7999);
+        row("StepUp 1 s", "StepUp", 1000000000, 0, 1414200000);
+        row("StepUp 1.6 s stays an int", "StepUp", 1600000000, 0, 2147483647);
+        row("StepDown 5000", "StepDown", 5000, 0, 3535);
+        row("StepDown 4999", "StepDown", 4999, 0, 3999);
+        row("StepDown 10000 exactly", "StepDown", 10000, 0, 7071);
+        row("StepUp 10000 exactly", "StepUp", 10000, 0, 14142);
+        row("StepUp 2 s stays an int", "StepUp", 2000000000, 0, 2147483647);
+        row("StepDown may go negative", "StepDown", 500, 0, -500);
+        row("PhaseDegrees 2500 of 10000", "PhaseDegrees", 2500, 10000, 72);
+        row("PhaseDegrees period under 1 us", "PhaseDegrees", 100, 999, 0);
+        row("PhaseDegrees whole microseconds", "PhaseDegrees", 2999, 10999, 72);
+        row("PhaseDegrees of a 4 s period", "PhaseDegrees", 1000000000, 4000000000LL, 90);
+        row("PhaseDegrees near the largest period", "PhaseDegrees", 4294966295LL, 4294967295LL, 359);
     }
 
     void conversions()
     {
         QFETCH(QString, function);
-        QFETCH(int, a);
-        QFETCH(int, b);
+        QFETCH(qint64, a);
+        QFETCH(qint64, b);
         QFETCH(int, expected);
         int result = 0;
         if (function == "FreqToPeriod")
-            result = FreqToPeriod(a);
+            result = FreqToPeriod(int(a));
         else if (function == "PeriodToFreq")
             result = PeriodToFreq(a);
         else if (function == "StepUp")
-            result = StepUp(a);
+            result = StepUp(int(a));
         else if (function == "StepDown")
-            result = StepDown(a);
+            result = StepDown(int(a));
         else if (function == "PhaseDegrees")
             result = PhaseDegrees(a, b);
         else

@@ -4,11 +4,13 @@
 
 #include "support/HubSim.h"
 
+#include "hub/ExchangeDispatcher.h"
 #include "hub/HubCommands.h"
 #include "hub/HubRequests.h"
 #include "hub/NetworkCmd.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <cstring>
@@ -174,7 +176,7 @@ private slots:
                            {"127.0.0.4", 180, nul},
                            {"127.0.0.5", 240, high},
                            {"127.0.0.6", 300, hubReply(6, 0, longName, 1400)},
-                           {"127.0.0.7", 360, QByteArray("*ZOQ\x0A\0\0\0\0\0\x07", 11)}});
+                           {"127.0.0.7", 360, QByteArray("*ZOQ\x0B\0\0\0\0\0\x07", 11)}});
         HubInfo found[8];
         QCOMPARE(NetworkCmd::DiscoverHubs(found, 8), 5);
         QCOMPARE(nameOf(found[0]), QStringLiteral("<b>Rig</b> & co"));  // kept as typed
@@ -262,6 +264,9 @@ private slots:
         named[0] = '*';
         named[6] = char(3);
         QTest::newRow("replies name their command") << named << quint8(255);
+        QByteArray unnamed = replyWith(0, QByteArray(136, '\x5A'));
+        unnamed[0] = '*';
+        QTest::newRow("replies start *ZOQ, byte 6 zero") << unnamed << quint8(0);
     }
     void discoveryBesideAnExchange()
     {
@@ -291,7 +296,106 @@ private slots:
         QCOMPARE(buffer.left(length), statusReply);
     }
 
+    // A discovery reply that arrives just after the window closed, while a configuration write
+    // to the same hub waits for its acknowledgement, is neither a hub nor the acknowledgement.
+    void lateDiscoveryReplyIsNotAnAcknowledgement()
+    {
+        QByteArray ack = replyWith(0);
+        ack[0] = '*';
+        UdpResponder hub("127.0.0.2", [ack](const QByteArray &, QByteArray *reply) {
+            *reply = ack;
+            return true;
+        }, 400);
+        ScriptedHubs late({{"127.0.0.2", 1650, hubReply(1, 0, "Late")}});
+        HubInfo found[8];
+        QCOMPARE(NetworkCmd::DiscoverHubs(found, 8), 0);
+        HubInfo h;
+        std::memset(&h, 0, sizeof h);
+        h.hubAddress = ip("127.0.0.2");
+        h.adapterAddress = ip("127.0.0.1");
+        ConfigBlock c;
+        c.clear();
+        const quint64 unsolicited = ExchangeDispatcher::instance()->dropped().unsolicited;
+        QCOMPARE(HubCommands::WriteConfig(h, c, false), 0);
+        QCOMPARE(int(hub.requests().size()), 1);
+        QCOMPARE(ExchangeDispatcher::instance()->dropped().unsolicited, unsolicited + 1);
+    }
+
+    // Stray and forged datagrams during a discovery: random bytes, well-framed hub replies that
+    // were already waiting before the broadcast went out, and a malformed datagram from a real
+    // hub's address ahead of its reply. Only the real hubs are listed.
+    void strayDatagramsDuringDiscovery()
+    {
+        const int forger = openUdp(ip("127.0.0.60"), 0);
+        HubInfo found[8];
+        NetworkCmd::DiscoverHubs(found, 8);  // the program's socket exists from here on
+        for (int i = 0; i < 10; ++i) {
+            const int fake = openUdp(ip(QByteArray("127.0.0.") + QByteArray::number(70 + i)), 0);
+            sendTo(fake, hubReply(quint32(900 + i), 0, "Queued before"), ip("127.0.0.1"), 9999);
+            ::close(fake);
+        }
+        QThread::msleep(50);
+        QByteArray malformed = hubReply(77, 0, "Malformed");
+        malformed[4] = char(50);  // a length field that is not its size
+        ScriptedHubs hubs({{"127.0.0.2", 100, malformed},
+                           {"127.0.0.2", 200, hubReply(1, 0, "Real Two")},
+                           {"127.0.0.3", 300, hubReply(2, 0, "Real Three")}});
+        std::atomic<bool> stop{false};
+        std::thread flood([&] {
+            QRandomGenerator rng(11);
+            while (!stop) {
+                QByteArray junk(int(rng.bounded(200)), '\0');
+                for (char &c : junk)
+                    c = char(rng.bounded(256));
+                sendTo(forger, junk, ip("127.0.0.1"), 9999);
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        });
+        const quint64 before = ExchangeDispatcher::instance()->dropped().beforeRequest;
+        const int n = NetworkCmd::DiscoverHubs(found, 8);
+        stop = true;
+        flood.join();
+        ::close(forger);
+        QCOMPARE(n, 2);
+        QCOMPARE(nameOf(found[0]), QStringLiteral("Real Two"));
+        QCOMPARE(found[0].serial, 1u);
+        QCOMPARE(nameOf(found[1]), QStringLiteral("Real Three"));
+        QCOMPARE(ExchangeDispatcher::instance()->dropped().beforeRequest - before, quint64(10));
+    }
+
     // ---- against the hub emulator ------------------------------------------------------------
+
+    // A hub outside the PC's subnet can only answer by broadcast; it is listed like the hub
+    // beside it, bound to the adapter that heard it.
+    void hubAnsweringByBroadcast()
+    {
+        HubSim sim;
+        QVERIFY2(sim.start(R"({"hubs": [
+            {"address": "127.0.0.2", "kind": 0, "living": false, "name": "Far Hub",
+             "faults": {"discoveryByBroadcast": true}},
+            {"address": "127.0.0.3", "kind": 12, "living": false, "name": "Near Hub"}]})"),
+                 qPrintable(sim.output()));
+        HubInfo found[8];
+        QCOMPARE(NetworkCmd::DiscoverHubs(found, 8), 2);
+        QMap<QString, HubInfo> byName;
+        for (int i = 0; i < 2; ++i)
+            byName.insert(nameOf(found[i]), found[i]);
+        QCOMPARE(byName.keys(), (QStringList{"Far Hub", "Near Hub"}));
+        const HubInfo far = byName.value("Far Hub");
+        QCOMPARE(far.hubAddress, ip("127.0.0.2"));
+        QCOMPARE(far.adapterAddress, ip("127.0.0.1"));
+        QCOMPARE(far.adapterMask, 0xFF000000u);
+        QCOMPARE(far.hubMask, 0xFF000000u);
+        const auto discover = sim.records(CMD_DISCOVER);
+        const auto farRecord = std::find_if(discover.begin(), discover.end(),
+                                            [](const HubSim::Record &r) { return r.hub == 0; });
+        QVERIFY(farRecord != discover.end());
+        QCOMPARE(farRecord->faults, QStringList{QStringLiteral("discoveryByBroadcast")});
+
+        // Commands still go to the hub's own address and come back to the adapter's socket.
+        StatusBlock s;
+        QCOMPARE(HubCommands::ReadStatus(far, s), 0);
+    }
 
     // The emulator's built-in hubs are found and answer every read, while status reads run
     // beside the discovery.
@@ -362,8 +466,8 @@ private slots:
         QCOMPARE(discover.first().bytes.toHex(' '), QByteArray::fromHex("245A4F510A00FF000000").toHex(' '));
     }
 
-    // Faulty replies from an emulated hub fail the read and leave the block alone; a reply
-    // that is only wrong in its magic is still a reply.
+    // Faulty replies from an emulated hub fail the read and leave the block alone; a datagram
+    // that does not start like a hub reply is no reply at all.
     void emulatedFaults_data()
     {
         QTest::addColumn<QByteArray>("faults");
@@ -374,7 +478,8 @@ private slots:
         QTest::newRow("refused") << QByteArray(R"({"refuseStatus": 3})") << 1;
         QTest::newRow("dropped") << QByteArray(R"({"dropShare": 1})") << 1;
         QTest::newRow("later than the timeout") << QByteArray(R"({"delayMs": 3400})") << 1;
-        QTest::newRow("wrong magic") << QByteArray(R"({"wrongMagic": true})") << 0;
+        QTest::newRow("wrong magic") << QByteArray(R"({"wrongMagic": true})") << 1;
+        QTest::newRow("byte 6 left zero") << QByteArray(R"({"zeroCommandByte": true})") << 0;
     }
     void emulatedFaults()
     {

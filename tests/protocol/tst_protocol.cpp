@@ -4,12 +4,16 @@
 #include "support/UdpResponder.h"
 
 #include "hub/Clock.h"
+#include "hub/ExchangeDispatcher.h"
 #include "hub/HubCommands.h"
 #include "hub/HubRequests.h"
+#include "hub/Logging.h"
 #include "hub/NetworkCmd.h"
+#include "hub/ReplyRouting.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -67,6 +71,22 @@ UdpResponder::Handler silent()
 {
     return [](const QByteArray &, QByteArray *) { return false; };
 }
+
+// A reply as hubs send it: magic, length field (-1: the datagram's size), byte 6, status.
+QByteArray hubReply(const char *magic, int command, quint8 status, const QByteArray &payload, int length = -1)
+{
+    QByteArray r(10, '\0');
+    r.replace(0, 4, QByteArray(magic, 4));
+    const int size = 10 + payload.size();
+    const int field = length < 0 ? size : length;
+    r[4] = char(field & 0xFF);
+    r[5] = char(field >> 8);
+    r[6] = char(command);
+    r[9] = char(status);
+    return r + payload;
+}
+
+QByteArray timingPayload(quint32 index) { return le32(index) + QByteArray(96, '\x11'); }
 
 }  // namespace
 
@@ -456,6 +476,212 @@ private slots:
         QCOMPARE(HubCommands::FwBegin(hubAt("127.0.0.2"), 1, 0), 1);
         QCOMPARE(HubCommands::Reboot(hubAt("127.0.0.2"), 0), 1);
         QCOMPARE(hub.requests().at(0).size(), 106);
+    }
+
+    void fwBeginRefusesCountsItCannotSend()
+    {
+        UdpResponder hub("127.0.0.2", [](const QByteArray &, QByteArray *reply) {
+            *reply = replyWith(0);
+            return true;
+        });
+        QCOMPARE(HubCommands::FwBegin(hubAt("127.0.0.2"), 65536, 1), 1);  // would be sent as 0
+        QCOMPARE(HubCommands::FwBegin(hubAt("127.0.0.2"), -1, 1), 1);
+        QCOMPARE(HubCommands::FwBegin(hubAt("127.0.0.2"), 4, 65536), 1);
+        QCOMPARE(HubCommands::FwBegin(hubAt("127.0.0.2"), 65535, 3), 0);
+        QCOMPARE(int(hub.requests().size()), 1);
+        QCOMPARE(hub.requests().at(0).toHex(' '), hex("245A4F511000320000" "00" "FFFF" "0300" "0000").toHex(' '));
+    }
+
+    // ---- which exchange a datagram belongs to ----------------------------------------------
+
+    // The routing rule on bytes alone: byte 6 zero or filled, a discovery window open or just
+    // closed, a late reply offered to the same or the next request.
+    void routingRule_data()
+    {
+        using namespace ReplyRouting;
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<QByteArray>("pending");  // request of the exchange waiting; empty: none
+        QTest::addColumn<bool>("window");
+        QTest::addColumn<int>("route");
+        QTest::addColumn<int>("reason");
+        const QByteArray none;
+        const QByteArray status = HubCommands::BuildGetStatus();
+        const QByteArray config = HubCommands::BuildGetConfig();
+        const QByteArray timing2 = HubCommands::BuildGetTiming(2);
+        const QByteArray setConfig = HubCommands::BuildSetConfig(ConfigBlock{});
+        const QByteArray block7 = HubCommands::BuildFwData(7, "x", 1);
+        const QByteArray statusBytes(136, '\x22');
+        const QByteArray discovery98 = hubReply("*ZOQ", 0, 0, QByteArray(88, 'h'));
+        const int ex = int(Route::Exchange), disc = int(Route::Discovery), drop = int(Route::Drop);
+        const int ok = int(DropReason::None), unsolicited = int(DropReason::Unsolicited),
+                  stale = int(DropReason::Stale), malformed = int(DropReason::Malformed);
+        QTest::newRow("status, byte 6 filled, exchange waits") << hubReply("*ZOQ", 3, 0, statusBytes) << status << false << ex << ok;
+        QTest::newRow("status, byte 6 zero, beside a discovery") << hubReply("*ZOQ", 0, 0, statusBytes) << status << true << ex << ok;
+        QTest::newRow("discovery, byte 6 zero, beside an exchange") << discovery98 << status << true << disc << ok;
+        QTest::newRow("discovery, byte 6 zero, window just closed") << discovery98 << setConfig << false << drop << unsolicited;
+        QTest::newRow("discovery, byte 6 255, window just closed") << hubReply("*ZOQ", 255, 0, QByteArray(88, 'h')) << setConfig
+                                                         << false << drop << unsolicited;
+        QTest::newRow("late status, byte 6 zero, never a hub") << hubReply("*ZOQ", 0, 0, statusBytes) << none << true << drop
+                                                     << unsolicited;
+        QTest::newRow("late acknowledgement, never a hub") << hubReply("*ZOQ", 0, 0, {}) << none << true << drop << unsolicited;
+        QTest::newRow("short discovery reply is padded") << hubReply("*ZOQ", 0, 0, "\x07") << none << true << disc << ok;
+        QTest::newRow("long discovery reply is cut") << hubReply("*ZOQ", 0, 0, QByteArray(1390, 'n')) << none << true << disc << ok;
+        QTest::newRow("record 1 offered to the read of 2, byte 6 filled") << hubReply("*ZOQ", 11, 0, timingPayload(1)) << timing2
+                                                                << false << drop << stale;
+        QTest::newRow("record 1 offered to the read of 2, byte 6 zero") << hubReply("*ZOQ", 0, 0, timingPayload(1)) << timing2
+                                                              << false << drop << stale;
+        QTest::newRow("record 2 for the read of 2") << hubReply("*ZOQ", 0, 0, timingPayload(2)) << timing2 << false << ex << ok;
+        QTest::newRow("record never read (index 255)") << hubReply("*ZOQ", 0, 0, timingPayload(255)) << timing2 << false << ex << ok;
+        QTest::newRow("refused timing read") << hubReply("*ZOQ", 11, 3, {}) << timing2 << false << ex << ok;
+        QTest::newRow("status offered to a config read, byte 6 filled") << hubReply("*ZOQ", 3, 0, statusBytes) << config << false
+                                                              << drop << stale;
+        // Without byte 6 and an index nothing tells them apart; the read fails on the size.
+        QTest::newRow("status offered to a config read, byte 6 zero") << hubReply("*ZOQ", 0, 0, statusBytes) << config << false
+                                                            << ex << ok;
+        QTest::newRow("acknowledgement of block 6 offered to block 7") << hubReply("*ZOQ", 0, 0, le32(6) + QByteArray(2, '\0'))
+                                                             << block7 << false << drop << stale;
+        QTest::newRow("acknowledgement of block 7") << hubReply("*ZOQ", 51, 0, le32(7) + QByteArray(2, '\0')) << block7 << false
+                                          << ex << ok;
+        QTest::newRow("length field zero") << hubReply("$ZOQ", 0, 0, statusBytes, 0) << status << false << ex << ok;
+        QTest::newRow("length field not the size") << hubReply("*ZOQ", 3, 0, statusBytes, 200) << status << true << drop << malformed;
+        QTest::newRow("wrong magic") << hubReply("#ZOQ", 3, 0, statusBytes) << status << true << drop << malformed;
+        QTest::newRow("random bytes with status 0") << QByteArray(146, '\0') << status << true << drop << malformed;
+        QTest::newRow("empty datagram") << QByteArray() << status << true << drop << malformed;
+        QTest::newRow("discovery asked of one hub") << discovery98 << HubCommands::BuildDiscover() << false << ex << ok;
+    }
+    void routingRule()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(QByteArray, pending);
+        QFETCH(bool, window);
+        const ReplyRouting::Decision d = ReplyRouting::Decide(datagram.constData(), datagram.size(),
+                                                              pending.isEmpty() ? nullptr : &pending, window);
+        QTEST(int(d.route), "route");
+        QTEST(int(d.reason), "reason");
+    }
+
+    // The hub answers each request late: the reply to request n arrives just before the reply
+    // to request n + 1, so every exchange first sees its predecessor's reply.
+    void lateReplyForTheNextRequest_data()
+    {
+        QTest::addColumn<int>("byte6");  // -1: the command, else this value
+        QTest::addColumn<bool>("statusThenConfig");
+        QTest::addColumn<int>("secondResult");
+        QTest::newRow("timing records, byte 6 filled") << -1 << false << 0;
+        QTest::newRow("timing records, byte 6 zero") << 0 << false << 0;
+        QTest::newRow("status then config, byte 6 filled") << -1 << true << 0;
+        // Nothing in the status reply tells it from a config reply: the read fails, the block
+        // stays as it was.
+        QTest::newRow("status then config, byte 6 zero") << 0 << true << 1;
+    }
+    void lateReplyForTheNextRequest()
+    {
+        QFETCH(int, byte6);
+        QFETCH(bool, statusThenConfig);
+        QFETCH(int, secondResult);
+        std::mutex lock;
+        QByteArray held;
+        UdpResponder hub("127.0.0.2", [&](const QByteArray &req, QByteArray *reply) {
+            const quint8 cmd = quint8(req[6]);
+            const int named = byte6 < 0 ? cmd : byte6;
+            QByteArray answer;
+            if (cmd == CMD_GET_TIMING)
+                answer = hubReply("*ZOQ", named, 0, timingPayload(u32At(req, 10)));
+            else if (cmd == CMD_GET_STATUS)
+                answer = hubReply("*ZOQ", named, 0, QByteArray(136, '\x33'));
+            else
+                answer = hubReply("*ZOQ", named, 0, QByteArray(96, '\x44'));
+            std::lock_guard<std::mutex> g(lock);
+            const QByteArray late = held;
+            held = answer;
+            if (late.isEmpty())
+                return false;  // the first request: its answer comes with the next one
+            const int fd = openUdp(ip("127.0.0.2"), 0);
+            sendTo(fd, late, ip("127.0.0.1"), 9999);
+            ::close(fd);
+            *reply = answer;
+            return true;
+        });
+        const HubInfo h = hubAt("127.0.0.2");
+        const quint64 staleBefore = ExchangeDispatcher::instance()->dropped().stale;
+        if (statusThenConfig) {
+            StatusBlock s;
+            QCOMPARE(HubCommands::ReadStatus(h, s), 1);
+            ConfigBlock c;
+            std::memset(c.bytes, 0x77, sizeof c.bytes);
+            QCOMPARE(HubCommands::ReadConfig(h, c), secondResult);
+            QCOMPARE(int(c.bytes[0]), secondResult == 0 ? 0x44 : 0x77);
+        } else {
+            TimingRecord t;
+            QCOMPARE(HubCommands::ReadTiming(h, 1, t), 1);
+            t.clear();
+            QCOMPARE(HubCommands::ReadTiming(h, 2, t), 0);
+            QCOMPARE(t.index(), 2u);  // not record 1 stored as record 2
+        }
+        if (secondResult == 0)
+            QCOMPARE(ExchangeDispatcher::instance()->dropped().stale, staleBefore + 1);
+    }
+
+    // Datagrams from the hub's own address that are not framed like a reply, and replies that
+    // were queued before the request went out, never become the hub's status; nobody prints a
+    // line per dropped datagram either.
+    void strayDatagramsAreDroppedAndCounted()
+    {
+        UdpResponder hub("127.0.0.2", [](const QByteArray &, QByteArray *reply) {
+            *reply = hubReply("*ZOQ", 3, 0, QByteArray(136, '\x5A'));
+            return true;
+        }, 300);
+        StatusBlock s;
+        QCOMPARE(HubCommands::ReadStatus(hubAt("127.0.0.2"), s), 0);  // the program's socket exists now
+
+        const int forger = openUdp(ip("127.0.0.2"), 0);
+        for (int i = 0; i < 3; ++i)  // well framed, but sent before the request
+            sendTo(forger, hubReply("*ZOQ", 3, 0, QByteArray(136, '\x66')), ip("127.0.0.1"), 9999);
+        QThread::msleep(50);
+
+        QLoggingCategory &hubCategory = const_cast<QLoggingCategory &>(lcHub());
+        hubCategory.setEnabled(QtDebugMsg, true);
+        static std::atomic<int> hubLines{0};
+        hubLines = 0;
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &c, const QString &) {
+            if (c.category && QByteArray(c.category) == "zoq.hub")
+                ++hubLines;
+        });
+        const ExchangeDispatcher::Dropped before = ExchangeDispatcher::instance()->dropped();
+        std::atomic<bool> stop{false};
+        std::atomic<int> sent{0};
+        std::thread flood([&] {
+            QRandomGenerator rng(7);
+            while (!stop) {
+                QByteArray junk(int(rng.bounded(300)), '\0');
+                for (char &c : junk)
+                    c = char(rng.bounded(256));
+                if (sent % 2 == 0) {  // a status-sized datagram with status 0
+                    junk.resize(146);
+                    junk[9] = 0;
+                }
+                if (sent % 5 == 0)  // the right start, a length field that is not its size
+                    junk = hubReply("*ZOQ", 3, 0, junk.left(136), 999);
+                sendTo(forger, junk, ip("127.0.0.1"), 9999);
+                ++sent;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        std::memset(s.bytes, 0, sizeof s.bytes);
+        const int rc = HubCommands::ReadStatus(hubAt("127.0.0.2"), s);
+        stop = true;
+        flood.join();
+        ::close(forger);
+        qInstallMessageHandler(previous);
+        hubCategory.setEnabled(QtDebugMsg, false);
+
+        QCOMPARE(rc, 0);
+        QVERIFY(std::all_of(s.bytes, s.bytes + 136, [](quint8 b) { return b == 0x5A; }));
+        const ExchangeDispatcher::Dropped after = ExchangeDispatcher::instance()->dropped();
+        QCOMPARE(after.beforeRequest - before.beforeRequest, quint64(3));
+        QVERIFY2(after.malformed - before.malformed >= quint64(sent) / 3,
+                 qPrintable(QStringLiteral("%1 of %2").arg(after.malformed - before.malformed).arg(sent)));
+        QVERIFY2(hubLines <= 2, qPrintable(QString::number(hubLines)));  // one summary a second
     }
 
     // ---- the exchange ----------------------------------------------------------------------

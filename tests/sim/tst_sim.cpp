@@ -113,6 +113,8 @@ private slots:
     void faults_data();
     void faults();
     void faultsLimitedToCommands();
+    void faultShares();
+    void discoveryAnsweredByBroadcast();
     void telnetAddressChange();
     void telnetRejectsOtherText_data();
     void telnetRejectsOtherText();
@@ -182,6 +184,9 @@ void TestSim::invalidHubSets_data()
     QTest::newRow("period unit") << hub(R"(,"timing":[{"channels":[{"periodNs":150}]}])")
                                  << "timing[0].channels[0].periodNs: must be a whole multiple of 100";
     QTest::newRow("drop share") << hub(R"(,"faults":{"dropShare":1.5})") << "faults.dropShare";
+    QTest::newRow("late share") << hub(R"(,"faults":{"lateShare":-0.1})") << "faults.lateShare: must be a number from 0 to 1";
+    QTest::newRow("broadcast flag") << hub(R"(,"faults":{"discoveryByBroadcast":1})")
+                                    << "faults.discoveryByBroadcast: must be true or false";
     QTest::newRow("reply from a hub")
         << QByteArray(R"({"hubs":[{"address":"127.0.0.2","kind":0,"faults":{"replyFrom":"127.0.0.3"}},{"address":"127.0.0.3","kind":0}]})")
         << "replyFrom: address of a hub";
@@ -489,6 +494,9 @@ void TestSim::faults_data()
     QTest::newRow("oversized") << QByteArray(R"({"oversizeBy":8})") << 1 << "oversize";
     QTest::newRow("other address") << QByteArray(R"({"replyFrom":"127.0.0.77"})") << 1 << "from";
     QTest::newRow("late duplicate") << QByteArray(R"({"duplicateAfterMs":300})") << 2 << "duplicate";
+    QTest::newRow("byte 6 left zero") << QByteArray(R"({"zeroCommandByte":true})") << 1 << "zero";
+    QTest::newRow("request dropped") << QByteArray(R"({"dropRequestShare":1})") << 0 << "droprequest";
+    QTest::newRow("late reply") << QByteArray(R"({"lateShare":1})") << 0 << "late";
 }
 
 void TestSim::faults()
@@ -519,6 +527,22 @@ void TestSim::faults()
         QCOMPARE(sim.records(3).size(), 2);
         return;
     }
+    if (check == QLatin1String("droprequest")) {
+        QCOMPARE(first.size() + second.size(), 0);
+        QCOMPARE(sim.records(3).size(), 2);
+        QCOMPARE(sim.records(3).at(0).note, QStringLiteral("ignored: request dropped (fault)"));
+        QCOMPARE(sim.records(3).at(0).faults, QStringList{QStringLiteral("dropRequest")});
+        return;
+    }
+    if (check == QLatin1String("late")) {
+        // Each reply is held until the next request, then sent ahead of that one's answer.
+        QCOMPARE(first.size(), 0);
+        QCOMPARE(second.size(), 1);
+        QCOMPARE(second.first().data(), sim.records(3).at(0).reply);
+        QCOMPARE(sim.records(3).at(0).faults, QStringList{QStringLiteral("late")});
+        QCOMPARE(sim.records(3).at(1).json.value(QStringLiteral("lateRepliesSent")).toInt(), 1);
+        return;
+    }
     QCOMPARE(first.size(), replies);
     QCOMPARE(second.size(), replies);
     const QByteArray d = first.first().data();
@@ -540,6 +564,10 @@ void TestSim::faults()
         QCOMPARE(d.size(), 146);
     } else if (check == QLatin1String("duplicate")) {
         QCOMPARE(first.at(1).data(), d);
+    } else if (check == QLatin1String("zero")) {
+        QCOMPARE(d.size(), 146);
+        QCOMPARE(u8(d, 6), 0);
+        QCOMPARE(d.left(4), QByteArray("*ZOQ"));
     }
     QVERIFY(!sim.records(3).first().faults.isEmpty());
 }
@@ -554,6 +582,58 @@ void TestSim::faultsLimitedToCommands()
     QVERIFY(c.exchange(request(3), QStringLiteral("127.0.0.2"), 500).isEmpty());
     QCOMPARE(c.exchange(request(2), QStringLiteral("127.0.0.2")).size(), 106);
     QCOMPARE(c.exchange(request(255), QStringLiteral("127.0.0.2")).size(), 98);
+}
+
+// Shares below 1 hit some replies and spare others, the same ones in every run.
+void TestSim::faultShares()
+{
+    const QByteArray set = R"({"hubs":[{"address":"127.0.0.2","kind":0,"serial":99,
+        "faults":{"commands":[3],"dropRequestShare":0.3,"duplicateAfterMs":0,"duplicateShare":0.5}}]})";
+    QList<QStringList> runs;
+    for (int run = 0; run < 2; ++run) {
+        HubSim sim;
+        QVERIFY2(sim.start(set, {QStringLiteral("--static")}), qPrintable(sim.output()));
+        Client c;
+        int answered = 0, doubled = 0;
+        for (int i = 0; i < 40; ++i) {
+            const int got = int(c.send(request(3), QStringLiteral("127.0.0.2"), 60, 0).size());
+            answered += got > 0 ? 1 : 0;
+            doubled += got > 1 ? 1 : 0;
+        }
+        QVERIFY2(answered > 15 && answered < 40, qPrintable(QString::number(answered)));
+        QVERIFY2(doubled > 3 && doubled < answered, qPrintable(QString::number(doubled)));
+        QStringList pattern;
+        for (const HubSim::Record &r : sim.records(3))
+            pattern << r.faults.join(QLatin1Char('+'));
+        runs << pattern;
+        QCOMPARE(c.exchange(request(2), QStringLiteral("127.0.0.2")).size(), 106);  // other commands spared
+    }
+    QCOMPARE(runs[0], runs[1]);
+}
+
+// A hub outside the requester's subnet answers discovery to the limited broadcast, from its
+// own address; only a socket bound to the wildcard address hears it.
+void TestSim::discoveryAnsweredByBroadcast()
+{
+    HubSim sim;
+    QVERIFY2(sim.start(R"({"hubs":[{"address":"127.0.0.2","kind":0,"faults":{"discoveryByBroadcast":true}}]})",
+                       {QStringLiteral("--static")}),
+             qPrintable(sim.output()));
+    QUdpSocket wildcard;
+    QVERIFY(wildcard.bind(QHostAddress::AnyIPv4, 9999, QUdpSocket::ShareAddress));
+    QUdpSocket own;
+    QVERIFY(own.bind(QHostAddress(QStringLiteral("127.0.0.1")), 9999, QUdpSocket::ShareAddress));
+    const QByteArray disc("\x24\x5A\x4F\x51\x0A\x00\xFF\x00\x00\x00", 10);
+    QCOMPARE(own.writeDatagram(disc, QHostAddress::Broadcast, 8887), qint64(10));
+    QVERIFY(wildcard.waitForReadyRead(1500));
+    const QNetworkDatagram d = wildcard.receiveDatagram();
+    QCOMPARE(d.senderAddress().toString(), QStringLiteral("127.0.0.2"));
+    QCOMPARE(d.destinationAddress().toString(), QStringLiteral("255.255.255.255"));
+    QCOMPARE(d.data().size(), 98);
+    QVERIFY(!own.hasPendingDatagrams());
+    // Commands are still answered to the sender.
+    Client c;
+    QCOMPARE(c.exchange(request(3), QStringLiteral("127.0.0.2")).size(), 146);
 }
 
 void TestSim::telnetAddressChange()

@@ -34,11 +34,14 @@ quint16 gateTimeOf(const HubSim::Record &record)
                            HDR_PAYLOAD + ConfigBlock::GATE_TIME_BE);
 }
 
-// 127.0.0.3 answers, a little late for configuration writes; 127.0.0.4 never answers.
+// 127.0.0.3 answers, a little late for configuration writes; 127.0.0.4 never answers;
+// 127.0.0.5 loses every second reply to a configuration write; 127.0.0.6 refuses them.
 const char *const kHubSet = R"({"hubs": [
     {"address": "127.0.0.3", "kind": 1, "living": false, "modules": [1, 2, 3, 6],
      "faults": {"commands": [1], "delayMs": 300}},
-    {"address": "127.0.0.4", "kind": 1, "living": false, "faults": {"dropShare": 1}}
+    {"address": "127.0.0.4", "kind": 1, "living": false, "faults": {"dropShare": 1}},
+    {"address": "127.0.0.5", "kind": 1, "living": false, "faults": {"commands": [1], "dropShare": 0.5}},
+    {"address": "127.0.0.6", "kind": 1, "living": false, "faults": {"commands": [1], "refuseStatus": 3}}
 ]})";
 
 // Arrival times (ms from start) of the refreshes a refresh thread runs.
@@ -223,7 +226,57 @@ private slots:
         running.reset();
     }
 
+    // Start on a running thread: the new period holds from the next refresh on, and PeriodMs
+    // tells the period the thread really keeps.
+    void startOnARunningThreadChangesItsPeriod()
+    {
+        RefreshLog log;
+        VXThread thread;
+        thread.SetTickMs(10);
+        thread.SetRefreshWork(log.work());
+        thread.SetActive(true);
+        thread.Start(3000); // 160 ms
+        QTRY_VERIFY_WITH_TIMEOUT(log.count() >= 2, 5000);
+        thread.Start(0);    // every tick, 10 ms
+        QCOMPARE(thread.PeriodMs(), 10);
+        const int before = log.count();
+        QTest::qWait(400);
+        QVERIFY2(log.count() - before >= 8, qPrintable(QString::number(log.count() - before)));
+        thread.Stop();
+    }
+
     // ---- QueueThread --------------------------------------------------------------------
+
+    // A queued write the hub never answered goes out again until it is answered, so the hub
+    // ends with the operator's last edit; a refused one is not repeated.
+    void unansweredWriteIsSentAgain_data()
+    {
+        QTest::addColumn<int>("hub");
+        QTest::addColumn<int>("writes");
+        QTest::newRow("reply lost: the last edit again") << 2 << 3;
+        QTest::newRow("refused: not again") << 3 << 2;
+    }
+    void unansweredWriteIsSentAgain()
+    {
+        QFETCH(int, hub);
+        QFETCH(int, writes);
+        HubDevice device;
+        device.Open(hubInfo(0x7F000003u + quint32(hub)));
+        QueueThread writer;
+        writer.Setup(&device, 20);
+        device.SetGateTime(1);
+        device.QueueConfig();
+        writer.start();
+        QTRY_COMPARE_WITH_TIMEOUT(received(hub, CMD_SET_CONFIG).size(), 1, 5000);
+        device.SetGateTime(2);
+        device.QueueConfig();
+        QTRY_COMPARE_WITH_TIMEOUT(received(hub, CMD_SET_CONFIG).size(), writes, 8000);
+        QTest::qWait(600); // and nothing more
+        const QList<HubSim::Record> sent = received(hub, CMD_SET_CONFIG);
+        QCOMPARE(sent.size(), writes);
+        QCOMPARE(gateTimeOf(sent.last()), quint16(2));
+        writer.Stop();
+    }
 
     void burstOfEditsReachesTheHubAsOne()
     {
@@ -295,7 +348,7 @@ private slots:
 
         QVERIFY(writer.isFinished());
         QVERIFY(sim.waitForRecords(CMD_SET_TIMING, 1, 1000)); // the pass went on to the timing write
-        QCOMPARE(received(1, CMD_SET_CONFIG).size(), 1);     // and the failed write was not repeated
+        QCOMPARE(received(1, CMD_SET_CONFIG).size(), 1);     // stopped before it could go out again
         QCOMPARE(received(1, CMD_SET_TIMING).size(), 1);
         // two 2-s timeouts; generous bounds for a loaded machine
         QVERIFY2(pass >= 3800 && pass < 9000, qPrintable(QString::number(pass)));

@@ -1,0 +1,345 @@
+#include "fuzz/FuzzTargets.h"
+
+#include "devicelist/QTelnet.h"
+#include "devicelist/StartupIni.h"
+#include "hub/DialogRecords.h"
+#include "hub/HubCommands.h"
+#include "hub/HubDevice.h"
+#include "hub/ModuleStatus.h"
+#include "hub/NetHelpers.h"
+#include "hub/ReplyRouting.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace FuzzTargets {
+
+namespace {
+
+// A broken promise is a finding: say which and stop, so the fuzzer keeps the input.
+#define FUZZ_CHECK(condition)                                                                       \
+    do {                                                                                            \
+        if (!(condition)) {                                                                         \
+            std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
+            std::abort();                                                                           \
+        }                                                                                           \
+    } while (0)
+
+constexpr quint8 MARK = 0xA5;  // what a block holds before a decoder may write it
+
+QByteArray bytesOf(const uint8_t *data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char *>(data), int(qMin<size_t>(size, 1 << 20)));
+}
+
+template <class Block>
+bool untouched(const Block &b)
+{
+    for (quint8 v : b.bytes)
+        if (v != MARK)
+            return false;
+    return true;
+}
+
+quint32 u32From(const uint8_t *data, size_t size, size_t at)
+{
+    quint32 v = 0;
+    for (size_t i = 0; i < 4 && at + i < size; ++i)
+        v |= quint32(data[at + i]) << (8 * i);
+    return v;
+}
+
+const quint32 KINDS[] = {0, 12, KIND_TWELVE_PORT, 7};
+
+QByteArray dotted(quint32 a)
+{
+    return FormatIPv4(a).toLatin1();
+}
+
+// Calls f with each line of text as split at LF (the pieces QByteArray::split gives), without
+// copying them.
+template <class F>
+void forEachLine(const QByteArray &text, F f)
+{
+    int pos = 0;
+    for (;;) {
+        int end = text.indexOf('\n', pos);
+        const bool last = end < 0;
+        if (last)
+            end = text.size();
+        f(QByteArray::fromRawData(text.constData() + pos, end - pos));
+        if (last)
+            return;
+        pos = end + 1;
+    }
+}
+
+}  // namespace
+
+int DiscoveryReply(const uint8_t *data, size_t size)
+{
+    quint8 area[DISCOVERY_MAX_REPLIES * DISCOVERY_SLOT_SIZE];
+    ReplySource sources[DISCOVERY_MAX_REPLIES];
+    int count = 0;
+    size_t at = 0;
+    while (at < size && count < DISCOVERY_MAX_REPLIES) {
+        const size_t length = qMin<size_t>(data[at], size - at - 1);
+        const char *datagram = reinterpret_cast<const char *>(data + at + 1);
+        at += 1 + length;
+        const ReplyRouting::Decision d = ReplyRouting::Decide(datagram, int(length), nullptr, true);
+        if (d.route != ReplyRouting::Route::Discovery)
+            continue;
+        // What the dispatcher stores for a collected reply: the first 98 bytes, zero-padded.
+        quint8 *slot = area + size_t(count) * DISCOVERY_SLOT_SIZE;
+        std::memset(slot, 0, DISCOVERY_SLOT_SIZE);
+        std::memcpy(slot, datagram, qMin<size_t>(length, DISCOVERY_SLOT_SIZE));
+        sources[count] = ReplySource{0x7F000002u + quint32(count), 0xFF000000u, 0x7F000001u, 0xFF000000u, {}};
+        ++count;
+    }
+    HubInfo records[8];
+    std::memset(records, MARK, sizeof records);
+    const int written = HubCommands::DecodeDiscovery(area, sources, count, records, 8);
+    FUZZ_CHECK(written >= 0 && written <= qMin(count, 8));
+    for (int i = 0; i < written; ++i) {
+        const HubInfo &h = records[i];
+        FUZZ_CHECK(h.recordSize == sizeof(HubInfo));
+        FUZZ_CHECK(h.listIndex == quint32(i + 1));
+        FUZZ_CHECK(h.name[HubInfo::NAME_SIZE - 1] == '\0');
+        FUZZ_CHECK(h.kind <= 255 && h.fwMajor <= 255 && h.isOpen == 0);
+        const QString name = h.nameText();
+        FUZZ_CHECK(name.size() <= HubInfo::NAME_SIZE - 1);
+        FUZZ_CHECK(!name.isEmpty());
+    }
+    for (int i = written; i < 8; ++i)
+        FUZZ_CHECK(records[i].recordSize == 0xA5A5A5A5u);  // nothing written past the hubs found
+    FUZZ_CHECK(HubCommands::DecodeDiscovery(area, sources, count, records, 0) == 0);
+    return 0;
+}
+
+int StatusReply(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const quint32 kind = KINDS[data[0] % 4];
+    const QByteArray reply = bytesOf(data + 1, size - 1);
+    StatusBlock s;
+    std::memset(s.bytes, MARK, sizeof s.bytes);
+    const bool ok = HubCommands::DecodeStatusReply(reply, kind, s);
+    if (!ok) {
+        FUZZ_CHECK(untouched(s));
+        return 0;
+    }
+    FUZZ_CHECK(HubCommands::ReplyAccepted(reply));
+    FUZZ_CHECK(reply.size() >= HubCommands::StatusReplyCapacity(kind));
+    const int kept = kind == KIND_TWELVE_PORT ? StatusBlock::slotOffset(3) : STATUS_BLOCK_SIZE;
+    FUZZ_CHECK(std::memcmp(s.bytes, reply.constData() + HDR_PAYLOAD, size_t(kept)) == 0);
+    if (kind == KIND_TWELVE_PORT) {
+        FUZZ_CHECK(s.moduleType(3) == MODULE_TWELVE_BATTERY);
+        const quint8 *rec0 = reinterpret_cast<const quint8 *>(reply.constData()) + HDR_PAYLOAD + TWELVE_BATTERY_RECORD;
+        FUZZ_CHECK(s.slotU16(3, StatusBlock::TBAT_FULL) == HubBytes::u16be(rec0, 0));
+        FUZZ_CHECK(s.slotU8(3, StatusBlock::TBAT_TEMP) == rec0[9]);
+    }
+
+    const ModuleStatus::Rack rack = ModuleStatus::DecodeRack(s);
+    for (const ModuleStatus::Slot &slot : rack.modules) {
+        FUZZ_CHECK(!slot.text.isEmpty());
+        FUZZ_CHECK(slot.charge >= 0 && slot.charge <= 255);
+    }
+    FUZZ_CHECK(!rack.baseText.isEmpty());
+    FUZZ_CHECK(ModuleStatus::GaugeLamps(s.bytes[0]) >= 0 && ModuleStatus::GaugeLamps(s.bytes[0]) <= 5);
+    return 0;
+}
+
+int ConfigReply(const uint8_t *data, size_t size)
+{
+    if (size < 5)
+        return 0;
+    StatusBlock status;
+    status.clear();
+    for (int slot = 0; slot < 4; ++slot)
+        status.bytes[StatusBlock::slotOffset(slot) + StatusBlock::SLOT_TYPE] = data[slot];
+    const int kind = int(KINDS[data[4] % 4]);
+    const QByteArray reply = bytesOf(data + 5, size - 5);
+    ConfigBlock c;
+    std::memset(c.bytes, MARK, sizeof c.bytes);
+    if (!HubCommands::DecodeConfigReply(reply, c)) {
+        FUZZ_CHECK(untouched(c));
+        return 0;
+    }
+    FUZZ_CHECK(std::memcmp(c.bytes, reply.constData() + HDR_PAYLOAD, CONFIG_BLOCK_SIZE) == 0);
+
+    // What the dialogs are handed from that block.
+    HubDevice device;
+    device.AcceptStatus(status);
+    device.AcceptConfig(c);
+    const BaseCfg base = DialogRecords::FillBaseCfg(device, kind, nullptr);
+    FUZZ_CHECK(base[0] == kind);
+    for (int slot = 0; slot < 4; ++slot) {
+        FUZZ_CHECK(DialogRecords::FillHubCfg(device, slot)[0] == slot);
+        const LEDCfg led = DialogRecords::FillLEDCfg(device, slot);
+        FUZZ_CHECK(led[3] >= 0 && led[3] <= 16383);
+        const BatteryCfg battery = DialogRecords::FillBatteryCfg(device, slot);
+        FUZZ_CHECK(battery[1] >= 0 && battery[1] <= 2);
+    }
+    return 0;
+}
+
+int TimingReply(const uint8_t *data, size_t size)
+{
+    const QByteArray reply = bytesOf(data, size);
+    TimingRecord t;
+    std::memset(t.bytes, MARK, sizeof t.bytes);
+    if (!HubCommands::DecodeTimingReply(reply, t)) {
+        FUZZ_CHECK(untouched(t));
+        return 0;
+    }
+    TimingRecord wire;
+    std::memcpy(wire.bytes, reply.constData() + HDR_PAYLOAD, TIMING_RECORD_SIZE);
+    FUZZ_CHECK(t.index() == wire.index());
+    for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
+        FUZZ_CHECK(t.period(c) == wire.period(c) * 100u);
+        FUZZ_CHECK(t.exposure(c) == wire.exposure(c) * 100u);
+        FUZZ_CHECK(t.phase(c) == wire.phase(c) * 100u);
+        FUZZ_CHECK(t.level(c) <= 25);
+    }
+    FUZZ_CHECK(std::memcmp(t.bytes + TimingRecord::PRESETS, wire.bytes + TimingRecord::PRESETS,
+                           TIMING_RECORD_SIZE - TimingRecord::PRESETS) == 0);
+    return 0;
+}
+
+int BaseInfoReply(const uint8_t *data, size_t size)
+{
+    const QByteArray reply = bytesOf(data, size);
+    int mode = -7;
+    quint32 address = 7, second = 7;
+    if (!HubCommands::DecodeBaseInfoReply(reply, mode, address, second)) {
+        FUZZ_CHECK(mode == -7 && address == 7 && second == 7);
+        return 0;
+    }
+    FUZZ_CHECK(mode >= 0 && mode <= 255);
+    FUZZ_CHECK(reply.size() >= BASE_INFO_MIN_REPLY);
+    return 0;
+}
+
+int FwDataReply(const uint8_t *data, size_t size)
+{
+    if (size < 4)
+        return 0;
+    const quint32 block = u32From(data, size, 0);
+    const QByteArray reply = bytesOf(data + 4, size - 4);
+    const bool ok = HubCommands::DecodeFwDataReply(reply, block);
+    FUZZ_CHECK(!ok || (HubCommands::ReplyAccepted(reply) && reply.size() >= FW_DATA_ECHO + 4));
+    // An acknowledgement the decoder takes is one the routing lets through, unless byte 6
+    // names another command.
+    const QByteArray request = HubCommands::BuildFwData(block, nullptr, 0);
+    const quint8 named = reply.size() > HDR_COMMAND ? quint8(reply[HDR_COMMAND]) : 0;
+    if (ok && (named == CMD_FW_DATA || !ReplyRouting::IsCommandCode(named)))
+        FUZZ_CHECK(ReplyRouting::Answers(request, reply.constData(), reply.size()));
+    return 0;
+}
+
+int ReplyRouting(const uint8_t *data, size_t size)
+{
+    if (size < 5)
+        return 0;
+    const quint32 argument = u32From(data, size, 1);
+    QByteArray request;
+    switch ((data[0] >> 1) % 8) {
+    case 0: break;  // nothing waits
+    case 1: request = HubCommands::BuildGetStatus(); break;
+    case 2: request = HubCommands::BuildGetConfig(); break;
+    case 3: request = HubCommands::BuildGetTiming(argument % 8); break;
+    case 4: request = HubCommands::BuildFwData(argument, nullptr, 0); break;
+    case 5: request = HubCommands::BuildDiscover(); break;
+    case 6: request = HubCommands::BuildSetConfig(ConfigBlock{}); break;
+    default: request = HubCommands::BuildRequest(quint8(argument)); break;
+    }
+    const bool window = data[0] & 1;
+    const char *datagram = reinterpret_cast<const char *>(data + 5);
+    const int length = int(qMin<size_t>(size - 5, 1 << 20));
+    const QByteArray *pending = request.isEmpty() ? nullptr : &request;
+    const ReplyRouting::Decision d = ReplyRouting::Decide(datagram, length, pending, window);
+    const ReplyRouting::Shape shape = ReplyRouting::ShapeOf(datagram, length);
+
+    FUZZ_CHECK((shape == ReplyRouting::Shape::Malformed) == !ReplyRouting::WellFramed(datagram, length));
+    FUZZ_CHECK((d.reason == ReplyRouting::DropReason::None) == (d.route != ReplyRouting::Route::Drop));
+    if (shape == ReplyRouting::Shape::Malformed)
+        FUZZ_CHECK(d.reason == ReplyRouting::DropReason::Malformed);
+    if (d.route == ReplyRouting::Route::Exchange) {
+        FUZZ_CHECK(pending != nullptr);
+        FUZZ_CHECK(ReplyRouting::Answers(request, datagram, length));
+    }
+    if (d.route == ReplyRouting::Route::Discovery) {
+        // A reply that names a command or has a command reply's size never becomes a hub.
+        FUZZ_CHECK(window);
+        FUZZ_CHECK(shape == ReplyRouting::Shape::Discovery || shape == ReplyRouting::Shape::Unnamed);
+    }
+    if (d.reason == ReplyRouting::DropReason::Stale)
+        FUZZ_CHECK(pending != nullptr && !ReplyRouting::Answers(request, datagram, length));
+    return 0;
+}
+
+int TelnetReceive(const uint8_t *data, size_t size)
+{
+    const QByteArray received = bytesOf(data, size);
+    const QStringList texts = QTelnet::ParseReceived(received);
+    int total = 0;
+    for (const QString &text : texts) {
+        FUZZ_CHECK(!text.isEmpty());
+        FUZZ_CHECK(!text.contains(QChar(0)));
+        total += text.size();
+    }
+    FUZZ_CHECK(total <= received.size());
+    return 0;
+}
+
+int StartupIniRewrite(const uint8_t *data, size_t size)
+{
+    if (size < 8)
+        return 0;
+    const quint32 address = u32From(data, size, 0);
+    const quint32 mask = u32From(data, size, 4);
+    const QByteArray original = bytesOf(data + 8, size - 8);
+    int replaced = -1;
+    const QByteArray out = StartupIni::RewriteIpconfig(original, address, mask, &replaced);
+
+    int expected = 0;
+    forEachLine(original, [&](const QByteArray &line) { expected += line.contains("ipconfig") ? 1 : 0; });
+    FUZZ_CHECK(replaced == expected);
+    for (int i = 0; i < out.size(); ++i)
+        FUZZ_CHECK(out[i] != '\n' || (i > 0 && out[i - 1] == '\r'));  // every line end is CR LF
+    // Each rewritten line names the new address and mask, whatever the old line held.
+    int rewritten = 0;
+    const QByteArray head = "ipconfig -a " + dotted(address) + " -g ";
+    const QByteArray tail = " -m " + dotted(mask) + " -c\r";
+    forEachLine(out, [&](const QByteArray &line) {
+        if (!line.contains("ipconfig"))
+            return;
+        FUZZ_CHECK(line.startsWith(head));
+        FUZZ_CHECK(line.endsWith(tail));
+        ++rewritten;
+    });
+    FUZZ_CHECK(rewritten == expected);
+    FUZZ_CHECK(StartupIni::GatewayOf(original).size() <= 127);
+    return 0;
+}
+
+const Entry *All(int *count)
+{
+    static const Entry entries[] = {
+        {"discovery_reply", &DiscoveryReply}, {"status_reply", &StatusReply},
+        {"config_reply", &ConfigReply},       {"timing_reply", &TimingReply},
+        {"base_info_reply", &BaseInfoReply},  {"fw_data_reply", &FwDataReply},
+        {"reply_routing", &ReplyRouting},     {"telnet_receive", &TelnetReceive},
+        {"startup_ini", &StartupIniRewrite},
+    };
+    if (count)
+        *count = int(sizeof entries / sizeof entries[0]);
+    return entries;
+}
+
+}  // namespace FuzzTargets

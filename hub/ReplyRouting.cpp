@@ -1,0 +1,149 @@
+#include "hub/ReplyRouting.h"
+
+#include "hub/HubBlocks.h"
+
+#include <cstring>
+
+namespace ReplyRouting {
+
+namespace {
+
+const quint8 *bytes(const char *p) { return reinterpret_cast<const quint8 *>(p); }
+
+quint8 commandOf(const QByteArray &request)
+{
+    return request.size() > HDR_COMMAND ? quint8(request[HDR_COMMAND]) : 0;
+}
+
+}  // namespace
+
+bool WellFramed(const char *data, int size)
+{
+    if (!data || size < MAGIC_SIZE)
+        return false;
+    if (std::memcmp(data, DISCOVERY_MAGIC, MAGIC_SIZE) != 0 && std::memcmp(data, REQUEST_MAGIC, MAGIC_SIZE) != 0)
+        return false;
+    if (size < HDR_LENGTH + 2)
+        return true;
+    const quint16 length = HubBytes::u16(bytes(data), HDR_LENGTH);
+    return length == 0 || length == size;
+}
+
+bool IsCommandCode(quint8 code)
+{
+    switch (code) {
+    case CMD_SET_CONFIG:
+    case CMD_GET_CONFIG:
+    case CMD_GET_STATUS:
+    case CMD_SET_TIMING:
+    case CMD_GET_TIMING:
+    case CMD_RELEASE:
+    case CMD_SET_NAME:
+    case CMD_GET_BASE_INFO:
+    case CMD_FW_BEGIN:
+    case CMD_FW_DATA:
+    case CMD_REBOOT:
+    case CMD_DISCOVER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsCommandReplySize(int size)
+{
+    switch (size) {
+    case HEADER_SIZE:              // acknowledgements and refusals
+    case REPLY_FW_DATA:
+    case REPLY_GET_BASE_INFO:
+    case REPLY_GET_CONFIG:
+    case REPLY_GET_TIMING:
+    case REPLY_GET_STATUS:
+    case REPLY_GET_STATUS_TWELVE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Shape ShapeOf(const char *data, int size)
+{
+    if (!WellFramed(data, size))
+        return Shape::Malformed;
+    const quint8 named = size > HDR_COMMAND ? bytes(data)[HDR_COMMAND] : 0;
+    if (named == CMD_DISCOVER)
+        return Shape::Discovery;
+    if (IsCommandCode(named))
+        return Shape::Command;
+    if (size == DISCOVERY_SLOT_SIZE)
+        return Shape::Discovery;
+    return IsCommandReplySize(size) ? Shape::CommandSize : Shape::Unnamed;
+}
+
+bool Answers(const QByteArray &request, const char *reply, int size)
+{
+    if (!reply || size < 0)
+        return false;
+    const quint8 asked = commandOf(request);
+    const quint8 named = size > HDR_COMMAND ? bytes(reply)[HDR_COMMAND] : 0;
+    if (IsCommandCode(named) && named != asked)
+        return false;
+    const bool accepted = size > HDR_STATUS && bytes(reply)[HDR_STATUS] == 0;
+    const int indexEnd = HDR_PAYLOAD + 4;
+    if (asked == CMD_GET_TIMING && accepted && size >= indexEnd && request.size() >= GET_TIMING_INDEX + 4) {
+        // A hub stores the record's own index in it; only an index that names another record
+        // tells that this is the answer to an earlier read.
+        const quint32 wanted = HubBytes::u32(bytes(request.constData()), GET_TIMING_INDEX);
+        const quint32 carried = HubBytes::u32(bytes(reply), HDR_PAYLOAD + TimingRecord::INDEX);
+        if (carried < quint32(TIMING_RECORD_COUNT) && carried != wanted)
+            return false;
+    }
+    if (asked == CMD_FW_DATA && size >= FW_DATA_ECHO + 4 && request.size() >= FW_DATA_INDEX + 4) {
+        const quint32 wanted = HubBytes::u32(bytes(request.constData()), FW_DATA_INDEX);
+        if (HubBytes::u32(bytes(reply), FW_DATA_ECHO) != wanted)
+            return false;
+    }
+    return true;
+}
+
+Decision Decide(const char *data, int size, const QByteArray *pendingRequest, bool windowOpen)
+{
+    const Shape shape = ShapeOf(data, size);
+    if (shape == Shape::Malformed)
+        return {Route::Drop, DropReason::Malformed};
+    const bool pending = pendingRequest != nullptr;
+    // An exchange that itself asks for discovery (sent to one hub) takes discovery replies.
+    const bool pendingDiscovers = pending && commandOf(*pendingRequest) == CMD_DISCOVER;
+
+    auto toExchange = [&]() -> Decision {
+        if (Answers(*pendingRequest, data, size))
+            return {Route::Exchange, DropReason::None};
+        return {Route::Drop, DropReason::Stale};
+    };
+
+    switch (shape) {
+    case Shape::Discovery:
+        if (pendingDiscovers)
+            return toExchange();
+        if (windowOpen)
+            return {Route::Discovery, DropReason::None};
+        return {Route::Drop, DropReason::Unsolicited};
+    case Shape::Command:
+    case Shape::CommandSize:
+        // Never a hub in the list, even while a discovery window is open.
+        if (pending)
+            return toExchange();
+        return {Route::Drop, DropReason::Unsolicited};
+    case Shape::Unnamed:
+        if (pending)
+            return toExchange();
+        if (windowOpen)
+            return {Route::Discovery, DropReason::None};
+        return {Route::Drop, DropReason::Unsolicited};
+    case Shape::Malformed:
+        break;
+    }
+    return {Route::Drop, DropReason::Malformed};
+}
+
+}  // namespace ReplyRouting
