@@ -1,6 +1,7 @@
 #include "hub/LiveHub.h"
 
 #include "hub/HubRequests.h"
+#include "hub/QueueCall.h"
 
 #include <memory>
 
@@ -76,7 +77,7 @@ void LiveHub::RefreshInThread()
         }
         r.loaded = loadedInThread = allRead;
     }
-    QMetaObject::invokeMethod(this, [this, r] { TakeReads(r); }, Qt::QueuedConnection);
+    QueueCall(this, [this, r] { TakeReads(r); });
 }
 
 void LiveHub::TakeReads(const Reads &r)
@@ -138,10 +139,10 @@ void LiveHub::Request(std::function<int(const HubInfo &)> exchange, std::functio
 {
     refreshThread.Post([this, exchange = std::move(exchange), done = std::move(done)] {
         const int result = exchange(info);
-        QMetaObject::invokeMethod(this, [done, result] {
+        QueueCall(this, [done, result] {
             if (done)
                 done(result);
-        }, Qt::QueuedConnection);
+        });
     });
 }
 
