@@ -344,10 +344,7 @@ private slots:
         std::thread flood([&] {
             QRandomGenerator rng(11);
             while (!stop) {
-                QByteArray junk(int(rng.bounded(200)), '\0');
-                for (char &c : junk)
-                    c = char(rng.bounded(256));
-                sendTo(forger, junk, ip("127.0.0.1"), 9999);
+                sendTo(forger, randomDatagram(rng, 200), ip("127.0.0.1"), 9999);
                 std::this_thread::sleep_for(std::chrono::microseconds(300));
             }
         });

@@ -653,9 +653,7 @@ private slots:
         std::thread flood([&] {
             QRandomGenerator rng(7);
             while (!stop) {
-                QByteArray junk(int(rng.bounded(300)), '\0');
-                for (char &c : junk)
-                    c = char(rng.bounded(256));
+                QByteArray junk = randomDatagram(rng, 300);
                 if (sent % 2 == 0) {  // a status-sized datagram with status 0
                     junk.resize(146);
                     junk[9] = 0;
