@@ -315,10 +315,14 @@ private slots:
         h.adapterAddress = ip("127.0.0.1");
         ConfigBlock c;
         c.clear();
-        const quint64 unsolicited = ExchangeDispatcher::instance()->dropped().unsolicited;
+        auto dropped = [] {
+            const ExchangeDispatcher::Dropped d = ExchangeDispatcher::instance()->dropped();
+            return d.unsolicited + d.beforeRequest;  // depending on when the write went out
+        };
+        const quint64 before = dropped();
         QCOMPARE(HubCommands::WriteConfig(h, c, false), 0);
         QCOMPARE(int(hub.requests().size()), 1);
-        QCOMPARE(ExchangeDispatcher::instance()->dropped().unsolicited, unsolicited + 1);
+        QCOMPARE(dropped(), before + 1);
     }
 
     // Stray and forged datagrams during a discovery: random bytes, well-framed hub replies that
