@@ -121,29 +121,19 @@ Decision Decide(const char *data, int size, const QByteArray *pendingRequest, bo
         return {Route::Drop, DropReason::Stale};
     };
 
-    switch (shape) {
-    case Shape::Discovery:
-        if (pendingDiscovers)
-            return toExchange();
-        if (windowOpen)
-            return {Route::Discovery, DropReason::None};
-        return {Route::Drop, DropReason::Unsolicited};
-    case Shape::Command:
-    case Shape::CommandSize:
+    if (shape == Shape::Command || shape == Shape::CommandSize) {
         // Never a hub in the list, even while a discovery window is open.
         if (pending)
             return toExchange();
         return {Route::Drop, DropReason::Unsolicited};
-    case Shape::Unnamed:
-        if (pending)
-            return toExchange();
-        if (windowOpen)
-            return {Route::Discovery, DropReason::None};
-        return {Route::Drop, DropReason::Unsolicited};
-    case Shape::Malformed:
-        break;
     }
-    return {Route::Drop, DropReason::Malformed};
+    // A discovery reply, or a datagram that may be one (padded or cut): the waiting exchange
+    // takes the latter first, and the former only when it asked for discovery itself.
+    if (shape == Shape::Unnamed ? pending : pendingDiscovers)
+        return toExchange();
+    if (windowOpen)
+        return {Route::Discovery, DropReason::None};
+    return {Route::Drop, DropReason::Unsolicited};
 }
 
 }  // namespace ReplyRouting

@@ -315,10 +315,14 @@ private slots:
         h.adapterAddress = ip("127.0.0.1");
         ConfigBlock c;
         c.clear();
-        const quint64 unsolicited = ExchangeDispatcher::instance()->dropped().unsolicited;
+        auto dropped = [] {
+            const ExchangeDispatcher::Dropped d = ExchangeDispatcher::instance()->dropped();
+            return d.unsolicited + d.beforeRequest;  // depending on when the write went out
+        };
+        const quint64 before = dropped();
         QCOMPARE(HubCommands::WriteConfig(h, c, false), 0);
         QCOMPARE(int(hub.requests().size()), 1);
-        QCOMPARE(ExchangeDispatcher::instance()->dropped().unsolicited, unsolicited + 1);
+        QCOMPARE(dropped(), before + 1);
     }
 
     // Stray and forged datagrams during a discovery: random bytes, well-framed hub replies that
@@ -344,10 +348,7 @@ private slots:
         std::thread flood([&] {
             QRandomGenerator rng(11);
             while (!stop) {
-                QByteArray junk(int(rng.bounded(200)), '\0');
-                for (char &c : junk)
-                    c = char(rng.bounded(256));
-                sendTo(forger, junk, ip("127.0.0.1"), 9999);
+                sendTo(forger, randomDatagram(rng, 200), ip("127.0.0.1"), 9999);
                 std::this_thread::sleep_for(std::chrono::microseconds(300));
             }
         });
@@ -360,7 +361,8 @@ private slots:
         QCOMPARE(nameOf(found[0]), QStringLiteral("Real Two"));
         QCOMPARE(found[0].serial, 1u);
         QCOMPARE(nameOf(found[1]), QStringLiteral("Real Three"));
-        QCOMPARE(ExchangeDispatcher::instance()->dropped().beforeRequest - before, quint64(10));
+        // The ten replies, and flood datagrams that happened to arrive before the broadcast.
+        QVERIFY(ExchangeDispatcher::instance()->dropped().beforeRequest - before >= quint64(10));
     }
 
     // ---- against the hub emulator ------------------------------------------------------------

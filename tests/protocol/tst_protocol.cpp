@@ -653,9 +653,7 @@ private slots:
         std::thread flood([&] {
             QRandomGenerator rng(7);
             while (!stop) {
-                QByteArray junk(int(rng.bounded(300)), '\0');
-                for (char &c : junk)
-                    c = char(rng.bounded(256));
+                QByteArray junk = randomDatagram(rng, 300);
                 if (sent % 2 == 0) {  // a status-sized datagram with status 0
                     junk.resize(146);
                     junk[9] = 0;
@@ -678,7 +676,7 @@ private slots:
         QCOMPARE(rc, 0);
         QVERIFY(std::all_of(s.bytes, s.bytes + 136, [](quint8 b) { return b == 0x5A; }));
         const ExchangeDispatcher::Dropped after = ExchangeDispatcher::instance()->dropped();
-        QCOMPARE(after.beforeRequest - before.beforeRequest, quint64(3));
+        QVERIFY(after.beforeRequest - before.beforeRequest >= quint64(3));  // and flood ahead of the request
         QVERIFY2(after.malformed - before.malformed >= quint64(sent) / 3,
                  qPrintable(QStringLiteral("%1 of %2").arg(after.malformed - before.malformed).arg(sent)));
         QVERIFY2(hubLines <= 2, qPrintable(QString::number(hubLines)));  // one summary a second

@@ -140,6 +140,16 @@ private:
     UdpListener m_listener;  // last: its thread starts once the rest is built
 };
 
+// Up to maxSize random bytes, as a flood of stray datagrams brings them.
+template <class Random>
+QByteArray randomDatagram(Random &rng, int maxSize)
+{
+    QByteArray junk(int(rng.bounded(maxSize)), '\0');
+    for (char &c : junk)
+        c = char(rng.bounded(256));
+    return junk;
+}
+
 // A reply header: "$ZOQ" then zeros, status byte at 9, the payload from 10.
 inline QByteArray replyWith(quint8 status, const QByteArray &payload = QByteArray())
 {

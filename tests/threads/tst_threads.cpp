@@ -6,6 +6,7 @@
 #include "hub/VXThread.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QtTest>
 
 #include <atomic>
@@ -169,8 +170,12 @@ private slots:
                 done.append(i);
             });
         }
-        QTRY_COMPARE_WITH_TIMEOUT([&] { std::lock_guard<std::mutex> guard(lock); return done; }(),
-                                  QVector<int>({0, 1, 2, 3, 4}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT([&] {
+            std::lock_guard<std::mutex> guard(lock);
+            QVector<int> copy = done;
+            copy.detach();
+            return copy;
+        }(), QVector<int>({0, 1, 2, 3, 4}), 5000);
         QCOMPARE(log.count(), 0);
 
         thread.SetActive(true);
@@ -243,6 +248,27 @@ private slots:
         QTest::qWait(400);
         QVERIFY2(log.count() - before >= 8, qPrintable(QString::number(log.count() - before)));
         thread.Stop();
+    }
+
+    // In a ThreadSanitizer build: a race on our data that Qt copies into a queued signal's
+    // argument is still reported with the suppressions the suites run under.
+    void raceThroughAQueuedSignalIsReported()
+    {
+#if !defined(__SANITIZE_THREAD__)
+        QSKIP("needs a ThreadSanitizer build (-DZOQ_TSAN=ON)");
+#else
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TSAN_OPTIONS"),
+                   QStringLiteral("suppressions=" ZOQ_SOURCE_DIR "/tests/tsan.supp exitcode=66"));
+        probe.setProcessEnvironment(env);
+        probe.start(QStringLiteral(ZOQ_BINARY_DIR "/tests/tsan_race_probe"), QStringList());
+        QVERIFY2(probe.waitForFinished(120000), qPrintable(probe.errorString()));
+        const QString report = QString::fromLocal8Bit(probe.readAllStandardError());
+        QVERIFY2(report.contains(QLatin1String("WARNING: ThreadSanitizer: data race")), qPrintable(report.left(3000)));
+        QVERIFY2(report.contains(QLatin1String("writeStatusBlock")), qPrintable(report.left(3000)));
+        QCOMPARE(probe.exitCode(), 66);
+#endif
     }
 
     // ---- QueueThread --------------------------------------------------------------------
