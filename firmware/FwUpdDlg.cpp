@@ -8,7 +8,6 @@
 #include "hub/LiveHub.h"
 #include "hub/Logging.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 
@@ -22,8 +21,8 @@ enum UploadResult { UploadDone = 0, UploadFailed = 1, UploadAborted = 2 };
 } // namespace
 
 // One upload, shared by the dialog and its job in the refresh thread. The image is written
-// before the job is posted and only read after; the job reports through the atomics; the
-// dialog pointer is read in the GUI thread only.
+// before the job is posted and only read after; the job reports through the atomics, which the
+// dialog reads on its progress timer and when the job has ended.
 struct FwUpdDlg::Upload
 {
     QByteArray image;
@@ -33,9 +32,13 @@ struct FwUpdDlg::Upload
     std::atomic<bool> beginRefused{false};
     std::atomic<int> acknowledged{-1};  // last block the hub acknowledged
     std::atomic<int> failedBlock{-1};
-    std::atomic<bool> progressPosted{false};  // at most one progress call on its way
-    QPointer<FwUpdDlg> dialog;
 };
+
+namespace {
+// How often the bar looks at the blocks acknowledged: smooth to the eye, and the window stays
+// out of the way of the blocks, which come far faster than it could paint each one.
+constexpr int kProgressMs = 40;
+} // namespace
 
 FwUpdDlg::FwUpdDlg(LiveHub &live, QWidget *parent) : QDialog(parent), ui(new Ui::FwUpdDlg), hub(&live)
 {
@@ -53,6 +56,8 @@ FwUpdDlg::FwUpdDlg(LiveHub &live, QWidget *parent) : QDialog(parent), ui(new Ui:
     connect(ui->btnProgram, &QPushButton::clicked, this, &FwUpdDlg::OnProgramFile);
     connect(ui->btnAbort, &QPushButton::clicked, this, &FwUpdDlg::OnAbort);
     connect(ui->btnReboot, &QPushButton::clicked, this, &FwUpdDlg::OnReboot);
+    progressTimer.setInterval(kProgressMs);
+    connect(&progressTimer, &QTimer::timeout, this, &FwUpdDlg::ShowProgress);
 
     PlaceDialog(this, parent);
 }
@@ -121,10 +126,10 @@ void FwUpdDlg::OnProgramFile()
 
     up->blocks = quint16((up->image.size() + FW_BLOCK_SIZE - 1) / FW_BLOCK_SIZE);
     up->area = quint16(ui->fwloadList->currentIndex());
-    up->dialog = this;
     ui->firmwareProgress->setRange(0, up->blocks);
     ui->firmwareProgress->setValue(0);
     upload = up;
+    progressTimer.start();
     ++jobsUnderWay;
     qCDebug(lcHub) << "firmware upload:" << up->blocks << "blocks to image" << up->area;
     QPointer<FwUpdDlg> self(this);
@@ -149,32 +154,25 @@ int FwUpdDlg::RunUpload(const std::shared_ptr<Upload> &up, const HubInfo &info)
             up->failedBlock = i;
             return UploadFailed;
         }
-        up->acknowledged = i;
-        // Blocks come faster than the window repaints: one progress call in flight is enough.
-        if (!up->progressPosted.exchange(true)) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [up] {
-                up->progressPosted = false;
-                if (up->dialog)
-                    up->dialog->ShowProgress(*up);
-            }, Qt::QueuedConnection);
-        }
+        up->acknowledged.store(i, std::memory_order_relaxed);
         if (up->abort)
             return UploadAborted;
     }
     return UploadDone;
 }
 
-void FwUpdDlg::ShowProgress(const Upload &up)
+void FwUpdDlg::ShowProgress()
 {
-    // After an abort the bar stays at 0, and an older upload no longer shows.
-    if (&up == upload.get() && !up.abort)
-        ui->firmwareProgress->setValue(up.acknowledged);
+    // After an abort the bar stays at 0.
+    if (upload && !upload->abort)
+        ui->firmwareProgress->setValue(upload->acknowledged.load(std::memory_order_relaxed));
 }
 
 void FwUpdDlg::UploadFinished(const std::shared_ptr<Upload> &up, int result)
 {
     if (up == upload) {
         upload.reset();
+        progressTimer.stop();
         qCDebug(lcHub) << "firmware upload ended:" << result << "after block" << up->acknowledged.load();
         if (result == UploadDone) {
             // Every block was acknowledged, even if Abort came too late to stop any of them.
@@ -204,6 +202,7 @@ void FwUpdDlg::OnAbort()
 {
     if (upload)
         upload->abort = true;
+    progressTimer.stop();
     ui->firmwareProgress->setValue(0);
     ui->firmwareStatusLabel->setText(tr("The process has been aborted."));
     ui->btnAbort->setEnabled(false);

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -19,8 +20,8 @@ class FwUpdDlg;
 //
 // The upload is one job in the hub's refresh thread: FwBegin, then the blocks in order, each
 // waiting for its acknowledgement, with the abort flag checked after every block. The window
-// stays live meanwhile; progress and the outcome come back by queued calls that find out
-// first whether the dialog still exists. Closing the dialog during an upload aborts it and
+// stays live meanwhile: the progress bar reads the blocks acknowledged on a timer, and the
+// outcome comes back by a queued call that finds out first whether the dialog still exists. Closing the dialog during an upload aborts it and
 // closes once the block under way has been answered, so nothing is sent for a dialog that is
 // gone.
 class FwUpdDlg : public QDialog
@@ -53,7 +54,7 @@ private:
     static int RunUpload(const std::shared_ptr<Upload> &upload, const HubInfo &info);
 
     void EndUpload(const QString &text);  // the buttons after an upload that was not aborted
-    void ShowProgress(const Upload &upload);
+    void ShowProgress();  // the bar follows the blocks acknowledged so far
     void UploadFinished(const std::shared_ptr<Upload> &upload, int result);
     void RebootFinished(int result, bool programWasEnabled, bool selectWasEnabled);
     void JobFinished();
@@ -62,6 +63,7 @@ private:
     LiveHub *hub;  // not owned; its refresh thread carries every exchange
     QString filePath;
     std::shared_ptr<Upload> upload;  // the upload under way, with its abort flag
+    QTimer progressTimer;            // runs while an upload is under way
 
     int jobsUnderWay = 0;
     bool closing = false;  // a close waits for the jobs under way

@@ -234,10 +234,11 @@ int FwDataReply(const uint8_t *data, size_t size)
     const bool ok = HubCommands::DecodeFwDataReply(reply, block);
     FUZZ_CHECK(!ok || (HubCommands::ReplyAccepted(reply) && reply.size() >= FW_DATA_ECHO + 4));
     // An acknowledgement the decoder takes is one the routing lets through, unless byte 6
-    // names another command.
+    // names another command or, with byte 6 naming none, its size is another command's answer.
     const QByteArray request = HubCommands::BuildFwData(block, nullptr, 0);
     const quint8 named = reply.size() > HDR_COMMAND ? quint8(reply[HDR_COMMAND]) : 0;
-    if (ok && (named == CMD_FW_DATA || !ReplyRouting::IsCommandCode(named)))
+    const bool sizeOfAnother = ReplyRouting::IsCommandReplySize(reply.size()) && reply.size() != REPLY_FW_DATA;
+    if (ok && (named == CMD_FW_DATA || (!ReplyRouting::IsCommandCode(named) && !sizeOfAnother)))
         FUZZ_CHECK(ReplyRouting::Answers(request, reply.constData(), reply.size()));
     return 0;
 }

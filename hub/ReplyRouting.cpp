@@ -15,6 +15,45 @@ quint8 commandOf(const QByteArray &request)
     return request.size() > HDR_COMMAND ? quint8(request[HDR_COMMAND]) : 0;
 }
 
+// The size of an accepted answer to a command: -1 where it varies (discovery, base information
+// of hubs that send fewer bytes) or is not known.
+int acceptedReplySize(quint8 command)
+{
+    switch (command) {
+    case CMD_GET_CONFIG: return REPLY_GET_CONFIG;
+    case CMD_GET_TIMING: return REPLY_GET_TIMING;
+    case CMD_FW_DATA: return REPLY_FW_DATA;
+    case CMD_SET_CONFIG:
+    case CMD_SET_TIMING:
+    case CMD_RELEASE:
+    case CMD_SET_NAME:
+    case CMD_FW_BEGIN:
+    case CMD_REBOOT:
+        return HEADER_SIZE;
+    default:
+        return -1;
+    }
+}
+
+// Whether a reply whose byte 6 names no command can answer asked by its size alone: a
+// refusal (the header with a non-zero status) answers anything; otherwise a size that is the
+// answer of another command, and not one of asked's, cannot be asked's answer.
+bool sizeFits(quint8 asked, const char *reply, int size)
+{
+    if (!IsCommandReplySize(size))
+        return true;  // a size no command answers with: nothing to go by
+    if (size == HEADER_SIZE && bytes(reply)[HDR_STATUS] != 0)
+        return true;
+    if (asked == CMD_GET_STATUS)
+        return size == REPLY_GET_STATUS || size == REPLY_GET_STATUS_TWELVE;
+    if (asked == CMD_GET_BASE_INFO)
+        return size == REPLY_GET_BASE_INFO;
+    if (asked == CMD_DISCOVER)
+        return false;
+    const int accepted = acceptedReplySize(asked);
+    return accepted < 0 || size == accepted;
+}
+
 }  // namespace
 
 bool WellFramed(const char *data, int size)
@@ -87,6 +126,10 @@ bool Answers(const QByteArray &request, const char *reply, int size)
     const quint8 asked = commandOf(request);
     const quint8 named = size > HDR_COMMAND ? bytes(reply)[HDR_COMMAND] : 0;
     if (IsCommandCode(named) && named != asked)
+        return false;
+    // Without byte 6 the size still tells a status reply from a configuration reply, and an
+    // acknowledgement of a write from the answer to a read.
+    if (!IsCommandCode(named) && !sizeFits(asked, reply, size))
         return false;
     const bool accepted = size > HDR_STATUS && bytes(reply)[HDR_STATUS] == 0;
     const int indexEnd = HDR_PAYLOAD + 4;

@@ -45,9 +45,11 @@ Shape ShapeOf(const char *data, int size);
 bool IsCommandReplySize(int size);
 // Whether byte 6 value code is a command of the protocol (discovery included).
 bool IsCommandCode(quint8 code);
-// Whether a reply can answer request: false when byte 6 names another command, when a timing
-// reply carries another record index, or when a firmware acknowledgement echoes another block.
-// Everything else cannot tell and counts as an answer.
+// Whether a reply can answer request: false when byte 6 names another command; when byte 6
+// names none and the reply has the size of another command's answer (a refusal, the header
+// with a non-zero status, fits every request); when a timing reply carries another record
+// index; or when a firmware acknowledgement echoes another block. Everything else cannot tell
+// and counts as an answer.
 bool Answers(const QByteArray &request, const char *reply, int size);
 
 // pendingRequest: the request of the exchange waiting for this sender, or null.

@@ -535,9 +535,23 @@ private slots:
         QTest::newRow("refused timing read") << hubReply("*ZOQ", 11, 3, {}) << timing2 << false << ex << ok;
         QTest::newRow("status offered to a config read, byte 6 filled") << hubReply("*ZOQ", 3, 0, statusBytes) << config << false
                                                               << drop << stale;
-        // Without byte 6 and an index nothing tells them apart; the read fails on the size.
+        // Without byte 6 the size still tells the answers of different commands apart.
         QTest::newRow("status offered to a config read, byte 6 zero") << hubReply("*ZOQ", 0, 0, statusBytes) << config << false
-                                                            << ex << ok;
+                                                            << drop << stale;
+        QTest::newRow("config offered to a status read, byte 6 zero") << hubReply("*ZOQ", 0, 0, QByteArray(96, 'c')) << status
+                                                            << false << drop << stale;
+        QTest::newRow("twelve-port status, byte 6 zero") << hubReply("*ZOQ", 0, 0, QByteArray(144, 't')) << status << false << ex << ok;
+        QTest::newRow("acknowledgement offered to a status read, byte 6 zero") << hubReply("*ZOQ", 0, 0, {}) << status << false
+                                                                    << drop << stale;
+        QTest::newRow("config offered to a write, byte 6 zero") << hubReply("*ZOQ", 0, 0, QByteArray(96, 'c')) << setConfig
+                                                      << false << drop << stale;
+        QTest::newRow("refusal answers a read, byte 6 zero") << hubReply("*ZOQ", 0, 3, {}) << config << false << ex << ok;
+        // A size no command answers with tells nothing: the read's decoder judges it.
+        QTest::newRow("status of an unknown size, byte 6 zero") << hubReply("*ZOQ", 0, 0, QByteArray(150, 's')) << status
+                                                      << false << ex << ok;
+        // Two answers of the same command cannot be told apart: an acknowledgement has no index.
+        QTest::newRow("late acknowledgement offered to the next write") << hubReply("*ZOQ", 0, 0, {}) << setConfig << false
+                                                              << ex << ok;
         QTest::newRow("acknowledgement of block 6 offered to block 7") << hubReply("*ZOQ", 0, 0, le32(6) + QByteArray(2, '\0'))
                                                              << block7 << false << drop << stale;
         QTest::newRow("acknowledgement of block 7") << hubReply("*ZOQ", 51, 0, le32(7) + QByteArray(2, '\0')) << block7 << false
@@ -566,19 +580,16 @@ private slots:
     {
         QTest::addColumn<int>("byte6");  // -1: the command, else this value
         QTest::addColumn<bool>("statusThenConfig");
-        QTest::addColumn<int>("secondResult");
-        QTest::newRow("timing records, byte 6 filled") << -1 << false << 0;
-        QTest::newRow("timing records, byte 6 zero") << 0 << false << 0;
-        QTest::newRow("status then config, byte 6 filled") << -1 << true << 0;
-        // Nothing in the status reply tells it from a config reply: the read fails, the block
-        // stays as it was.
-        QTest::newRow("status then config, byte 6 zero") << 0 << true << 1;
+        QTest::newRow("timing records, byte 6 filled") << -1 << false;
+        QTest::newRow("timing records, byte 6 zero") << 0 << false;
+        QTest::newRow("status then config, byte 6 filled") << -1 << true;
+        // Without byte 6 the status reply's size still tells it from a config reply.
+        QTest::newRow("status then config, byte 6 zero") << 0 << true;
     }
     void lateReplyForTheNextRequest()
     {
         QFETCH(int, byte6);
         QFETCH(bool, statusThenConfig);
-        QFETCH(int, secondResult);
         std::mutex lock;
         QByteArray held;
         UdpResponder hub("127.0.0.2", [&](const QByteArray &req, QByteArray *reply) {
@@ -609,8 +620,8 @@ private slots:
             QCOMPARE(HubCommands::ReadStatus(h, s), 1);
             ConfigBlock c;
             std::memset(c.bytes, 0x77, sizeof c.bytes);
-            QCOMPARE(HubCommands::ReadConfig(h, c), secondResult);
-            QCOMPARE(int(c.bytes[0]), secondResult == 0 ? 0x44 : 0x77);
+            QCOMPARE(HubCommands::ReadConfig(h, c), 0);
+            QCOMPARE(int(c.bytes[0]), 0x44);
         } else {
             TimingRecord t;
             QCOMPARE(HubCommands::ReadTiming(h, 1, t), 1);
@@ -618,8 +629,7 @@ private slots:
             QCOMPARE(HubCommands::ReadTiming(h, 2, t), 0);
             QCOMPARE(t.index(), 2u);  // not record 1 stored as record 2
         }
-        if (secondResult == 0)
-            QCOMPARE(ExchangeDispatcher::instance()->dropped().stale, staleBefore + 1);
+        QCOMPARE(ExchangeDispatcher::instance()->dropped().stale, staleBefore + 1);
     }
 
     // Datagrams from the hub's own address that are not framed like a reply, and replies that
