@@ -16,7 +16,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -140,7 +139,7 @@ void MainWindow::EnumerateDevices()
     parkViews();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    discovery = QThread::create([this] {
+    discovery.Start([this] {
         // Every reply the discovery keeps is decoded, so that the list can say how many
         // hubs it leaves out.
         HubInfo found[DISCOVERY_MAX_REPLIES];
@@ -150,24 +149,17 @@ void MainWindow::EnumerateDevices()
         std::memcpy(static_cast<void *>(discovered), found, sizeof discovered);
         discoveredExtra = n - discoveredCount;
         discoveredFull = n == DISCOVERY_MAX_REPLIES;
-    });
-    discovery->setObjectName(QStringLiteral("Discovery"));
-    connect(discovery, &QThread::finished, this, &MainWindow::discoveryFinished);
-    discovery->start();
+    }, this, [this] { discoveryFinished(); });
 }
 
 void MainWindow::waitForDiscovery()
 {
-    if (!discovery)
-        return;
-    discovery->wait();
-    delete discovery;
-    discovery = nullptr;
+    discovery.Wait();
 }
 
 void MainWindow::discoveryFinished()
 {
-    if (!discovery)
+    if (!discovery.Running())
         return;
     waitForDiscovery();
     QApplication::restoreOverrideCursor();
@@ -428,7 +420,7 @@ void MainWindow::destroyViews()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (discovery) {
+    if (discovery.Running()) {
         waitForDiscovery();
         QApplication::restoreOverrideCursor();
         enumerating = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hub/BackgroundJob.h"
 #include "hub/HubInfo.h"
 #include "views/ViewFactory.h"
 
@@ -12,7 +13,6 @@ class QBtnToolbar;
 class QCaptionToolbar;
 class QLabel;
 class QScrollArea;
-class QThread;
 class VXLabel;
 
 // The program's first window: caption bar, the list of discovered hubs (one tile each) and
@@ -94,11 +94,11 @@ private:
     bool rediscoverPending = false;
     bool enumerateDeferred = false;
     int extraHubs = 0;
-    QThread *discovery = nullptr;
     // Handed from the discovery thread to this one when it ends.
     std::mutex discoveredLock;
     HubInfo discovered[maxHubs];
     int discoveredCount = 0;
     int discoveredExtra = 0;
     bool discoveredFull = false;
+    BackgroundJob discovery;  // declared last: it is gone before the fields it writes
 };

@@ -7,6 +7,7 @@
 #include "devicelist/StartupIni.h"
 #include "hub/Logging.h"
 #include "hub/NetHelpers.h"
+#include "hub/QueueCall.h"
 
 #include <QFile>
 #include <QSettings>
@@ -28,11 +29,7 @@ SendTelnetWidget::SendTelnetWidget(QWidget *parent)
 SendTelnetWidget::~SendTelnetWidget()
 {
     // A change under way finishes first: its transfers leave the hub's file whole.
-    if (m_ftp) {
-        m_ftp->disconnect(this);
-        m_ftp->wait();
-        delete m_ftp;
-    }
+    m_ftp.Wait();
     if (m_telnet) {
         m_telnet->disconnect(this);
         m_telnet->disconnectFromHost();
@@ -178,7 +175,7 @@ int SendTelnetWidget::FtpSetAddress(quint32 oldAddress, quint32 newAddress, quin
 
 bool SendTelnetWidget::StartFtpSetAddress(quint32 oldAddress, quint32 newAddress, quint32 newMask)
 {
-    if (m_ftp)
+    if (m_ftp.Running())
         return false;
     const QString host = FormatIPv4(oldAddress);
     QString user, password;
@@ -190,18 +187,13 @@ bool SendTelnetWidget::StartFtpSetAddress(quint32 oldAddress, quint32 newAddress
     // result comes back here by ftpFinished().
     // Read here only after the thread has ended; atomic so that the hand-over is plain.
     auto result = std::make_shared<std::atomic<int>>(-1);
-    m_ftp = QThread::create([this, result, host, user, password, newAddress, newMask] {
+    m_ftp.Start([this, result, host, user, password, newAddress, newMask] {
         *result = FtpRewrite(host, user, password, newAddress, newMask);
-    });
-    m_ftp->setObjectName(QStringLiteral("FtpAddressChange"));
-    password.fill(QLatin1Char(' '));
-    connect(m_ftp, &QThread::finished, this, [this, result] {
-        m_ftp->wait();
-        delete m_ftp;
-        m_ftp = nullptr;
+    }, this, [this, result] {
+        m_ftp.Wait();
         emit ftpFinished(result->load());
     });
-    m_ftp->start();
+    password.fill(QLatin1Char(' '));
     return true;
 }
 
@@ -232,7 +224,11 @@ int SendTelnetWidget::FtpRewrite(const QString &host, const QString &user, QStri
     const QByteArray originalText = original.readAll();
     original.close();
 
-    emit statusChanged(1);
+    // The transfers usually run in a thread of their own: the widgets hear of it in theirs.
+    if (QThread::currentThread() == thread())
+        emit statusChanged(1);
+    else
+        QueueCall(this, [this] { emit statusChanged(1); });
 
     int replaced = 0;
     const QByteArray newText = StartupIni::RewriteIpconfig(originalText, newAddress, newMask, &replaced);

@@ -2,6 +2,7 @@
 
 #include "hub/HubRequests.h"
 #include "hub/ModuleStatus.h"
+#include "hub/QueueCall.h"
 
 #include <memory>
 
@@ -106,7 +107,8 @@ void LiveHub::Deliver(std::function<void()> work)
         std::lock_guard<std::mutex> guard(resultLock);
         results.push_back(std::move(work));
     }
-    emit resultsWaiting();
+    QtHandOver handOver;
+    emit resultsWaiting();  // queued: no slot runs here
 }
 
 void LiveHub::TakeResults()

@@ -20,20 +20,40 @@ extern "C" void AnnotateIgnoreWritesBegin(const char *file, int line);
 extern "C" void AnnotateIgnoreWritesEnd(const char *file, int line);
 #endif
 
-// Queues call to run in receiver's thread, from any thread. Qt's event queue hands the call
-// over under a lock that ThreadSanitizer cannot see (the distribution's Qt is not built with
-// it), so in such a build the queueing itself is kept out of its view. Whatever call captured
-// was copied before this function runs and stays checked.
+// Marks a worker thread's hand-over to Qt's event queue: posting an event, queueing a call or
+// emitting a signal whose receivers live in another thread. The queue is guarded by a lock
+// that ThreadSanitizer cannot see (the distribution's Qt is not built with it), so in such a
+// build the memory Qt touches while queueing is kept out of its view for the scope of this
+// object. Data of ours copied before the hand-over (a lambda's captures, a signal's
+// arguments built by the caller) stays checked, and so does everything the receiving thread
+// does with it.
+class QtHandOver
+{
+public:
+    QtHandOver()
+    {
+#ifdef ZOQ_THREAD_SANITIZER
+        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+        AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+#endif
+    }
+    ~QtHandOver()
+    {
+#ifdef ZOQ_THREAD_SANITIZER
+        AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+#endif
+    }
+    QtHandOver(const QtHandOver &) = delete;
+    QtHandOver &operator=(const QtHandOver &) = delete;
+};
+
+// Queues call to run in receiver's thread, from any thread. Whatever call captured was copied
+// when call was made, before the hand-over, and stays checked. A call whose receiver is
+// destroyed before it runs is dropped with it.
 template <class Call>
 void QueueCall(QObject *receiver, Call &&call)
 {
-#ifdef ZOQ_THREAD_SANITIZER
-    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
-    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
-#endif
+    QtHandOver handOver;
     QMetaObject::invokeMethod(receiver, std::forward<Call>(call), Qt::QueuedConnection);
-#ifdef ZOQ_THREAD_SANITIZER
-    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
-    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
-#endif
 }

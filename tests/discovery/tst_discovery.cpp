@@ -259,12 +259,13 @@ private slots:
     {
         QTest::addColumn<QByteArray>("statusReply");
         QTest::addColumn<quint8>("discoveryCommand");
-        QTest::newRow("plain reply header") << replyWith(0, "status") << quint8(0);
-        QByteArray named = replyWith(0, "status");
+        const QByteArray status(136, '\x5A');
+        QTest::newRow("plain reply header") << replyWith(0, status) << quint8(0);
+        QByteArray named = replyWith(0, status);
         named[0] = '*';
         named[6] = char(3);
         QTest::newRow("replies name their command") << named << quint8(255);
-        QByteArray unnamed = replyWith(0, QByteArray(136, '\x5A'));
+        QByteArray unnamed = replyWith(0, status);
         unnamed[0] = '*';
         QTest::newRow("replies start *ZOQ, byte 6 zero") << unnamed << quint8(0);
     }
