@@ -184,9 +184,11 @@ void LiveHub::QueueTiming()
 
 void LiveHub::Request(std::function<int(const HubInfo &)> exchange, std::function<void(int)> done)
 {
-    refreshThread.Post([this, exchange = std::move(exchange), done = std::move(done)] {
+    // done is moved, never copied, in the refresh thread: what it holds (a QPointer to a
+    // dialog, say) is made and destroyed in this thread only.
+    refreshThread.Post([this, exchange = std::move(exchange), done = std::move(done)]() mutable {
         const int result = exchange(info);
-        Deliver([done, result] {
+        Deliver([done = std::move(done), result] {
             if (done)
                 done(result);
         });
