@@ -404,22 +404,32 @@ int MainWindow::ShowMessageBox(QString text, int type)
 
 void MainWindow::destroyViews()
 {
-    for (HubView *&view : views) {
-        if (!view)
-            continue;
-        view->close();
-        delete view;
-        view = nullptr;
+    // Every view goes off screen and stops asking its hub first; then each is destroyed,
+    // which waits for its last exchange. A silent hub holds up the end by one time-out, not
+    // one per view.
+    for (HubView *view : views) {
+        if (view) {
+            view->close();
+            view->Live().BeginClose();
+        }
     }
     for (const ParkedView &p : qAsConst(parked)) {
         p.view->close();
-        delete p.view;
+        p.view->Live().BeginClose();
     }
+    for (HubView *&view : views) {
+        delete view;
+        view = nullptr;
+    }
+    for (const ParkedView &p : qAsConst(parked))
+        delete p.view;
     parked.clear();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // What is left to wait for (a discovery, the views' last exchanges) happens off screen.
+    hide();
     if (discovery.Running()) {
         waitForDiscovery();
         QApplication::restoreOverrideCursor();

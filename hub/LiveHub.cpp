@@ -25,6 +25,12 @@ LiveHub::LiveHub(QObject *parent) : QObject(parent)
     connect(this, &LiveHub::resultsWaiting, this, &LiveHub::TakeResults, Qt::QueuedConnection);
 }
 
+void LiveHub::BeginClose()
+{
+    refreshThread.RequestStop();
+    queueThread.RequestStop();
+}
+
 LiveHub::~LiveHub()
 {
     // Both threads use the device, so they end before it is released and closed.

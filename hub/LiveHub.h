@@ -30,6 +30,9 @@ public:
     explicit LiveHub(QObject *parent = nullptr);
     // Ends both threads (each after the exchange in progress), releases the hub and closes it.
     ~LiveHub() override;
+    // Asks both threads to end after their exchange in progress, without waiting: the window
+    // closing many views asks them all first, so that their last exchanges run side by side.
+    void BeginClose();
 
     // Opens the device and starts the refresh thread; the first refresh (status, then the
     // configuration and timing records) runs as soon as the hub is active. A mini hub's

@@ -5,13 +5,18 @@ StoppableThread::StoppableThread(QObject *parent)
 {
 }
 
-void StoppableThread::Stop()
+void StoppableThread::RequestStop()
 {
     {
         std::lock_guard<std::mutex> guard(lock);
         stop = true;
     }
     stopRequested.notify_all();
+}
+
+void StoppableThread::Stop()
+{
+    RequestStop();
     wait();
     std::lock_guard<std::mutex> guard(lock);
     stop = false;

@@ -17,6 +17,9 @@ public:
     // Ends the loop after the step in progress, waits for the thread, and allows a new start.
     // Subclasses call it from their destructors, while their members still exist.
     void Stop();
+    // Asks the loop to end after the step in progress and returns at once; Stop() then waits.
+    // Several threads asked first end side by side instead of one after the other.
+    void RequestStop();
 
 protected:
     using Deadline = std::chrono::steady_clock::time_point;

@@ -185,6 +185,32 @@ private slots:
         thread.Stop();
     }
 
+    // A stop asked without waiting returns while a job runs; the thread ends after that job,
+    // and what was posted behind it runs after the next start. The window asks every view's
+    // threads this way first, so their last exchanges end side by side.
+    void requestedStopEndsAfterTheStepInProgress()
+    {
+        VXThread thread;
+        thread.Start(3000);
+        std::atomic<bool> entered{false}, release{false}, ranBehind{false};
+        thread.Post([&] {
+            entered = true;
+            while (!release)
+                QThread::msleep(1);
+        });
+        thread.Post([&] { ranBehind = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(entered.load(), 5000);
+        thread.RequestStop();
+        QVERIFY(thread.isRunning());
+        release = true;
+        QVERIFY(thread.wait(5000));
+        QVERIFY(!ranBehind);
+        thread.Stop();
+        thread.Start(3000);
+        QTRY_VERIFY_WITH_TIMEOUT(ranBehind.load(), 5000);
+        thread.Stop();
+    }
+
     // While held, requests still run but refreshes wait; the one that fell due comes on release.
     void heldRefreshesWait()
     {
