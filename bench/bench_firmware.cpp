@@ -74,8 +74,10 @@ double viaDialog(LiveHub &live, const QString &path)
         lastNs = clock.nsecsElapsed();
     });
     dialog.OnProgramFile();
+    // Sleeps until the next event, as the window's own loop does. (The overload with a time
+    // limit never sleeps: it would spin the window's thread and take a core from the upload.)
     while (dialog.IsBusy())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (lastValue != kBlocks - 1 || lastNs <= firstNs)
         return 0.0;
     return double(lastValue - firstValue) * 1e9 / double(lastNs - firstNs);
