@@ -1,14 +1,13 @@
 #include "dialogs/BaseCfgDialog.h"
 #include "ui_BaseCfgDialog.h"
 
+#include "dialogs/StatusTable.h"
 #include "dialogs/TouchPad.h"
 #include "gui/Placement.h"
 #include "gui/Modal.h"
 #include "gui/QHubApplication.h"
 #include "hub/HubMath.h"
 
-#include <QHeaderView>
-#include <QTableWidgetItem>
 
 namespace {
 
@@ -253,28 +252,7 @@ void BaseCfgDialog::SetupMisc()
 
 void BaseCfgDialog::SetupStatusPage()
 {
-    QTableWidget *table = ui->StsTbl;
-    const QStringList names = BaseStatus::RowNames(layout);
-    table->setColumnCount(2);
-    table->setRowCount(names.size());
-    table->horizontalHeader()->hide();
-    table->verticalHeader()->hide();
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setFocusPolicy(Qt::NoFocus);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setColumnWidth(0, table->width() / 2);
-    table->setColumnWidth(1, table->width() / 2 - 4);
-    const int rowHeight = hubApp->Scaled(24);
-    // the style's minimum would make the rows taller than asked
-    table->verticalHeader()->setMinimumSectionSize(1);
-    for (int row = 0; row < names.size(); ++row) {
-        table->setRowHeight(row, rowHeight);
-        auto *name = new QTableWidgetItem(names[row]);
-        name->setForeground(QColor(0xFF, 0xAA, 0x34));
-        table->setItem(row, 0, name);
-        table->setItem(row, 1, new QTableWidgetItem());
-    }
+    StatusTable::Setup(ui->StsTbl, BaseStatus::RowNames(layout));
 }
 
 void BaseCfgDialog::StyleLabels()
@@ -368,8 +346,8 @@ void BaseCfgDialog::UpdateStatus(const StatusBlock *status)
     ptp.secondAddress = quint32(cfg[F::SecondAddress]);
     ptp.mode = cfg[F::PtpMode];
     const QStringList values = BaseStatus::Values(layout, *status, ptp);
-    for (int row = 0; row < values.size() && row < ui->StsTbl->rowCount(); ++row)
-        ui->StsTbl->item(row, 1)->setText(values[row]);
+    for (int row = 0; row < values.size(); ++row)
+        StatusTable::SetValue(ui->StsTbl, row, values[row]);
 }
 
 // ---- choice groups ---------------------------------------------------------------------

@@ -7,13 +7,13 @@
 #include "hub/DialogRecords.h"
 #include "hub/HubBlocks.h"
 #include "hub/HubMath.h"
+#include "support/ViewProbe.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
 #include "support/TestMain.h"
 #include "views/VXWindow.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFrame>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -210,7 +210,7 @@ private slots:
     void cleanup()
     {
         hubApp->scale = 1.0;
-        qApp->setStyleSheet(QString());
+        ViewProbe::UseProgramStyle(false);
     }
 
     // ---- the form ---------------------------------------------------------------------
@@ -229,9 +229,7 @@ private slots:
     {
         QFETCH(int, kind);
         // the program's own style, whose tabs and frames take their own room
-        QFile style(QStringLiteral(":/res/csstyle.qss"));
-        QVERIFY(style.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+        QVERIFY(ViewProbe::UseProgramStyle(true));
         QWidget view;
         view.setGeometry(100, 200, 640, 538);
         Harness h(baseCfg(kind), baseTiming(10000000), statusWith(), &view);
@@ -1006,9 +1004,7 @@ private slots:
         const QString dir = qEnvironmentVariable("ZOQ_SHOT_DIR");
         if (dir.isEmpty())
             QSKIP("set ZOQ_SHOT_DIR to write the pictures");
-        QFile style(QStringLiteral(":/res/csstyle.qss"));
-        QVERIFY(style.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+        QVERIFY(ViewProbe::UseProgramStyle(true));
         // the view the dialog opens over sets the window font
         QWidget view;
         view.setStyleSheet(QStringLiteral("font: normal %1pt \"Helvetica\"; ").arg(hubApp->windowFontPt));
@@ -1054,7 +1050,7 @@ private slots:
             QTest::qWait(30);
             saved = h.dialog.grab().save(dir + QStringLiteral("/base-dialog-twelve-port-sync-out.png")) && saved;
         }
-        qApp->setStyleSheet(QString());
+        ViewProbe::UseProgramStyle(false);
         QVERIFY(saved);
     }
 };

@@ -1,9 +1,9 @@
 // General options dialog: rows, arrows, cycling and the result it hands back.
 #include "app/CfgDialog.h"
+#include "support/ViewProbe.h"
 #include "support/TestMain.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBlock>
@@ -299,16 +299,14 @@ private slots:
         AdapterInfo a = adapter("eth7", "", 0xC0A8640Bu);
         a.description = QStringLiteral("Intel(R) Ethernet Connection I219-LM & Wireless-AC 9560 Adapter");
         useAdapters({a});
-        QFile style(QStringLiteral(":/res/csstyle.qss"));
-        QVERIFY(style.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+        QVERIFY(ViewProbe::UseProgramStyle(true));
         QWidget window;
         window.setStyleSheet(QStringLiteral("font: normal 10pt \"Helvetica\"; "));
         CfgDialog d(0, 1, QStringLiteral("eth7"), &window);
         d.show();
         QTest::qWait(20);
         const bool saved = d.grab().save(dir + QStringLiteral("/options-dialog.png"));
-        qApp->setStyleSheet(QString());
+        ViewProbe::UseProgramStyle(false);
         QVERIFY(saved);
     }
 

@@ -7,6 +7,7 @@
 #include "gui/QHubApplication.h"
 #include "hub/HubBlocks.h"
 #include "hub/LiveHub.h"
+#include "support/ViewProbe.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"
@@ -509,9 +510,7 @@ private slots:
         const QString dir = qEnvironmentVariable("ZOQ_SHOT_DIR");
         if (dir.isEmpty())
             QSKIP("set ZOQ_SHOT_DIR to write the pictures");
-        QFile style(QStringLiteral(":/res/csstyle.qss"));
-        QVERIFY(style.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+        QVERIFY(ViewProbe::UseProgramStyle(true));
         Rig rig;
         // The font the twelve-port view gives its children.
         rig.parent.setStyleSheet(QStringLiteral("font: normal %1pt \"Helvetica\"; ").arg(hubApp->windowFontPt));
@@ -526,7 +525,7 @@ private slots:
         reboot.show();
         QTest::qWait(50);
         saved = reboot.grab().save(dir + QStringLiteral("/fw-reboot.png")) && saved;
-        qApp->setStyleSheet(QString());
+        ViewProbe::UseProgramStyle(false);
         QVERIFY(saved);
     }
 };

@@ -7,6 +7,7 @@
 #include "devicelist/VXLabel.h"
 #include "hub/NetworkCmd.h"
 #include "hub/HubBlocks.h"
+#include "support/ViewProbe.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"
@@ -489,9 +490,7 @@ private slots:
             set << hub(2 + k, QLatin1String(names[k]), 50 * k, kinds[k]);
         HubSim sim;
         QVERIFY2(sim.start(hubSet(set)), qPrintable(sim.output()));
-        QFile style(QStringLiteral(":/res/csstyle.qss"));
-        QVERIFY(style.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+        QVERIFY(ViewProbe::UseProgramStyle(true));
         MainWindow w;
         w.show();
         QVERIFY(discover(w));
@@ -501,7 +500,7 @@ private slots:
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QTest::qWait(50);
         saved = w.grab().save(dir + QStringLiteral("/main-window-nine-hubs-scrolled.png")) && saved;
-        qApp->setStyleSheet(QString());
+        ViewProbe::UseProgramStyle(false);
         QVERIFY(saved);
     }
 

@@ -4,6 +4,7 @@
 
 #include "hub/DialogRecords.h"
 #include "hub/HubBlocks.h"
+#include "support/ViewProbe.h"
 #include "support/DialogKit.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
@@ -13,7 +14,6 @@
 #include "views/VXWindow.h"
 
 #include <QDialog>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -708,14 +708,12 @@ private slots:
                                        QJsonObject{{"type", 2}, {"error", 0x0a}},
                                        QJsonObject{{"type", 6}, {"level", 68}}})));
         // The program's own dark style, as an operator sees the window.
-        QFile style(QStringLiteral(":/res/csstyle.qss"));
-        QVERIFY(style.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+        QVERIFY(ViewProbe::UseProgramStyle(true));
         auto view = open();
         QTest::qWait(50);
         const bool saved = view->grab().save(dir + QStringLiteral("/rack-view.png"));
         view.reset();
-        qApp->setStyleSheet(QString());
+        ViewProbe::UseProgramStyle(false);
         QVERIFY(saved);
     }
 };

@@ -1,4 +1,5 @@
 #include "support/DialogKit.h"
+#include "support/ViewProbe.h"
 
 #include "support/TestEnv.h"
 
@@ -10,7 +11,6 @@
 #include "views/VXWindow.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
@@ -118,15 +118,13 @@ bool saveShot(QWidget *widget, const QString &file)
     const QString dir = qEnvironmentVariable("ZOQ_SHOT_DIR");
     if (dir.isEmpty())
         return false;
-    QFile style(QStringLiteral(":/res/csstyle.qss"));
-    if (!style.open(QIODevice::ReadOnly))
+    if (!ViewProbe::UseProgramStyle(true))
         return false;
-    qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
     widget->show();
     QTest::qWait(50);
     const bool saved = widget->grab().save(dir + QLatin1Char('/') + file);
     widget->hide();
-    qApp->setStyleSheet(QString());
+    ViewProbe::UseProgramStyle(false);
     return saved;
 }
 
