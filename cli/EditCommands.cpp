@@ -118,7 +118,7 @@ int EditCommands::SetTimingOn(CliContext &ctx, HubSession &session, int index)
     // The program's rules choose the records that take the edit; the bytes sent are the hub's
     // own except for the three times changed here.
     for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
-        device.AcceptTiming(i, HubCommands::TimingFromWire(held[i]));
+        device.AcceptWireTiming(i, held[i]);
     DialogRecords::ApplyTiming(device, index, HubCommands::TimingFromWire(edited));
     TimingRecord out[TIMING_RECORD_COUNT];
     bool changed[TIMING_RECORD_COUNT];

@@ -1,8 +1,8 @@
 #include "HubSession.h"
 
 #include "CliContext.h"
+#include "hub/HubRequests.h"
 
-#include "hub/HeldTiming.h"
 
 HubSession::HubSession(CliContext &context, const HubTarget &hub) : ctx(context), target(hub)
 {
@@ -54,13 +54,13 @@ int HubSession::ReadTiming(int index)
 
 int HubSession::ReadHeld(int index, TimingRecord &wire)
 {
-    return Run([this, index, &wire] { return HeldTiming::Read(target.info, index, wire); },
+    return Run([this, index, &wire] { return HubCommands::ReadTimingWire(target.info, index, wire); },
                tr("the request for timing record %1").arg(index));
 }
 
 int HubSession::WriteHeld(const TimingRecord wire[TIMING_RECORD_COUNT])
 {
-    return Run([this, wire] { return HeldTiming::Write(target.info, wire); }, tr("the timing records"));
+    return Run([this, wire] { return HubCommands::WriteTimingWire(target.info, wire); }, tr("the timing records"));
 }
 
 int HubSession::SetName(const QString &name)

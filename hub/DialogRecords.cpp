@@ -195,11 +195,11 @@ void ApplyClonedTiming(HubDevice &hub, int n, const TimingRecord &record, int la
 
 TimingPulse MakeTimingPulse(HubDevice &hub)
 {
-    const int syncOut = hub.GetSyncOutMode();
-    const int mode = hub.GetTimingMode();
-    const int input = hub.GetSyncInput();
+    // The way back is the block as read: setting the three values again through the setters
+    // would re-encode the bits they share with others (byte 1, the sync-out bits).
     TimingPulse pulse;
-    if (mode < 5) {
+    pulse.back = hub.GetConfigBlock();
+    if (hub.GetTimingMode() < 5) {
         hub.SetSyncOutMode(0);
         hub.SetTimingMode(5);
     } else {
@@ -208,10 +208,7 @@ TimingPulse MakeTimingPulse(HubDevice &hub)
     }
     hub.SetSyncInput(0);
     pulse.away = hub.GetConfigBlock();
-    hub.SetSyncOutMode(syncOut);
-    hub.SetTimingMode(mode);
-    hub.SetSyncInput(input);
-    pulse.back = hub.GetConfigBlock();
+    hub.AcceptConfig(pulse.back);
     return pulse;
 }
 

@@ -76,7 +76,7 @@ void ApplyClonedTiming(HubDevice &hub, int n, const TimingRecord &record, int la
 
 // The timing-mode pulse a mini hub gets when its view opens: the configuration with the
 // timing mode moved away (internal sources to external 5, external to internal 0, sync input
-// 0) and then the configuration with the three values set back. The device keeps the second.
+// 0) and then the configuration exactly as it was read. The device keeps the second.
 struct TimingPulse {
     ConfigBlock away;
     ConfigBlock back;

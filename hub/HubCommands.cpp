@@ -15,7 +15,7 @@ const quint8 *data(const QByteArray &a) { return reinterpret_cast<const quint8 *
 
 quint8 LevelToWire(int level) { return quint8((level * 102) / 10); }
 
-int LevelFromWire(quint8 wire) { return (int(wire) * 10) / 102; }
+int LevelFromWire(quint8 wire) { return (int(wire) * 10 + 51) / 102; }
 
 TimingRecord TimingToWire(const TimingRecord &system)
 {
@@ -25,6 +25,26 @@ TimingRecord TimingToWire(const TimingRecord &system)
         wire.setExposure(c, system.exposure(c) / 100u);
         wire.setPhase(c, system.phase(c) / 100u);
         wire.setLevel(c, LevelToWire(system.level(c)));
+    }
+    return wire;
+}
+
+TimingRecord TimingToWire(const TimingRecord &system, const TimingRecord *heldRecord)
+{
+    TimingRecord wire = TimingToWire(system);
+    if (!heldRecord)
+        return wire;
+    const TimingRecord &held = *heldRecord;
+    // A time in ns is the held units times 100, wrapping as the program's own reads do.
+    const auto keepTime = [](quint32 inSystem, quint32 heldUnits, quint32 converted) {
+        return inSystem == heldUnits * 100u ? heldUnits : converted;
+    };
+    for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
+        wire.setPeriod(c, keepTime(system.period(c), held.period(c), wire.period(c)));
+        wire.setExposure(c, keepTime(system.exposure(c), held.exposure(c), wire.exposure(c)));
+        wire.setPhase(c, keepTime(system.phase(c), held.phase(c), wire.phase(c)));
+        if (system.level(c) == LevelFromWire(held.level(c)))
+            wire.setLevel(c, held.level(c));
     }
     return wire;
 }
@@ -86,11 +106,17 @@ QByteArray BuildDiscover() { return BuildRequest(CMD_DISCOVER); }
 
 QByteArray BuildSetTiming(const TimingRecord records[TIMING_RECORD_COUNT])
 {
+    TimingRecord wire[TIMING_RECORD_COUNT];
+    for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
+        wire[i] = TimingToWire(records[i]);
+    return BuildSetTimingWire(wire);
+}
+
+QByteArray BuildSetTimingWire(const TimingRecord wire[TIMING_RECORD_COUNT])
+{
     quint8 payload[TIMING_RECORD_COUNT * TIMING_RECORD_SIZE];
-    for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
-        const TimingRecord wire = TimingToWire(records[i]);
-        std::memcpy(payload + i * TIMING_RECORD_SIZE, wire.bytes, TIMING_RECORD_SIZE);
-    }
+    for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
+        std::memcpy(payload + i * TIMING_RECORD_SIZE, wire[i].bytes, TIMING_RECORD_SIZE);
     return BuildRequest(CMD_SET_TIMING, payload, sizeof payload);
 }
 
@@ -170,11 +196,18 @@ bool DecodeStatusReply(const QByteArray &reply, quint32 kind, StatusBlock &statu
 
 bool DecodeTimingReply(const QByteArray &reply, TimingRecord &record)
 {
+    TimingRecord wire;
+    if (!DecodeTimingWire(reply, wire))
+        return false;
+    record = TimingFromWire(wire);
+    return true;
+}
+
+bool DecodeTimingWire(const QByteArray &reply, TimingRecord &wire)
+{
     if (!ReplyAccepted(reply) || reply.size() < HDR_PAYLOAD + TIMING_RECORD_SIZE)
         return false;
-    TimingRecord wire;
     std::memcpy(wire.bytes, data(reply) + HDR_PAYLOAD, TIMING_RECORD_SIZE);
-    record = TimingFromWire(wire);
     return true;
 }
 

@@ -13,10 +13,16 @@ namespace HubCommands {
 
 // ---- wire <-> system units --------------------------------------------------------------
 quint8 LevelToWire(int level);    // 0..25 -> 0..255: (level * 102) / 10
-int LevelFromWire(quint8 wire);   // 0..255 -> 0..25: (wire * 10) / 102
+// 0..255 -> 0..25, to the nearest level, so that every level sent reads back as itself.
+int LevelFromWire(quint8 wire);
 // Whole records: twelve times (ns <-> 100-ns units) and four levels; the rest copied.
 TimingRecord TimingToWire(const TimingRecord &system);
 TimingRecord TimingFromWire(const TimingRecord &wire);
+// As above, against the record the hub sent (held, wire units): a time or level that still
+// reads as the held one goes back as the held bytes, so that what nobody edited returns
+// exactly as the hub holds it even where the units do not convert back (a level byte of 250
+// or a time beyond 429 s in ns). Without a held record this is the plain conversion.
+TimingRecord TimingToWire(const TimingRecord &system, const TimingRecord *held);
 // Rewrites slot entry 3 of a twelve-port hub's status block from its two big-endian
 // battery records (each 16 bytes) into a type-31 battery entry.
 void RewriteTwelvePortBattery(StatusBlock &status, const quint8 *record0, const quint8 *record1);
@@ -28,6 +34,7 @@ QByteArray BuildSetConfig(const ConfigBlock &config);
 QByteArray BuildGetConfig();
 QByteArray BuildGetStatus();
 QByteArray BuildSetTiming(const TimingRecord records[TIMING_RECORD_COUNT]);  // system units in
+QByteArray BuildSetTimingWire(const TimingRecord wire[TIMING_RECORD_COUNT]);  // sent as they are
 QByteArray BuildGetTiming(quint32 index);
 QByteArray BuildRelease();
 QByteArray BuildSetName(const QString &name);  // Latin-1, cut to 64, zero-padded
@@ -44,6 +51,7 @@ bool DecodeConfigReply(const QByteArray &reply, ConfigBlock &config);
 // kind selects the twelve-port battery rewrite.
 bool DecodeStatusReply(const QByteArray &reply, quint32 kind, StatusBlock &status);
 bool DecodeTimingReply(const QByteArray &reply, TimingRecord &record);  // to system units
+bool DecodeTimingWire(const QByteArray &reply, TimingRecord &wire);     // bytes as the hub sent
 bool DecodeBaseInfoReply(const QByteArray &reply, int &ptpMode, quint32 &ptpAddress,
                          quint32 &ptpSecondAddress);
 bool DecodeFwDataReply(const QByteArray &reply, quint32 blockIndex);

@@ -1,5 +1,6 @@
 #include "hub/HubDevice.h"
 
+#include "hub/HubCommands.h"
 #include "hub/HubRequests.h"
 #include "hub/NetworkCmd.h"
 
@@ -100,14 +101,21 @@ int HubDevice::ReadTiming(int index)
 {
     if (!channel || index < 0 || index >= kTimingRecords)
         return 1;
-    return HubCommands::ReadTiming(identity, index, timing[index]);
+    TimingRecord wire;
+    if (HubCommands::ReadTimingWire(identity, index, wire) != 0)
+        return 1;
+    AcceptWireTiming(index, wire);
+    return 0;
 }
 
 int HubDevice::WriteTiming(const TimingRecord *records)
 {
     if (!channel || !records)
         return 1;
-    return HubCommands::WriteTiming(identity, records);
+    TimingRecord wire[kTimingRecords];
+    for (int i = 0; i < kTimingRecords; ++i)
+        wire[i] = HubCommands::TimingToWire(records[i], heldValid[i] ? &held[i] : nullptr);
+    return HubCommands::WriteTimingWire(identity, wire);
 }
 
 int HubDevice::ReadBaseInfo(int &ptpMode, quint32 &ptpAddress, quint32 &ptpSecondAddress)
@@ -168,33 +176,77 @@ void HubDevice::QueueConfig()
 void HubDevice::QueueTiming()
 {
     TimingSet snapshot;
-    std::memcpy(snapshot.records, timing, sizeof timing);
+    for (int i = 0; i < kTimingRecords; ++i) {
+        snapshot.records[i] = WireTimingRecord(i);
+        snapshot.known[i] = timingKnown[i];
+    }
     timingQueue.Push(snapshot);
+}
+
+bool HubDevice::FillUnknownTiming(TimingSet &set)
+{
+    for (int i = 0; i < kTimingRecords; ++i) {
+        if (set.known[i])
+            continue;
+        if (fetchedState[i] == Fetched::No) {
+            bool unanswered = false;
+            if (HubCommands::ReadTimingWire(identity, i, fetched[i], &unanswered) == 0)
+                fetchedState[i] = Fetched::Yes;
+            else if (unanswered)
+                return false;
+            else
+                fetchedState[i] = Fetched::Absent;  // the hub keeps no such record
+        }
+        // A record the hub refuses to give is sent as one never read (index 255, zeros).
+        if (fetchedState[i] == Fetched::Yes)
+            set.records[i] = fetched[i];
+    }
+    return true;
 }
 
 // A refused write is not repeated: the next snapshot carries the then-current settings. A
 // write the hub never answered is sent again until it is answered or a newer snapshot takes
 // its place, or the operator's last edit would never reach a hub that missed it.
-bool HubDevice::SendQueuedConfig()
+namespace {
+HubDevice::WriteResult resultOf(int rc, bool unanswered)
+{
+    if (rc == 0)
+        return HubDevice::WriteResult::Accepted;
+    return unanswered ? HubDevice::WriteResult::Unanswered : HubDevice::WriteResult::Refused;
+}
+} // namespace
+
+HubDevice::WriteResult HubDevice::SendQueuedConfig()
 {
     ConfigBlock snapshot;
     if (!configQueue.TakeNewest(&snapshot))
-        return false;
+        return WriteResult::Nothing;
+    if (!channel)
+        return WriteResult::Refused;
     bool unanswered = false;
-    if (channel && HubCommands::WriteConfig(identity, snapshot, false, &unanswered) != 0 && unanswered)
+    const WriteResult result = resultOf(HubCommands::WriteConfig(identity, snapshot, false, &unanswered), unanswered);
+    if (result == WriteResult::Unanswered)
         configQueue.Retry();
-    return true;
+    return result;
 }
 
-bool HubDevice::SendQueuedTiming()
+HubDevice::WriteResult HubDevice::SendQueuedTiming()
 {
     TimingSet snapshot;
     if (!timingQueue.TakeNewest(&snapshot))
-        return false;
-    bool unanswered = false;
-    if (channel && HubCommands::WriteTiming(identity, snapshot.records, &unanswered) != 0 && unanswered)
+        return WriteResult::Nothing;
+    if (!channel)
+        return WriteResult::Refused;
+    if (!FillUnknownTiming(snapshot)) {
         timingQueue.Retry();
-    return true;
+        return WriteResult::Unanswered;
+    }
+    bool unanswered = false;
+    const WriteResult result =
+        resultOf(HubCommands::WriteTimingWire(identity, snapshot.records, &unanswered), unanswered);
+    if (result == WriteResult::Unanswered)
+        timingQueue.Retry();
+    return result;
 }
 
 void HubDevice::ResetQueues()
@@ -228,8 +280,28 @@ void HubDevice::GetTimingRecord(int index, TimingRecord *out) const
 
 void HubDevice::AcceptTiming(int index, const TimingRecord &record)
 {
-    if (index >= 0 && index < kTimingRecords)
-        timing[index] = record;
+    if (index < 0 || index >= kTimingRecords)
+        return;
+    timing[index] = record;
+    heldValid[index] = false;
+    timingKnown[index] = true;
+}
+
+void HubDevice::AcceptWireTiming(int index, const TimingRecord &wire)
+{
+    if (index < 0 || index >= kTimingRecords)
+        return;
+    held[index] = wire;
+    heldValid[index] = true;
+    timing[index] = HubCommands::TimingFromWire(wire);
+    timingKnown[index] = true;
+}
+
+TimingRecord HubDevice::WireTimingRecord(int index) const
+{
+    if (index < 0 || index >= kTimingRecords)
+        return TimingRecord();
+    return HubCommands::TimingToWire(timing[index], heldValid[index] ? &held[index] : nullptr);
 }
 
 void HubDevice::SetTimingRecord(int index, const TimingRecord *in)
@@ -238,6 +310,7 @@ void HubDevice::SetTimingRecord(int index, const TimingRecord *in)
         return;
     timing[index] = *in;
     timing[index].setIndex(quint32(index));
+    timingKnown[index] = true;
 }
 
 // ---- configuration accessors -----------------------------------------------------------

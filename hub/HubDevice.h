@@ -47,6 +47,7 @@ public:
     int WriteConfig(const ConfigBlock &block, bool noReply);
     int ReadStatus();
     int ReadTiming(int index);
+    // Sends the five records (system units), each against what the hub sent for it.
     int WriteTiming(const TimingRecord *records);
     int ReadBaseInfo(int &ptpMode, quint32 &ptpAddress, quint32 &ptpSecondAddress);
     int SetName(const QString &name);
@@ -61,12 +62,20 @@ public:
     void AcceptStatus(const StatusBlock &block) { status = block; }
     void AcceptConfig(const ConfigBlock &block) { config = block; }
     void AcceptTiming(int index, const TimingRecord &record);
+    // A timing record as the hub sent it (wire units): kept beside its converted form, so that
+    // whatever is not edited goes back to the hub exactly as it came.
+    void AcceptWireTiming(int index, const TimingRecord &wire);
+    // The record as it would be sent now: edited values converted, the rest as the hub sent it.
+    TimingRecord WireTimingRecord(int index) const;
+
+    // What became of a queued write.
+    enum class WriteResult { Nothing, Accepted, Refused, Unanswered };
 
     // Write queues: the GUI thread queues snapshots, the queue thread sends only the newest.
     void QueueConfig();
     void QueueTiming();
-    bool SendQueuedConfig(); // false when nothing new was queued
-    bool SendQueuedTiming();
+    WriteResult SendQueuedConfig(); // Nothing when nothing new was queued
+    WriteResult SendQueuedTiming();
     void ResetQueues();
 
     // Status (slot 0 to 3).
@@ -114,18 +123,32 @@ public:
     void SetLedGateTime(int slot, int v);
 
 private:
+    // Timing records in wire units; a record the program neither read nor set is not known
+    // and is asked of the hub before it is sent, never invented.
     struct TimingSet
     {
         TimingRecord records[kTimingRecords];
+        bool known[kTimingRecords];
     };
+    enum class Fetched : quint8 { No, Yes, Absent };
 
     bool IsCameraHub(int slot) const;
+    // Queue thread: fills the records of a snapshot that the program never had; false when
+    // the hub did not answer and the write must wait.
+    bool FillUnknownTiming(TimingSet &set);
 
     HubInfo identity;
     NetworkCmd *channel = nullptr;
     StatusBlock status;
     ConfigBlock config;
     TimingRecord timing[kTimingRecords];
+    TimingRecord held[kTimingRecords];       // as the hub sent them
+    bool heldValid[kTimingRecords] = {};
+    bool timingKnown[kTimingRecords] = {};   // read from the hub or set by the program
+
+    // Queue thread only: records the program never had, asked of the hub before a write.
+    TimingRecord fetched[kTimingRecords];
+    Fetched fetchedState[kTimingRecords] = {};
 
     WriteRing<ConfigBlock, kQueueLength> configQueue;
     WriteRing<TimingSet, kQueueLength> timingQueue;

@@ -75,13 +75,31 @@ int WriteTiming(const HubInfo &hub, const TimingRecord records[TIMING_RECORD_COU
 
 int ReadTiming(const HubInfo &hub, int index, TimingRecord &record)
 {
+    TimingRecord wire;
+    if (ReadTimingWire(hub, index, wire) != 0)
+        return 1;
+    record = TimingFromWire(wire);
+    return 0;
+}
+
+int WriteTimingWire(const HubInfo &hub, const TimingRecord wire[TIMING_RECORD_COUNT], bool *unanswered)
+{
+    return writeThenWait(hub, BuildSetTimingWire(wire), REPLY_SET_TIMING, TIMEOUT_SET_TIMING, false, unanswered);
+}
+
+int ReadTimingWire(const HubInfo &hub, int index, TimingRecord &wire, bool *unanswered)
+{
+    if (unanswered)
+        *unanswered = false;
     if (index < 0 || index >= TIMING_RECORD_COUNT)
         return 1;
     QByteArray reply;
-    if (exchange(hub, BuildGetTiming(quint32(index)), &reply, REPLY_GET_TIMING, TIMEOUT_GET_TIMING) !=
-        SENDRECV_OK)
+    const int rc = exchange(hub, BuildGetTiming(quint32(index)), &reply, REPLY_GET_TIMING, TIMEOUT_GET_TIMING);
+    if (unanswered)
+        *unanswered = rc == SENDRECV_TIMEOUT;
+    if (rc != SENDRECV_OK)
         return 1;
-    return DecodeTimingReply(reply, record) ? 0 : 1;
+    return DecodeTimingWire(reply, wire) ? 0 : 1;
 }
 
 int Release(const HubInfo &hub)

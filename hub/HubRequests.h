@@ -19,6 +19,10 @@ int ReadConfig(const HubInfo &hub, ConfigBlock &config);
 int ReadStatus(const HubInfo &hub, StatusBlock &status);
 int WriteTiming(const HubInfo &hub, const TimingRecord records[TIMING_RECORD_COUNT], bool *unanswered = nullptr);
 int ReadTiming(const HubInfo &hub, int index, TimingRecord &record);
+// Timing records exactly as the hub holds them (100-ns units, levels 0 to 255): what must go
+// back untouched travels in this form.
+int WriteTimingWire(const HubInfo &hub, const TimingRecord wire[TIMING_RECORD_COUNT], bool *unanswered = nullptr);
+int ReadTimingWire(const HubInfo &hub, int index, TimingRecord &wire, bool *unanswered = nullptr);
 int Release(const HubInfo &hub);  // always 0
 int SetName(const HubInfo &hub, const QString &name);
 int ReadBaseInfo(const HubInfo &hub, int &ptpMode, quint32 &ptpAddress, quint32 &ptpSecondAddress);

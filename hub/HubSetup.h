@@ -8,8 +8,8 @@
 #include <QString>
 
 // A hub's whole setup as the hub holds it: its name, its configuration block and its five
-// timing records in wire form (see HeldTiming), with the identity and modules of the hub it
-// came from. Its JSON form is readable and stable line by line, so that two saved setups can
+// timing records in wire form (as HubCommands::ReadTimingWire returns them), with the identity
+// and modules of the hub it came from. Its JSON form is readable and stable line by line, so that two saved setups can
 // be compared with diff, and it gives back every byte when it is written to a hub again.
 //
 // The configuration's "fields" and the module names are there to be read; the bytes are what

@@ -16,13 +16,19 @@ struct LiveHub::Reads
     bool configRead = false;
     ConfigBlock config;
     bool timingRead[TIMING_RECORD_COUNT] = {};
-    TimingRecord timing[TIMING_RECORD_COUNT];
+    TimingRecord timing[TIMING_RECORD_COUNT];  // as the hub sent them
 };
 
 LiveHub::LiveHub(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<BaseInfo>();
     connect(this, &LiveHub::resultsWaiting, this, &LiveHub::TakeResults, Qt::QueuedConnection);
+    connect(&queueThread, &QueueThread::written, this, [this](bool accepted) {
+        if (writeRefused == accepted) {
+            writeRefused = !accepted;
+            emit writeRefusedChanged(writeRefused);
+        }
+    }, Qt::QueuedConnection);
 }
 
 void LiveHub::BeginClose()
@@ -95,7 +101,7 @@ void LiveHub::RefreshInThread()
             if (!timingToLoad(info.kind, r.status, i))
                 continue;
             r.timing[i].clear();
-            r.timingRead[i] = HubCommands::ReadTiming(info, i, r.timing[i]) == 0;
+            r.timingRead[i] = HubCommands::ReadTimingWire(info, i, r.timing[i]) == 0;
             allRead = allRead && r.timingRead[i];
         }
         r.loaded = loadedInThread = allRead;
@@ -147,7 +153,7 @@ void LiveHub::TakeReads(const Reads &r)
             device.AcceptConfig(r.config);
         for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
             if (r.timingRead[i])
-                device.AcceptTiming(i, r.timing[i]);
+                device.AcceptWireTiming(i, r.timing[i]);
         }
     }
     misses = 0;

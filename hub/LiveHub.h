@@ -49,6 +49,8 @@ public:
     // The configuration block and timing records have been read: edits may start from them.
     bool IsLoaded() const { return loadedInView; }
     bool IsResponding() const { return responding; }
+    // The hub refused the last write it answered; cleared by the next write it takes.
+    bool IsWriteRefused() const { return writeRefused; }
     bool IsRefreshing() const { return refreshThread.isRunning(); }
     bool IsQueueRunning() const { return queueThread.isRunning(); }
     VXThread &RefreshThread() { return refreshThread; }
@@ -74,6 +76,7 @@ signals:
     // answer to it go to the hub before the next status read.
     void loaded();
     void respondingChanged(bool responding);
+    void writeRefusedChanged(bool refused);
     void baseInfoRead(int result, const BaseInfo &info);
     void renamed(const QString &name, int result);
     // Internal: the threads have left results for this object's thread (a wake-up only; the
@@ -101,5 +104,6 @@ private:
     bool loadedInView = false;
     bool hasStatus = false;
     bool responding = true;
+    bool writeRefused = false;
     int misses = 0;
 };

@@ -1,6 +1,7 @@
 #include "hub/QueueThread.h"
 
 #include "hub/HubDevice.h"
+#include "hub/QueueCall.h"
 
 QueueThread::QueueThread(QObject *parent)
     : StoppableThread(parent)
@@ -25,8 +26,12 @@ void QueueThread::run()
     for (;;) {
         if (StopRequested())
             return;
-        hub->SendQueuedConfig();
-        hub->SendQueuedTiming();
+        for (const HubDevice::WriteResult result : {hub->SendQueuedConfig(), hub->SendQueuedTiming()}) {
+            if (result == HubDevice::WriteResult::Accepted || result == HubDevice::WriteResult::Refused) {
+                QtHandOver handOver;
+                emit written(result == HubDevice::WriteResult::Accepted);
+            }
+        }
         if (SleepUnlessStopped(sleepMs))
             return;
     }

@@ -16,6 +16,10 @@ public:
     // Stores the device (not owned) and the pause between passes; does not start the thread.
     void Setup(HubDevice *device, int pauseMs);
 
+signals:
+    // A write the hub answered: taken, or refused. Unanswered writes are sent again instead.
+    void written(bool accepted);
+
 protected:
     void run() override;
 

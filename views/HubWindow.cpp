@@ -25,6 +25,7 @@ HubWindow::HubWindow(QWidget *parent) : QWidget(parent)
 
     connect(&live, &LiveHub::statusRead, this, &HubWindow::UpdateBanner);
     connect(&live, &LiveHub::respondingChanged, this, &HubWindow::UpdateBanner);
+    connect(&live, &LiveHub::writeRefusedChanged, this, &HubWindow::UpdateBanner);
     connect(&live, &LiveHub::renamed, this, &HubWindow::OnRenamed);
     connect(&live, &LiveHub::baseInfoRead, this, [this](int result, const BaseInfo &info) {
         auto open = std::move(baseInfoWanted);
@@ -108,6 +109,8 @@ void HubWindow::UpdateBanner()
         text = tr("Hub not responding \u2013 retrying");
     else if (!live.HasStatus())
         text = tr("Connecting to the hub\u2026");
+    else if (live.IsWriteRefused())
+        text = tr("The hub refused the last change");
     if (text.isEmpty()) {
         banner->hide();
         return;

@@ -97,7 +97,7 @@ private:
             received.push_back(request);
             if (mode == Mode::Silent || request.command() == CMD_RELEASE)
                 return;
-            reply = answer(request.command());
+            reply = answer(request);
             if (mode == Mode::Refuse)
                 reply[HDR_STATUS] = 1;
         }
@@ -105,8 +105,9 @@ private:
     }
 
     // Caller holds lock.
-    QByteArray answer(int command) const
+    QByteArray answer(const Request &request) const
     {
+        const int command = request.command();
         QByteArray reply(HEADER_SIZE, '\0');
         std::memcpy(reply.data(), REQUEST_MAGIC, MAGIC_SIZE);
         reply[HDR_COMMAND] = char(command);
@@ -114,8 +115,12 @@ private:
             reply.append(reinterpret_cast<const char *>(status.bytes), STATUS_BLOCK_SIZE);
         else if (command == CMD_GET_CONFIG)
             reply.append(reinterpret_cast<const char *>(config.bytes), CONFIG_BLOCK_SIZE);
-        else if (command == CMD_GET_TIMING)
-            reply.append(QByteArray(TIMING_RECORD_SIZE, '\0'));
+        else if (command == CMD_GET_TIMING) {
+            // an empty record that names itself, as a hub's does
+            QByteArray record(TIMING_RECORD_SIZE, '\0');
+            record.replace(TimingRecord::INDEX, 4, request.bytes.mid(GET_TIMING_INDEX, 4));
+            reply.append(record);
+        }
         HubBytes::setU16(reinterpret_cast<quint8 *>(reply.data()), HDR_LENGTH, quint16(reply.size()));
         return reply;
     }

@@ -474,7 +474,7 @@ private slots:
         QVERIFY(!device.IsOpen());
         QCOMPARE(device.ReadConfig(), 1);
         device.QueueConfig();
-        QVERIFY(device.SendQueuedConfig()); // taken from the queue, but the write refuses
+        QCOMPARE(device.SendQueuedConfig(), HubDevice::WriteResult::Refused); // taken, but not sent
         QTest::qWait(50);
         QVERIFY(hub.requests().isEmpty());
     }
@@ -547,8 +547,8 @@ private slots:
     void queueSendsOnlyTheNewestConfig()
     {
         auto device = openDevice();
-        QVERIFY(!device->SendQueuedConfig());
-        QVERIFY(!device->SendQueuedTiming());
+        QCOMPARE(device->SendQueuedConfig(), HubDevice::WriteResult::Nothing);
+        QCOMPARE(device->SendQueuedTiming(), HubDevice::WriteResult::Nothing);
         QVERIFY(hub.requests().isEmpty());
 
         for (int seconds : {1, 2, 3}) {
@@ -556,9 +556,9 @@ private slots:
             device->QueueConfig();
         }
         device->SetGateTime(4); // not queued: must not be what goes out
-        QVERIFY(device->SendQueuedConfig());
-        QVERIFY(!device->SendQueuedConfig());
-        QVERIFY(!device->SendQueuedTiming());
+        QCOMPARE(device->SendQueuedConfig(), HubDevice::WriteResult::Accepted);
+        QCOMPARE(device->SendQueuedConfig(), HubDevice::WriteResult::Nothing);
+        QCOMPARE(device->SendQueuedTiming(), HubDevice::WriteResult::Nothing);
         const QList<FakeHub::Request> writes = hub.requests(CMD_SET_CONFIG);
         QCOMPARE(writes.size(), 1);
         QCOMPARE(quint8(writes[0].payload()[ConfigBlock::GATE_TIME_BE + 1]), quint8(3));
@@ -574,8 +574,8 @@ private slots:
             device->SetTimingRecord(2, &record);
             device->QueueTiming();
         }
-        QVERIFY(device->SendQueuedTiming());
-        QVERIFY(!device->SendQueuedTiming());
+        QCOMPARE(device->SendQueuedTiming(), HubDevice::WriteResult::Accepted);
+        QCOMPARE(device->SendQueuedTiming(), HubDevice::WriteResult::Nothing);
         const QList<FakeHub::Request> writes = hub.requests(CMD_SET_TIMING);
         QCOMPARE(writes.size(), 1);
         QCOMPARE(writes[0].bytes.size(), REQ_SET_TIMING);
@@ -584,7 +584,11 @@ private slots:
         QCOMPARE(HubBytes::u32(wire, record2 + TimingRecord::INDEX), quint32(2));
         QCOMPARE(HubBytes::u32(wire, record2 + TimingRecord::channelOffset(0, TimingRecord::CH_PERIOD)),
                  quint32(20000)); // 100-ns units on the wire
-        QCOMPARE(HubBytes::u32(wire, HDR_PAYLOAD + TimingRecord::INDEX), quint32(255)); // never read
+        // Records the program never read are asked for first and go back as the hub holds
+        // them, never as invented zeros.
+        QCOMPARE(hub.requests(CMD_GET_TIMING).size(), 4);
+        for (int i : {0, 1, 3, 4})
+            QCOMPARE(HubBytes::u32(wire, HDR_PAYLOAD + i * TIMING_RECORD_SIZE + TimingRecord::INDEX), quint32(i));
     }
 
     void ringWrapStillSendsTheNewest()
@@ -596,11 +600,11 @@ private slots:
             device->SetGateTime(i);
             device->QueueConfig();
         }
-        QVERIFY(device->SendQueuedConfig());
-        QVERIFY(!device->SendQueuedConfig());
+        QCOMPARE(device->SendQueuedConfig(), HubDevice::WriteResult::Accepted);
+        QCOMPARE(device->SendQueuedConfig(), HubDevice::WriteResult::Nothing);
         device->SetGateTime(999);
         device->QueueConfig();
-        QVERIFY(device->SendQueuedConfig());
+        QCOMPARE(device->SendQueuedConfig(), HubDevice::WriteResult::Accepted);
 
         const QList<FakeHub::Request> writes = hub.requests(CMD_SET_CONFIG);
         QCOMPARE(writes.size(), 2);
@@ -618,8 +622,8 @@ private slots:
         device->QueueConfig();
         device->QueueTiming();
         device->Open(hubInfo());
-        QVERIFY(!device->SendQueuedConfig());
-        QVERIFY(!device->SendQueuedTiming());
+        QCOMPARE(device->SendQueuedConfig(), HubDevice::WriteResult::Nothing);
+        QCOMPARE(device->SendQueuedTiming(), HubDevice::WriteResult::Nothing);
         QVERIFY(hub.requests().isEmpty());
     }
 

@@ -127,19 +127,67 @@ private slots:
     {
         QTest::addColumn<int>("level");
         QTest::addColumn<int>("wire");
-        QTest::addColumn<int>("readBack");
-        QTest::newRow("1") << 1 << 10 << 0;
-        QTest::newRow("25") << 25 << 255 << 25;
-        QTest::newRow("5") << 5 << 51 << 5;
-        QTest::newRow("0") << 0 << 0 << 0;
+        QTest::newRow("0") << 0 << 0;
+        QTest::newRow("1") << 1 << 10;
+        QTest::newRow("5") << 5 << 51;
+        QTest::newRow("22") << 22 << 224;
+        QTest::newRow("23") << 23 << 234;
+        QTest::newRow("25") << 25 << 255;
     }
     void levelConversion()
     {
         QFETCH(int, level);
         QFETCH(int, wire);
-        QFETCH(int, readBack);
         QCOMPARE(int(HubCommands::LevelToWire(level)), wire);
-        QCOMPARE(HubCommands::LevelFromWire(quint8(wire)), readBack);
+        QCOMPARE(HubCommands::LevelFromWire(quint8(wire)), level);
+    }
+
+    // Every level the operator can set reads back as itself, and a level byte held by the hub
+    // goes back as it came unless the level it reads as was changed: all 26 levels against
+    // all 256 bytes a hub may hold.
+    void heldLevelsGoBackAsTheyCame()
+    {
+        for (int level = 0; level <= 25; ++level)
+            QCOMPARE(HubCommands::LevelFromWire(HubCommands::LevelToWire(level)), level);
+        for (int byte = 0; byte <= 255; ++byte) {
+            TimingRecord held;
+            held.clear();
+            held.setIndex(1);
+            held.setLevel(2, quint8(byte));
+            const int readAs = HubCommands::LevelFromWire(quint8(byte));
+            QVERIFY(readAs >= 0 && readAs <= 25);
+            for (int level = 0; level <= 25; ++level) {
+                TimingRecord system = HubCommands::TimingFromWire(held);
+                system.setLevel(2, quint8(level));
+                const TimingRecord wire = HubCommands::TimingToWire(system, &held);
+                const int expected = level == readAs ? byte : HubCommands::LevelToWire(level);
+                QVERIFY2(wire.level(2) == expected, qPrintable(QStringLiteral("byte %1, level %2: sent %3")
+                                                                   .arg(byte).arg(level).arg(wire.level(2))));
+                QCOMPARE(wire.level(0), quint8(0));
+            }
+        }
+    }
+
+    // Times beyond what 32 bits of ns hold (over 429 s) wrap when read; untouched, they still go
+    // back as the hub's own units, and an edited one is converted as usual.
+    void heldTimesGoBackAsTheyCame()
+    {
+        TimingRecord held;
+        held.clear();
+        held.setIndex(2);
+        held.setPeriod(0, 0xFFFFFFFFu);
+        held.setExposure(0, 12345);
+        held.setPhase(3, 50000000u);
+        std::memset(held.bytes + TimingRecord::UNUSED, 0xA5, TIMING_RECORD_SIZE - TimingRecord::UNUSED);
+        TimingRecord system = HubCommands::TimingFromWire(held);
+        TimingRecord wire = HubCommands::TimingToWire(system, &held);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(wire.bytes), TIMING_RECORD_SIZE).toHex(),
+                 QByteArray(reinterpret_cast<const char *>(held.bytes), TIMING_RECORD_SIZE).toHex());
+        system.setExposure(0, 1400);
+        wire = HubCommands::TimingToWire(system, &held);
+        QCOMPARE(wire.exposure(0), 14u);
+        QCOMPARE(wire.period(0), 0xFFFFFFFFu);
+        QCOMPARE(HubCommands::TimingToWire(system, nullptr).period(0), system.period(0) / 100u);
     }
 
     void parseIPv4_data()
@@ -266,7 +314,7 @@ private slots:
         QCOMPARE(hub.requests().at(0).toHex(' '), hex("245A4F510E000B00000002000000").toHex(' '));
         QCOMPARE(r.index(), 2u);
         QCOMPARE(r.period(0), 10000u);
-        QCOMPARE(int(r.level(0)), 0);
+        QCOMPARE(int(r.level(0)), 1);  // 10 is what level 1 is sent as
         QCOMPARE(int(r.level(1)), 25);
         QCOMPARE(int(r.level(2)), 5);
     }
