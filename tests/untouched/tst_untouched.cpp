@@ -1,0 +1,254 @@
+// What the hub holds and nobody edited goes back byte for byte: end to end against emulated
+// hubs, comparing the whole payload of every write with the blocks the view read.
+
+#include "hub/DialogRecords.h"
+#include "hub/HubBlocks.h"
+#include "support/DialogKit.h"
+#include "support/HubSim.h"
+#include "support/ModalResponder.h"
+#include "support/TestEnv.h"
+#include "support/TestMain.h"
+#include "views/MHWindow.h"
+#include "views/VXWindow.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <memory>
+
+namespace {
+
+QByteArray hubSet(const QJsonObject &hub)
+{
+    return QJsonDocument(QJsonObject{{"hubs", QJsonArray{hub}}}).toJson(QJsonDocument::Compact);
+}
+
+// A timing record in wire units that no default carries: odd times, the given level bytes,
+// presets and the unused tail filled, so that any re-encoding shows.
+QByteArray wireRecord(quint32 index, const QList<int> &levels)
+{
+    TimingRecord r;
+    for (int i = 0; i < TIMING_RECORD_SIZE; ++i)
+        r.bytes[i] = quint8(0x30 + i + 7 * index);
+    r.setIndex(index);
+    for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
+        r.setPeriod(c, 12345 + 1000 * c);  // 1,234,500 ns and up
+        r.setExposure(c, 3001 + c);
+        r.setPhase(c, 17 + c);
+        r.setLevel(c, quint8(levels.value(c)));
+    }
+    for (int p = 0; p < TimingRecord::PRESET_COUNT; ++p)
+        for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c)
+            r.setPreset(p, c, quint8((p * 4 + c) % 26));
+    return QByteArray(reinterpret_cast<const char *>(r.bytes), TIMING_RECORD_SIZE);
+}
+
+QJsonArray timingJson(const QList<QByteArray> &records)
+{
+    QJsonArray a;
+    for (const QByteArray &r : records)
+        a.append(QString::fromLatin1(r.toHex()));
+    return a;
+}
+
+QByteArray payloadOf(const HubSim::Record &r)
+{
+    return r.bytes.mid(HDR_PAYLOAD);
+}
+
+QByteArray recordIn(const QByteArray &setTiming, int i)
+{
+    return payloadOf(HubSim::Record{-1, {}, {}, {}, -1, setTiming, false, {}, {}, {}, {}})
+        .mid(i * TIMING_RECORD_SIZE, TIMING_RECORD_SIZE);
+}
+
+// Bytes [from, from + length) of two records differ; every other byte is equal.
+bool onlyDiffersIn(const QByteArray &a, const QByteArray &b, int from, int length)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        const bool inside = i >= from && i < from + length;
+        if (!inside && a[i] != b[i])
+            return false;
+    }
+    return a.mid(from, length) != b.mid(from, length);
+}
+
+QString hex(const QByteArray &b) { return QString::fromLatin1(b.toHex(' ')); }
+
+HubInfo infoOf(quint32 kind)
+{
+    HubInfo info = DialogKit::rackInfo();
+    info.kind = kind;
+    return info;
+}
+
+// Clicks a dialog's button by name (the tab it sits on need not be shown).
+void click(QDialog *dialog, const char *name)
+{
+    auto *b = dialog->findChild<QAbstractButton *>(QString::fromLatin1(name));
+    if (!b)
+        qFatal("no button %s", name);
+    b->click();
+}
+
+template <class View>
+std::unique_ptr<View> openView(quint32 kind)
+{
+    auto view = std::make_unique<View>(infoOf(kind));
+    view->show();
+    if (!QTest::qWaitFor([&] { return view->Live().IsLoaded(); }, 8000))
+        qWarning("the view did not load its hub");
+    return view;
+}
+
+} // namespace
+
+class TestUntouched : public QObject
+{
+    Q_OBJECT
+
+    bool startSim(HubSim &sim, const QJsonObject &hub)
+    {
+        QJsonObject h = hub;
+        h.insert("address", "127.0.0.2");
+        h.insert("serial", 12345678);
+        h.insert("name", "Rig");
+        h.insert("living", false);
+        if (!sim.start(hubSet(h), {QStringLiteral("--static")})) {
+            qWarning("%s", qPrintable(sim.output()));
+            return false;
+        }
+        return true;
+    }
+
+private slots:
+    void init() { HubWindow::SetRefreshPeriod(3000); }
+
+    // One exposure click in the light controller dialog: the record of the light controller
+    // changes in that one field; every other record, and every level byte, odd ones included,
+    // goes back as the hub sent it. Slots 3 and 4 are empty, so the view never read their
+    // records: they too go back as the hub holds them, not as zeros.
+    void lightControllerExposureClick()
+    {
+        const QList<QByteArray> held{wireRecord(0, {30, 30, 30, 30}), wireRecord(1, {250, 244, 128, 10}),
+                                     wireRecord(2, {255, 1, 0, 9}), wireRecord(3, {244, 10, 200, 7}),
+                                     wireRecord(4, {5, 6, 7, 8})};
+        // slot A: light controller in timing mode
+        const QJsonObject config{{"patch", QJsonObject{{"16", ConfigBlock::LED_MODE_TIMING}}}};
+        HubSim sim;
+        QVERIFY(startSim(sim, {{"kind", 1}, {"modules", QJsonArray{3, 1}}, {"config", config},
+                               {"timing", timingJson(held)}}));
+        auto view = openView<VXWindow>(1);
+        QVERIFY(view->Live().IsLoaded());
+        sim.clearRecords();
+
+        ModalResponder responder;
+        responder.expectDialog([](QDialog *dialog) {
+            click(dialog, "TBtnW1_Pl");
+            return 0;
+        });
+        QTest::mouseClick(view->findChild<QAbstractButton *>("ModuleBtn1"), Qt::LeftButton);
+        QTRY_COMPARE(responder.pending(), 0);
+        QCOMPARE(responder.seen().value(0).className, QStringLiteral("LEDCfgDialog"));
+        QVERIFY(sim.waitForRecords(CMD_SET_TIMING, 1, 8000));
+        const QByteArray sent = sim.records(CMD_SET_TIMING).last().bytes;
+        QCOMPARE(sent.size(), REQ_SET_TIMING);
+        for (int i : {0, 2, 3, 4})
+            QCOMPARE(hex(recordIn(sent, i)), hex(held[i]));
+        const int exposure = TimingRecord::channelOffset(0, TimingRecord::CH_EXPOSURE);
+        QVERIFY2(onlyDiffersIn(recordIn(sent, 1), held[1], exposure, 4),
+                 qPrintable(hex(recordIn(sent, 1)) + "\n" + hex(held[1])));
+        QVERIFY(sim.records(CMD_SET_CONFIG).isEmpty());
+    }
+
+    // Opening a mini hub's view moves its timing mode away and back: the way back carries the
+    // configuration block exactly as read, whatever its other bits hold.
+    void miniPulseRestoresTheBlock_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::newRow("all zero") << QByteArray(CONFIG_BLOCK_SIZE, '\0');
+        QByteArray syncOut(CONFIG_BLOCK_SIZE, '\0');
+        syncOut[ConfigBlock::SYNC_OUT] = char(0x70);
+        QTest::newRow("sync-out 0x70") << syncOut;
+        QByteArray busy(CONFIG_BLOCK_SIZE, '\0');
+        for (int i = 0; i < CONFIG_BLOCK_SIZE; ++i)
+            busy[i] = char(0xA5 ^ (i * 29));
+        busy[ConfigBlock::TIMING_MODE] = 6;
+        QTest::newRow("every byte set, external mode") << busy;
+    }
+    void miniPulseRestoresTheBlock()
+    {
+        QFETCH(QByteArray, config);
+        HubSim sim;
+        QVERIFY(startSim(sim, {{"kind", 12}, {"config", QString::fromLatin1(config.toHex())}}));
+        auto view = openView<MHWindow>(12);
+        QTRY_VERIFY_WITH_TIMEOUT(view->Configurable(), 8000);
+        const auto writes = sim.records(CMD_SET_CONFIG);
+        QCOMPARE(writes.size(), 2);
+        QVERIFY(payloadOf(writes[0]) != config);
+        QCOMPARE(hex(payloadOf(writes[1])), hex(config));
+        QCOMPARE(hex(QByteArray(reinterpret_cast<const char *>(view->Hub().GetConfigBlock().bytes), CONFIG_BLOCK_SIZE)),
+                 hex(config));
+    }
+
+    // A mini hub's view reads records 0 to 2 only; an edit of the camera's timing sends the
+    // other records as the hub holds them, never zeros in their place.
+    void miniTimingWriteInventsNoRecords()
+    {
+        const QList<QByteArray> held{wireRecord(0, {1, 2, 3, 4}), wireRecord(1, {250, 0, 0, 0}),
+                                     wireRecord(2, {128, 128, 10, 10}), wireRecord(3, {9, 9, 9, 9}),
+                                     wireRecord(4, {244, 244, 244, 244})};
+        HubSim sim;
+        QVERIFY(startSim(sim, {{"kind", 12}, {"timing", timingJson(held)}}));
+        auto view = openView<MHWindow>(12);
+        QTRY_VERIFY_WITH_TIMEOUT(view->Configurable(), 8000);
+        QCOMPARE(sim.records(CMD_GET_TIMING).size(), 3);
+        sim.clearRecords();
+
+        ModalResponder responder;
+        responder.expectDialog([](QDialog *dialog) {
+            click(dialog, "TBtnD1_Pl");
+            return 0;
+        });
+        QTest::mouseClick(view->findChild<QAbstractButton *>("CameraBtn"), Qt::LeftButton);
+        QTRY_COMPARE(responder.pending(), 0);
+        QVERIFY(sim.waitForRecords(CMD_SET_TIMING, 1, 8000));
+        const QByteArray sent = sim.records(CMD_SET_TIMING).last().bytes;
+        for (int i : {0, 2, 3, 4})
+            QCOMPARE(hex(recordIn(sent, i)), hex(held[i]));
+        const int phase = TimingRecord::channelOffset(0, TimingRecord::CH_PHASE);
+        QVERIFY2(onlyDiffersIn(recordIn(sent, 1), held[1], phase, 4), qPrintable(hex(recordIn(sent, 1))));
+        // the two records the view never had were asked for once, before the write
+        QCOMPARE(sim.records(CMD_GET_TIMING).size(), 2);
+    }
+
+    // A write the hub refuses is told in the view's banner until a write is taken again.
+    void refusedWriteIsShown()
+    {
+        HubSim sim;
+        const QJsonObject faults{{"refuseStatus", 3}, {"commands", QJsonArray{CMD_SET_TIMING}}};
+        QVERIFY(startSim(sim, {{"kind", 1}, {"modules", QJsonArray{1}}, {"faults", faults}}));
+        auto view = openView<VXWindow>(1);
+        QCOMPARE(view->BannerText(), QString());
+
+        TimingRecord r;
+        view->Hub().GetTimingRecord(1, &r);
+        r.setExposure(0, r.exposure(0) + 1000);
+        view->TimingConfiguration(1, &r);
+        QTRY_COMPARE_WITH_TIMEOUT(view->BannerText(), QStringLiteral("The hub refused the last change"), 8000);
+        QVERIFY(view->Live().IsResponding());
+
+        BaseCfg b = DialogRecords::FillBaseCfg(view->Hub(), 1, nullptr);
+        b[BaseCfg::BootOption] = 3;
+        view->BaseConfiguration(&b);
+        QVERIFY(sim.waitForRecords(CMD_SET_CONFIG, 1, 8000));
+        QTRY_COMPARE_WITH_TIMEOUT(view->BannerText(), QString(), 8000);
+    }
+};
+
+ZOQ_TEST_MAIN(TestUntouched)
+#include "tst_untouched.moc"
