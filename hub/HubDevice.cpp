@@ -224,7 +224,8 @@ HubDevice::WriteResult HubDevice::SendQueuedConfig()
     if (!channel)
         return WriteResult::Refused;
     bool unanswered = false;
-    const WriteResult result = resultOf(HubCommands::WriteConfig(identity, snapshot, false, &unanswered), unanswered);
+    const int rc = HubCommands::WriteConfig(identity, snapshot, false, &unanswered);
+    const WriteResult result = resultOf(rc, unanswered);
     if (result == WriteResult::Unanswered)
         configQueue.Retry();
     return result;
@@ -242,8 +243,8 @@ HubDevice::WriteResult HubDevice::SendQueuedTiming()
         return WriteResult::Unanswered;
     }
     bool unanswered = false;
-    const WriteResult result =
-        resultOf(HubCommands::WriteTimingWire(identity, snapshot.records, &unanswered), unanswered);
+    const int rc = HubCommands::WriteTimingWire(identity, snapshot.records, &unanswered);
+    const WriteResult result = resultOf(rc, unanswered);
     if (result == WriteResult::Unanswered)
         timingQueue.Retry();
     return result;

@@ -1416,6 +1416,10 @@ Timing Configuration is Disabled</source>
         <source>Connecting to the hub…</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The hub refused the last change</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>LEDCfgDialog</name>

@@ -229,8 +229,8 @@ void TestCli::configAndTimingAreDecoded()
     QCOMPARE(ch0.value(QStringLiteral("periodNs")).toDouble(), 1200000.0);
     QCOMPARE(ch0.value(QStringLiteral("frequencyHz")).toInt(), 833);
     QCOMPARE(ch0.value(QStringLiteral("exposureNs")).toDouble(), 100000.0);
-    // level bytes 128, 255, 10, 0 on the program's scale
-    QCOMPARE(records[0].toObject().value(QStringLiteral("levels")).toArray(), QJsonArray({12, 25, 0, 0}));
+    // level bytes 128, 255, 10, 0 on the program's scale, each to the nearest level
+    QCOMPARE(records[0].toObject().value(QStringLiteral("levels")).toArray(), QJsonArray({13, 25, 1, 0}));
 }
 
 void TestCli::setTimingSendsTheRecords()

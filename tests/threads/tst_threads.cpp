@@ -385,6 +385,11 @@ private slots:
     {
         HubDevice device;
         device.Open(hubInfo(0x7F000004));
+        // records the program holds, so the pass writes them instead of asking for them first
+        TimingRecord record;
+        record.clear();
+        for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
+            device.SetTimingRecord(i, &record);
         device.QueueConfig();
         device.QueueTiming();
         QueueThread writer;
