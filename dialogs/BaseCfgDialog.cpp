@@ -71,7 +71,7 @@ void enable(const QList<QWidget *> &widgets, bool on)
 
 BaseCfgDialog::BaseCfgDialog(const BaseCfg *settings, const TimingRecord *timingRecord, const StatusBlock *status,
                              QWidget *parent)
-    : QDialog(parent), ui(new Ui::BaseCfgDialog), cfg(*settings), timing(*timingRecord)
+    : QDialog(parent), ui(new Ui::BaseCfgDialog), cfg(*settings), applied(*settings), timing(*timingRecord)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("BaseCfgDialog"));
@@ -202,7 +202,7 @@ void BaseCfgDialog::SetupSyncOut()
     connect(ui->BtnGTimeMi, &QPushButton::clicked, this, &BaseCfgDialog::OnGateMinus);
     connect(ui->BtnGTimePl, &QPushButton::clicked, this, &BaseCfgDialog::OnGatePlus);
     connect(ui->LblGTime, &QPushLabel::clicked, this, &BaseCfgDialog::OnGateEdit);
-    connect(ui->BtnGApply, &QPushButton::clicked, this, &BaseCfgDialog::EmitSettings);
+    connect(ui->BtnGApply, &QPushButton::clicked, this, &BaseCfgDialog::ApplyGate);
 }
 
 void BaseCfgDialog::SetupTrigger()
@@ -233,7 +233,7 @@ void BaseCfgDialog::SetupTrigger()
         connect(b, &QPushButton::clicked, this, &BaseCfgDialog::OnPlus);
     connect(ui->Btn2_Lbl, &QPushLabel::clicked, this, &BaseCfgDialog::OnImpactThresholdEdit);
     connect(ui->Btn3_Lbl, &QPushLabel::clicked, this, &BaseCfgDialog::OnImpactMaxTimeEdit);
-    connect(ui->BtnImpApply, &QPushButton::clicked, this, &BaseCfgDialog::EmitSettings);
+    connect(ui->BtnImpApply, &QPushButton::clicked, this, &BaseCfgDialog::ApplyImpact);
 }
 
 void BaseCfgDialog::SetupMisc()
@@ -308,9 +308,10 @@ void BaseCfgDialog::UpdateWidgets()
 
 void BaseCfgDialog::RefreshTiming()
 {
-    const int period = int(timing.period(MainChannel));
-    const int exposure = int(timing.exposure(MainChannel));
-    const int phase = int(timing.phase(MainChannel));
+    // Times are unsigned and reach 4.29 s: no int on the way to the labels.
+    const qint64 period = timing.period(MainChannel);
+    const qint64 exposure = timing.exposure(MainChannel);
+    const qint64 phase = timing.phase(MainChannel);
     ui->TBtnF1_Lb->setText(QStringLiteral("%1").arg(PeriodToFreq(period)));
     ui->TBtnW1_Lb->setText(
         QStringLiteral("%1 \u00B5s\n(%2\u00BA)").arg(exposure / 1000).arg(PhaseDegrees(exposure, period)));
@@ -352,12 +353,17 @@ void BaseCfgDialog::UpdateStatus(const StatusBlock *status)
 
 // ---- choice groups ---------------------------------------------------------------------
 
+// An instant choice goes out with the impact and gate values as last applied; their edits
+// stay on screen for their own "Apply".
 void BaseCfgDialog::OnChoice(int field, int i)
 {
     cfg[field] = i;
+    applied[field] = i;
     // The hub's own clocks drive a configurable sync out; an external signal a fixed one.
-    if (field == F::SyncSource)
+    if (field == F::SyncSource) {
         cfg[F::SyncOutMode] = i < 5 ? 1 : 0;
+        applied[F::SyncOutMode] = cfg[F::SyncOutMode];
+    }
     UpdateWidgets();
     EmitSettings();
 }
@@ -412,14 +418,18 @@ void BaseCfgDialog::OnPlus()
 
 void BaseCfgDialog::OnImpactThresholdEdit()
 {
-    const int typed = AskNumber(tr("Threshold"), cfg[F::ShockThreshold] * ThresholdStep);
+    int typed = 0;
+    if (!AskNumber(tr("Threshold"), cfg[F::ShockThreshold] * ThresholdStep, &typed))
+        return;
     cfg[F::ShockThreshold] = qBound(0, typed / ThresholdStep, 255);
     ImpactChanged();
 }
 
 void BaseCfgDialog::OnImpactMaxTimeEdit()
 {
-    const int typed = AskNumber(tr("Max Time"), cfg[F::ShockDuration] * DurationStep);
+    int typed = 0;
+    if (!AskNumber(tr("Max Time"), cfg[F::ShockDuration] * DurationStep, &typed))
+        return;
     cfg[F::ShockDuration] = qBound(0, typed / DurationStep, 255);
     ImpactChanged();
 }
@@ -440,7 +450,10 @@ void BaseCfgDialog::OnGatePlus()
 
 void BaseCfgDialog::OnGateEdit()
 {
-    cfg[F::GateTime] = qBound(0, AskNumber(tr("Gate Time"), cfg[F::GateTime]), GateTimeMax);
+    int typed = 0;
+    if (!AskNumber(tr("Gate Time"), cfg[F::GateTime], &typed))
+        return;
+    cfg[F::GateTime] = qBound(0, typed, GateTimeMax);
     RefreshGate();
 }
 
@@ -502,7 +515,7 @@ void BaseCfgDialog::OnTMinus()
     if (v == TimeValue::None)
         return;
     if (v == TimeValue::Frequency) {
-        const int freq = PeriodToFreq(int(timing.period(MainChannel)));
+        const int freq = PeriodToFreq(timing.period(MainChannel));
         if (freq < 3)
             return;
         timing.setPeriod(MainChannel, quint32(FreqToPeriod(FrequencyStepDown(freq))));
@@ -518,7 +531,7 @@ void BaseCfgDialog::OnTPlus()
     if (v == TimeValue::None)
         return;
     if (v == TimeValue::Frequency) {
-        const int freq = PeriodToFreq(int(timing.period(MainChannel)));
+        const int freq = PeriodToFreq(timing.period(MainChannel));
         timing.setPeriod(MainChannel, quint32(FreqToPeriod(FrequencyStepUp(freq))));
         CapMainTiming();
     } else {
@@ -533,13 +546,18 @@ void BaseCfgDialog::OnTEdit()
     const TimeValue v = TimeValueOf(sender());
     if (v == TimeValue::None)
         return;
+    // A keypad closed on the number it opened with leaves the record alone: that number is
+    // rounded (to whole Hz or µs), and storing it back would change what the hub holds.
+    int typed = 0;
     if (v == TimeValue::Frequency) {
-        const int typed = AskNumber(tr("Frequency"), PeriodToFreq(int(timing.period(MainChannel))));
+        if (!AskNumber(tr("Frequency"), PeriodToFreq(timing.period(MainChannel)), &typed))
+            return;
         timing.setPeriod(MainChannel, quint32(FreqToPeriod(qBound(2, typed, 250000))));
         CapMainTiming();
     } else {
         const bool exposure = v == TimeValue::MainExposure || v == TimeValue::ExtExposure;
-        const int typed = AskNumber(exposure ? tr("Exposure") : tr("Phase"), int(Time(v) / 1000));
+        if (!AskNumber(exposure ? tr("Exposure") : tr("Phase"), int(Time(v) / 1000), &typed))
+            return;
         // in whole µs: the main values below the period, the external ones up to 250 µs
         const qint64 limitUs = v == TimeValue::MainExposure || v == TimeValue::MainPhase
             ? qint64(timing.period(MainChannel) / 1000) - 1
@@ -549,11 +567,12 @@ void BaseCfgDialog::OnTEdit()
     EmitTiming();
 }
 
-int BaseCfgDialog::AskNumber(const QString &title, int value)
+bool BaseCfgDialog::AskNumber(const QString &title, int value, int *typed)
 {
     TouchPad pad(title, value, this);
     Modal::exec(&pad);
-    return pad.Value();
+    *typed = pad.Value();
+    return *typed != value;
 }
 
 void BaseCfgDialog::EmitTiming()
@@ -564,5 +583,19 @@ void BaseCfgDialog::EmitTiming()
 
 void BaseCfgDialog::EmitSettings()
 {
-    emit baseConfigure(&cfg);
+    emit baseConfigure(&applied);
+}
+
+void BaseCfgDialog::ApplyImpact()
+{
+    for (int field : {F::ImpactOn, F::ShockThreshold, F::ShockDuration})
+        applied[field] = cfg[field];
+    EmitSettings();
+}
+
+void BaseCfgDialog::ApplyGate()
+{
+    for (int field : {F::GateMode, F::GateTime})
+        applied[field] = cfg[field];
+    EmitSettings();
 }

@@ -27,12 +27,14 @@ public:
                   QWidget *parent = nullptr);
     ~BaseCfgDialog() override;
 
-    // The copies the next emission hands out.
+    // The base record as the dialog shows it, edits of the impact and gate groups that were
+    // not applied included, and the timing record the next emission hands out.
     const BaseCfg &Settings() const { return cfg; }
     const TimingRecord &Timing() const { return timing; }
 
 signals:
-    // pCfg points to the dialog's BaseCfg, valid during the call only.
+    // pCfg points to the dialog's BaseCfg as the hub should now hold it (the impact and gate
+    // values as last applied or read), valid during the call only.
     void baseConfigure(void *pCfg);
     // Always nSlot 0, the base's record; pCfg points to the dialog's TimingRecord.
     void baseTimeConfigure(int nSlot, void *pCfg);
@@ -88,15 +90,20 @@ private:
     quint32 Time(TimeValue v) const;
     void SetTime(TimeValue v, quint32 ns);
     qint64 TimeLimit(TimeValue v) const;
-    // Runs the keypad over this dialog and returns what it shows when closed.
-    int AskNumber(const QString &title, int value);
+    // Runs the keypad over this dialog. False when it comes back showing the value it opened
+    // with: the operator typed nothing new, and nothing may change.
+    bool AskNumber(const QString &title, int value, int *typed);
     // Lowers the main exposure and phase to the period less 1000 ns where they exceed it.
     void CapMainTiming();
     void EmitTiming();
+    // Hands out the applied record; the Apply buttons first take their group's edits into it.
     void EmitSettings();
+    void ApplyImpact();
+    void ApplyGate();
 
     Ui::BaseCfgDialog *ui;
-    BaseCfg cfg;
+    BaseCfg cfg;       // what the widgets show
+    BaseCfg applied;   // what the hub was last given or was read with
     TimingRecord timing;
     BaseStatus::Layout layout;
     bool twelvePort = false;   // twelve-port form: external inputs 0 to 2 and motion trigger off

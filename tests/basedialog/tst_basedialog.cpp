@@ -147,6 +147,8 @@ void typeOnNextPad(ModalResponder &responder, const QString &digits, PadAnswer *
     });
 }
 
+using Fields = QMap<int, int>;
+
 QList<qint32> values(const BaseCfg &r)
 {
     QList<qint32> v;
@@ -374,7 +376,7 @@ private slots:
         BaseCfg cfg = baseCfg(Rack);
         cfg[F::SyncSource] = source;
         cfg[F::SyncOutMode] = source < 5 ? 1 : 0;
-        cfg[F::ShockThreshold] = 7; // not applied: must not travel with the others
+        cfg[F::ShockThreshold] = 7; // as read: travels back as it came
         Harness h(cfg, baseTiming(10000000), statusWith({1, 1, 1}));
         h.click(name);
         QCOMPARE(h.settings.size(), 1);
@@ -550,6 +552,113 @@ private slots:
         QVERIFY(h.settings.isEmpty());
     }
 
+    // Edits of the impact and gate groups wait for their own "Apply": an instant choice in
+    // between sends them as last applied and leaves them on screen, Apply then sends them, and
+    // the next instant choice carries them.
+    void pendingEditsStayBehind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("edits");  // clicked before the instant choice, no Apply
+        QTest::addColumn<Fields>("pending");     // what they put on screen
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<Fields>("chosen");      // what the instant choice sets
+        QTest::addColumn<QString>("apply");
+        QTest::newRow("threshold 5 to 6, then GPS")
+            << Rack << QStringList{"Btn2_Pl"} << Fields{{F::ShockThreshold, 6}} << "Btn4_2"
+            << Fields{{F::SyncSource, 1}} << "BtnImpApply";
+        QTest::newRow("threshold and duration, then motion trigger")
+            << Rack << QStringList{"Btn2_Pl", "Btn3_Mi"} << Fields{{F::ShockThreshold, 6}, {F::ShockDuration, 79}}
+            << "Btn8_2" << Fields{{F::MotionTrigger, 1}} << "BtnImpApply";
+        QTest::newRow("backup trigger off, then boot option")
+            << Mini << QStringList{"Btn1_1"}
+            << Fields{{F::ImpactOn, 0}, {F::ShockThreshold, 0}, {F::ShockDuration, 0}} << "Btn7_2"
+            << Fields{{F::BootOption, 1}} << "BtnImpApply";
+        QTest::newRow("threshold, then clone mode") << Mini << QStringList{"Btn2_Mi"} << Fields{{F::ShockThreshold, 4}}
+                                                    << "Btn9_2" << Fields{{F::CloneMode, 1}} << "BtnImpApply";
+        QTest::newRow("threshold, then the sync-out mode re-sent")
+            << Rack << QStringList{"Btn2_Pl"} << Fields{{F::ShockThreshold, 6}} << "BtnSO2"
+            << Fields{{F::SyncOutMode, 1}} << "BtnImpApply";
+        QTest::newRow("gate time and mode, then main sync in")
+            << TwelvePort << QStringList{"BtnGTimePl", "BtnG3"} << Fields{{F::GateTime, 31}, {F::GateMode, 2}}
+            << "Btn4_9" << Fields{{F::SyncSource, 8}, {F::SyncOutMode, 0}} << "BtnGApply";
+        QTest::newRow("gate time, then PTP source")
+            << TwelvePort << QStringList{"BtnGTimeMi"} << Fields{{F::GateTime, 29}} << "Btn6_2"
+            << Fields{{F::PtpTimeSource, 1}} << "BtnGApply";
+        // each Apply takes its own group only
+        QTest::newRow("gate and threshold, impact applied")
+            << TwelvePort << QStringList{"BtnGTimePl", "Btn2_Pl"} << Fields{{F::GateTime, 31}, {F::ShockThreshold, 6}}
+            << "Btn7_2" << Fields{{F::BootOption, 1}} << "BtnImpApply";
+        QTest::newRow("gate and threshold, gate applied")
+            << TwelvePort << QStringList{"BtnGTimePl", "Btn2_Pl"} << Fields{{F::GateTime, 31}, {F::ShockThreshold, 6}}
+            << "Btn9_2" << Fields{{F::CloneMode, 1}} << "BtnGApply";
+    }
+
+    void pendingEditsStayBehind()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, edits);
+        QFETCH(Fields, pending);
+        QFETCH(QString, instant);
+        QFETCH(Fields, chosen);
+        QFETCH(QString, apply);
+        BaseCfg cfg = baseCfg(kind);
+        cfg[F::ImpactOn] = 1;
+        cfg[F::ShockThreshold] = 5;
+        cfg[F::ShockDuration] = 80;
+        if (kind == TwelvePort) {
+            cfg[F::GateMode] = 1;
+            cfg[F::GateTime] = 30;
+        }
+        Harness h(cfg, baseTiming(10000000), statusWith({1, 1, 1}));
+        for (const QString &edit : edits)
+            h.click(edit);
+        for (auto it = pending.begin(); it != pending.end(); ++it)
+            QCOMPARE(h.dialog.Settings()[it.key()], it.value());
+        QVERIFY(h.settings.isEmpty());
+
+        // What the pending groups show, to be found unchanged after the instant choice.
+        const QStringList shownNames{"Btn2_Lbl", "Btn3_Lbl", "LblGTime"};
+        const QStringList markNames{"Btn1_1", "Btn1_2", "BtnG1", "BtnG2", "BtnG3"};
+        auto screen = [&] {
+            QStringList texts;
+            for (const QString &n : shownNames)
+                texts << h.text(n);
+            for (const QString &n : markNames)
+                texts << QString::number(h.checked(n)) + QString::number(h.enabled(n));
+            return texts;
+        };
+        const QStringList before = screen();
+
+        h.click(instant);
+        QCOMPARE(h.settings.size(), 1);
+        BaseCfg sent = cfg;
+        for (auto it = chosen.begin(); it != chosen.end(); ++it)
+            sent[it.key()] = it.value();
+        QCOMPARE(values(h.settings.last()), values(sent));
+        QCOMPARE(screen(), before);
+        for (auto it = pending.begin(); it != pending.end(); ++it)
+            QCOMPARE(h.dialog.Settings()[it.key()], it.value());
+        QCOMPARE(h.checked(instant), true);
+
+        // Apply sends its own group's edits and nothing of the other group's.
+        const QList<int> group = apply == QLatin1String("BtnImpApply")
+            ? QList<int>{F::ImpactOn, F::ShockThreshold, F::ShockDuration}
+            : QList<int>{F::GateMode, F::GateTime};
+        h.click(apply);
+        QCOMPARE(h.settings.size(), 2);
+        for (int field : group)
+            sent[field] = h.dialog.Settings()[field];
+        QCOMPARE(values(h.settings.last()), values(sent));
+        for (auto it = pending.begin(); it != pending.end(); ++it)
+            QCOMPARE(h.settings.last()[it.key()] == it.value(), group.contains(it.key()));
+
+        // Applied values now travel with every instant choice.
+        h.click(instant);
+        QCOMPARE(h.settings.size(), 3);
+        QCOMPARE(values(h.settings.last()), values(sent));
+        QVERIFY(h.timings.isEmpty());
+    }
+
     // ---- sync out: frequency, exposure, phase ------------------------------------------
 
     void frequencySteps_data()
@@ -677,6 +786,114 @@ private slots:
         QCOMPARE(h.timings.size(), 4);
         // the main sync out is not touched by the external values
         QCOMPARE(h.dialog.Timing().period(0), 10000000u);
+    }
+
+    // Times are unsigned 32-bit nanoseconds: past 2.147 s they still show, step and open the
+    // keypad as the positive numbers they are.
+    void largeTimes_data()
+    {
+        QTest::addColumn<quint32>("period");
+        QTest::addColumn<quint32>("time");   // main and external exposure and phase
+        QTest::addColumn<QString>("us");
+        QTest::addColumn<QString>("degrees");
+        QTest::addColumn<quint32>("plus");   // the main exposure after its plus arrow
+        QTest::addColumn<quint32>("minus");  // the main phase after its minus arrow
+        const quint32 top = 4294967295u;
+        QTest::newRow("0") << 10000000u << 0u << "0" << "0" << 2000u << 0u;
+        QTest::newRow("2,147,483,647") << top << 2147483647u << "2147483" << "179" << 2147485647u << 2147481647u;
+        QTest::newRow("2,147,483,648") << top << 2147483648u << "2147483" << "179" << 2147485648u << 2147481648u;
+        QTest::newRow("2,147,483,648 of 10 ms") << 10000000u << 2147483648u << "2147483" << "77309" << 10000000u
+                                                << 2147481648u;
+        QTest::newRow("4,294,967,295") << top << top << "4294967" << "360" << top << top - 2000;
+    }
+
+    void largeTimes()
+    {
+        QFETCH(quint32, period);
+        QFETCH(quint32, time);
+        QFETCH(QString, us);
+        QFETCH(QString, degrees);
+        Harness h(baseCfg(Rack), baseTiming(period, time, time, time, time));
+        const QString main = us + QStringLiteral(" \u00B5s\n(") + degrees + QStringLiteral("\u00BA)");
+        QCOMPARE(h.text("TBtnW1_Lb"), main);
+        QCOMPARE(h.text("TBtnD1_Lb"), main);
+        QCOMPARE(h.text("TBtnW2_Lb"), us + QStringLiteral(" \u00B5s"));
+        QCOMPARE(h.text("TBtnD2_Lb"), us + QStringLiteral(" \u00B5s"));
+        QVERIFY(!h.text("TBtnF1_Lb").startsWith(QLatin1Char('-')));
+
+        h.click("TBtnW1_Pl");
+        QTEST(h.dialog.Timing().exposure(0), "plus");
+        h.click("TBtnD1_Mi");
+        QTEST(h.dialog.Timing().phase(0), "minus");
+        QCOMPARE(h.timings.size(), 2);
+
+        // The keypad opens with the whole microseconds; a value typed back is stored in full.
+        ModalResponder responder;
+        PadAnswer pad;
+        typeOnNextPad(responder, QStringLiteral("4294966"), &pad);
+        const quint32 phase = h.dialog.Timing().phase(0);
+        h.click("TBtnD1_Lb");
+        QCOMPARE(responder.unexpected(), 0);
+        QCOMPARE(qint64(pad.opened), qint64(phase / 1000));
+        QCOMPARE(h.dialog.Timing().phase(0), qMin(4294966000u, (period / 1000 - 1) * 1000));
+        QVERIFY(!h.text("TBtnD1_Lb").contains(QLatin1Char('-')));
+    }
+
+    // A keypad closed without a new value (untouched, or given back the number it opened
+    // with) sends nothing and changes nothing, even where that number was rounded.
+    void unchangedKeypad_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("retyped");  // null: closed without a key
+        for (bool retype : {false, true}) {
+            const char *how = retype ? ", same value typed" : ", closed untouched";
+            auto row = [&](const char *name, int kind, const char *label, const char *digits) {
+                QTest::newRow(qPrintable(QLatin1String(name) + QLatin1String(how)))
+                    << kind << label << (retype ? QString::fromLatin1(digits) : QString());
+            };
+            row("frequency of 10,000,001 ns", Rack, "TBtnF1_Lb", "100");
+            row("exposure of 1400 ns", Rack, "TBtnW1_Lb", "1");
+            row("phase of 2,147,483,648 ns", Rack, "TBtnD1_Lb", "2147483");
+            row("external exposure of 1400 ns", Rack, "TBtnW2_Lb", "1");
+            row("external phase above the limit", Rack, "TBtnD2_Lb", "300");
+            row("threshold", Rack, "Btn2_Lbl", "3900");
+            row("duration", Rack, "Btn3_Lbl", "0");
+            row("gate time", TwelvePort, "LblGTime", "30");
+        }
+    }
+
+    void unchangedKeypad()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, label);
+        QFETCH(QString, retyped);
+        BaseCfg cfg = baseCfg(kind);
+        cfg[F::SyncSource] = kind == TwelvePort ? 8 : 5;   // every time value can be edited
+        cfg[F::SyncOutMode] = 1;
+        // as a hub may hold it: the on/off bit does not follow the values
+        cfg[F::ImpactOn] = 1;
+        cfg[F::ShockThreshold] = 5;
+        cfg[F::GateMode] = 1;
+        cfg[F::GateTime] = 30;
+        const TimingRecord timing = baseTiming(10000001, 1400, 2147483648u, 1400, 300000);
+        Harness h(cfg, timing, statusWith({1, 1, 1}));
+        QVERIFY(h.enabled(label));
+        const QString shown = h.text(label);
+
+        ModalResponder responder;
+        if (retyped.isNull())
+            responder.expectDialog(0);
+        else
+            typeOnNextPad(responder, retyped);
+        h.click(label);
+        QCOMPARE(responder.unexpected(), 0);
+        QCOMPARE(responder.seen().size(), 1);
+        QVERIFY(h.timings.isEmpty());
+        QVERIFY(h.settings.isEmpty());
+        QVERIFY(std::memcmp(h.dialog.Timing().bytes, timing.bytes, TIMING_RECORD_SIZE) == 0);
+        QCOMPARE(values(h.dialog.Settings()), values(cfg));
+        QCOMPARE(h.text(label), shown);
     }
 
     // ---- gate -------------------------------------------------------------------------
