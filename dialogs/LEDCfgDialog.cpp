@@ -6,11 +6,11 @@
 #include "dialogs/TimingEditor.h"
 #include "dialogs/TouchPad.h"
 #include "gui/Placement.h"
-#include "gui/Modal.h"
 #include "gui/QHubApplication.h"
 #include "hub/Clock.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 enum { Slot = 0, GateMode = 2, GateTime = 3, Mode = 4, TimingMode = 7 };
@@ -229,9 +229,11 @@ void LEDCfgDialog::OnGateTimePlus()
 
 void LEDCfgDialog::OnGateTimeEdit()
 {
-    TouchPad pad(tr("Gate Time"), cfg[GateTime], this);
-    Modal::exec(&pad);
-    cfg[GateTime] = std::clamp(pad.Value(), 0, int(MaxGateTime));
+    // Closed as it opened, the keypad leaves even a time beyond the limit as the hub has it.
+    const std::optional<int> typed = TouchPad::Ask(tr("Gate Time"), cfg[GateTime], this);
+    if (!typed)
+        return;
+    cfg[GateTime] = std::clamp(*typed, 0, int(MaxGateTime));
     GateChanged();
     emit ledConfigure(&cfg);
 }
@@ -293,6 +295,12 @@ void LEDCfgDialog::OnDActionTriggered(int nAction)
     case QAbstractSlider::SliderToMaximum:
         SetLevel(c, MaxLevel);
         break;
+    case QAbstractSlider::SliderMove:
+        // The wheel and a click that sets the handle move it this way; the handle must not
+        // show a level the module does not have. A drag already went through OnDSliderMoved.
+        if (!sliders.at(c)->isSliderDown() && sliders.at(c)->sliderPosition() != level)
+            SetLevel(c, sliders.at(c)->sliderPosition());
+        break;
     default:
         break;
     }
@@ -338,7 +346,9 @@ void LEDCfgDialog::FinishPreset(bool save)
         if (save)
             timing.setPreset(p, c, timing.level(c));
         else
-            timing.setLevel(c, timing.preset(p, c));
+            // The preset bytes come from the module as they are; a level above full power
+            // would leave as a wire byte of its own.
+            timing.setLevel(c, std::min(timing.preset(p, c), quint8(MaxLevel)));
     }
     if (save)
         message = tr("Current levels saved to preset #%1").arg(p + 1);

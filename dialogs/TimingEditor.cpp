@@ -3,7 +3,6 @@
 #include "dialogs/DialogStyle.h"
 #include "dialogs/QSignalGraphWnd.h"
 #include "dialogs/TouchPad.h"
-#include "gui/Modal.h"
 #include "hub/HubBlocks.h"
 #include "hub/HubMath.h"
 
@@ -11,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace {
 constexpr int MinFrequency = 2;
@@ -157,17 +157,21 @@ bool TimingEditor::Edit(int field)
         return false;
     const qint64 period = record.period(current);
     if (field == Frequency) {
-        TouchPad pad(tr("Frequency"), CurrentFrequency(), dialog);
-        Modal::exec(&pad);
-        SetPeriod(FreqToPeriod(std::clamp(pad.Value(), MinFrequency, MaxFrequency)));
+        // The keypad shows whole hertz and microseconds: a value closed as it opened would
+        // only round what the hub holds.
+        const std::optional<int> typed = TouchPad::Ask(tr("Frequency"), CurrentFrequency(), dialog);
+        if (!typed)
+            return false;
+        SetPeriod(FreqToPeriod(std::clamp(*typed, MinFrequency, MaxFrequency)));
     } else {
         const bool exposure = field == Exposure;
         const qint64 now = exposure ? record.exposure(current) : record.phase(current);
-        TouchPad pad(exposure ? tr("Exposure") : tr("Phase"), toInt(now / 1000), dialog);
-        Modal::exec(&pad);
+        const std::optional<int> typed = TouchPad::Ask(exposure ? tr("Exposure") : tr("Phase"), toInt(now / 1000), dialog);
+        if (!typed)
+            return false;
         // Whole microseconds up to one below the period's; nothing above 0 fits a period under 1 µs.
         const qint64 limit = std::max<qint64>(period / 1000 - 1, 0);
-        const qint64 value = std::clamp<qint64>(pad.Value(), 0, limit) * 1000;
+        const qint64 value = std::clamp<qint64>(*typed, 0, limit) * 1000;
         if (exposure)
             record.setExposure(current, quint32(value));
         else

@@ -72,7 +72,8 @@ public:
     int SelectorOf(const QObject *widget) const;
 
     // The arrows and the keypad of one field, for the current output. True when the record
-    // changed (clone copies done) and must be refreshed and sent.
+    // changed (clone copies done) and must be refreshed and sent; a keypad closed showing the
+    // value it opened with changes nothing.
     bool Minus(int field);
     bool Plus(int field);
     bool Edit(int field);

@@ -1,6 +1,7 @@
 #include "dialogs/TouchPad.h"
 #include "ui_TouchPad.h"
 
+#include "gui/Modal.h"
 #include "gui/Placement.h"
 
 #include <QKeyEvent>
@@ -11,7 +12,7 @@ namespace {
 constexpr int MaxDigits = 9;
 }
 
-TouchPad::TouchPad(const QString &title, qint32 value, QWidget *parent) : QDialog(parent), ui(new Ui::TouchPad)
+TouchPad::TouchPad(const QString &title, qint32 value, QWidget *parent) : QDialog(parent), ui(new Ui::TouchPad), initial(value)
 {
     ui->setupUi(this);
 
@@ -39,6 +40,20 @@ TouchPad::~TouchPad()
 int TouchPad::Value() const
 {
     return Text().toInt(nullptr, 10);
+}
+
+bool TouchPad::Changed() const
+{
+    return Value() != initial;
+}
+
+std::optional<int> TouchPad::Ask(const QString &title, qint32 value, QWidget *parent)
+{
+    TouchPad pad(title, value, parent);
+    Modal::exec(&pad);
+    if (!pad.Changed())
+        return std::nullopt;
+    return pad.Value();
 }
 
 QString TouchPad::Text() const

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <optional>
 
 namespace Ui {
 class TouchPad;
@@ -19,6 +20,13 @@ public:
 
     // Whole-number reading of the text shown; a text that is not a number reads as 0.
     int Value() const;
+    // True when Value() differs from the value the keypad opened with.
+    bool Changed() const;
+
+    // Runs a keypad over parent through the modal seam. The number it was closed with, or
+    // nothing when it shows the value it opened with: a keypad closed untouched must not
+    // hand back a value that the caller's rounding for display already changed.
+    static std::optional<int> Ask(const QString &title, qint32 value, QWidget *parent);
 
 public slots:
     void DigitClicked();
@@ -34,6 +42,7 @@ private:
     void SetText(const QString &text);
 
     Ui::TouchPad *ui;
+    qint32 initial = 0;
     // Set on opening: the first digit typed replaces the value shown instead of extending it.
     bool replace = true;
 };

@@ -194,6 +194,68 @@ private slots:
         QCOMPARE(label.startsWith(QLatin1String("TBtnW")) ? f.last().exposure(0) : f.last().phase(0), quint32(stored));
     }
 
+    void keypadClosedUnchanged_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<int>("field"); // what a new value changes: 0 period, 1 exposure, 2 phase; -1 nothing
+        QTest::addColumn<int>("stored");
+        QTest::newRow("exposure untouched, escape") << "TBtnW1_Lb" << "" << true << -1 << 0;
+        QTest::newRow("exposure untouched, OK") << "TBtnW1_Lb" << "" << false << -1 << 0;
+        QTest::newRow("exposure same typed") << "TBtnW1_Lb" << "1" << false << -1 << 0;
+        QTest::newRow("phase untouched, escape") << "TBtnD1_Lb" << "" << true << -1 << 0;
+        QTest::newRow("phase same typed") << "TBtnD1_Lb" << "2" << false << -1 << 0;
+        QTest::newRow("frequency untouched, escape") << "TBtnF1_Lb" << "" << true << -1 << 0;
+        QTest::newRow("frequency same typed") << "TBtnF1_Lb" << "810" << false << -1 << 0;
+        QTest::newRow("exposure typed") << "TBtnW1_Lb" << "2" << false << 1 << 2000;
+        QTest::newRow("exposure typed, escape") << "TBtnW1_Lb" << "2" << true << 1 << 2000;
+        QTest::newRow("phase typed 0") << "TBtnD1_Lb" << "0" << false << 2 << 0;
+        QTest::newRow("frequency typed") << "TBtnF1_Lb" << "1000" << false << 0 << 1000000;
+    }
+
+    // The keypads show whole hertz and microseconds. One closed as it opened leaves the
+    // record as the hub gave it (1,234,567 ns, 1400 ns, 2600 ns) and sends nothing; a new
+    // value still goes out, changing only its field.
+    void keypadClosedUnchanged()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, typed);
+        QFETCH(bool, escape);
+        QFETCH(int, field);
+        QFETCH(int, stored);
+        Fixture f(1234567, 1400, 2600);
+        const TimingRecord opened = timingWith(1234567, 1400, 2600, 2);
+        const QStringList labels{"TBtnF1_Lb", "TBtnW1_Lb", "TBtnD1_Lb"};
+        QStringList shown;
+        for (const QString &l : labels)
+            shown << f.text(l);
+        ModalResponder responder;
+        answerKeypad(responder, typed, escape);
+        f.edit(label);
+        QCOMPARE(responder.unexpected(), 0);
+
+        TimingRecord expected = opened;
+        if (field < 0) {
+            QCOMPARE(f.sent->size(), 0);
+            for (int i = 0; i < labels.size(); ++i)
+                QCOMPARE(f.text(labels[i]), shown[i]);
+            // The next change, to another output, shows what the dialog kept for this one.
+            f.click(QStringLiteral("CamBtn2"));
+            f.click(QStringLiteral("TBtnD1_Pl"));
+            expected.setPhase(1, 4600);
+        } else if (field == 0) {
+            expected.setPeriod(0, quint32(stored));
+        } else if (field == 1) {
+            expected.setExposure(0, quint32(stored));
+        } else {
+            expected.setPhase(0, quint32(stored));
+        }
+        QCOMPARE(f.sent->size(), 1);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(f.last().bytes), TIMING_RECORD_SIZE),
+                 QByteArray(reinterpret_cast<const char *>(expected.bytes), TIMING_RECORD_SIZE));
+    }
+
     // A hub may hand over a period under 1 µs: the cap and the keypad limit stay at 0
     // instead of wrapping to four billion nanoseconds.
     void periodUnderOneMicrosecond_data()

@@ -220,6 +220,51 @@ private slots:
         QCOMPARE(responder.unexpected(), 0);
     }
 
+    void askHandsBackOnlyAChange_data()
+    {
+        QTest::addColumn<int>("initial");
+        QTest::addColumn<QString>("keys"); // tokens as for typing, then "ok" or "esc"
+        QTest::addColumn<int>("expected"); // -1: nothing handed back
+        QTest::newRow("untouched, escape") << 1 << "esc" << -1;
+        QTest::newRow("untouched, OK") << 1 << "ok" << -1;
+        QTest::newRow("same value typed") << 150 << "1 5 0 ok" << -1;
+        QTest::newRow("edited back to the same") << 150 << "<- 0 ok" << -1;
+        QTest::newRow("zero typed over zero") << 0 << "0 ok" << -1;
+        QTest::newRow("negative untouched") << -5 << "esc" << -1;
+        QTest::newRow("typed, escape") << 150 << "4 2 esc" << 42;
+        QTest::newRow("cleared") << 150 << "c ok" << 0;
+        QTest::newRow("negative cleared") << -5 << "c esc" << 0;
+    }
+
+    // What a caller gets from Ask: the number shown, or nothing when it is the one the
+    // keypad opened with, however the keypad was closed.
+    void askHandsBackOnlyAChange()
+    {
+        QFETCH(int, initial);
+        QFETCH(QString, keys);
+        QFETCH(int, expected);
+        ModalResponder responder;
+        responder.expectDialog([keys](QDialog *d) {
+            auto *pad = static_cast<TouchPad *>(d);
+            QStringList tokens = keys.split(QLatin1Char(' '));
+            const QString close = tokens.takeLast();
+            for (const QString &t : qAsConst(tokens))
+                keyToken(*pad, t);
+            d->show();
+            if (close == QLatin1String("esc"))
+                QTest::keyClick(d, Qt::Key_Escape);
+            else
+                QTest::mouseClick(button(*pad, QStringLiteral("Btn_Ok")), Qt::LeftButton);
+            return d->result();
+        });
+        const std::optional<int> value = TouchPad::Ask(QStringLiteral("Exposure"), initial, nullptr);
+        QCOMPARE(responder.seen().size(), 1);
+        QCOMPARE(responder.seen().first().title, QStringLiteral("Exposure"));
+        QCOMPARE(value.has_value(), expected >= 0);
+        if (value)
+            QCOMPARE(*value, expected);
+    }
+
     void realModalRunClosesWithEscape()
     {
         // Keys sent to the running modal keypad: the nested loop must end on Escape.

@@ -14,7 +14,9 @@
 #include "support/TestMain.h"
 #include "views/VXWindow.h"
 
+#include <QMap>
 #include <QPushButton>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabWidget>
@@ -81,6 +83,14 @@ TimingRecord withLevels(QList<int> levels, QList<int> presets = {})
     for (int i = 0; i < presets.size(); ++i)
         r.setPreset(i / 4, i % 4, quint8(presets[i]));
     return r;
+}
+
+// The per cent a level label shows.
+int levelShown(const QString &label)
+{
+    const int end = label.lastIndexOf(QLatin1String("</b>"));
+    const int start = label.lastIndexOf(QLatin1String("<b>"), end) + 3;
+    return label.mid(start, end - start).toInt();
 }
 
 // A clock the test moves by hand, so a held button needs no real second.
@@ -250,6 +260,70 @@ private slots:
         QCOMPARE(f.text("DBtn2_Lb"), f.levelLabel(1));
     }
 
+    void sliderKeysAndWheel_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("key"); // 0: the wheel; -1: a click on the groove
+        QTest::addColumn<int>("wheel"); // notches, up is positive
+        QTest::addColumn<int>("to"); // -1: wherever the click put the handle
+        const int notch = std::min(QApplication::wheelScrollLines(), 2); // a page at most
+        QTest::newRow("wheel up") << 10 << 0 << 1 << 10 + notch;
+        QTest::newRow("wheel down") << 10 << 0 << -1 << 10 - notch;
+        QTest::newRow("wheel up at 24") << 24 << 0 << 1 << 25;
+        QTest::newRow("wheel down at 0") << 0 << 0 << -1 << 0;
+        QTest::newRow("right") << 10 << int(Qt::Key_Right) << 0 << 12;
+        QTest::newRow("up") << 10 << int(Qt::Key_Up) << 0 << 12;
+        QTest::newRow("left") << 10 << int(Qt::Key_Left) << 0 << 8;
+        QTest::newRow("down at 1") << 1 << int(Qt::Key_Down) << 0 << 0;
+        QTest::newRow("page up at 24") << 24 << int(Qt::Key_PageUp) << 0 << 25;
+        QTest::newRow("page down") << 10 << int(Qt::Key_PageDown) << 0 << 8;
+        QTest::newRow("home") << 10 << int(Qt::Key_Home) << 0 << 0;
+        QTest::newRow("end") << 10 << int(Qt::Key_End) << 0 << 25;
+        QTest::newRow("click that sets the handle") << 10 << -1 << 0 << -1;
+    }
+
+    // The wheel and the keys on a slider of a shown dialog: whatever the handle shows is the
+    // level that went out, and the label says the same.
+    void sliderKeysAndWheel()
+    {
+        QFETCH(int, from);
+        QFETCH(int, key);
+        QFETCH(int, wheel);
+        QFETCH(int, to);
+        Fixture f(LEDCfgDialog::Dimming, 0, 1, 30, withLevels({1, from, 2, 3}));
+        f.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get()));
+        auto *slider = f.w<QSlider>("DBtn2_Sl");
+        if (key < 0) {
+            // Near the right end, with the button the style uses to put the handle there.
+            const auto button = Qt::MouseButton(slider->style()->styleHint(QStyle::SH_Slider_AbsoluteSetButtons));
+            if (button == Qt::NoButton)
+                QSKIP("the style sets no handle by a click");
+            QTest::mouseClick(slider, button, Qt::NoModifier, QPoint(slider->width() - 4, slider->height() / 2));
+            to = slider->value();
+            QVERIFY(to > from);
+        } else if (key) {
+            slider->setFocus();
+            QTest::keyClick(slider, Qt::Key(key));
+        } else {
+            const QPoint at = slider->rect().center();
+            QWheelEvent event(at, slider->mapToGlobal(at), QPoint(), QPoint(0, 120 * wheel), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(slider, &event);
+        }
+        QCOMPARE(slider->value(), to);
+        QCOMPARE(slider->sliderPosition(), to);
+        // A wheel turned against an end moves nothing and may send nothing.
+        QCOMPARE(f.timed->size(), to == from ? f.timed->size() : 1);
+        QVERIFY(f.timed->size() <= 1);
+        const int sent = f.timed->isEmpty() ? from : int(f.lastTiming().level(1));
+        QCOMPARE(sent, to);
+        if (!f.timed->isEmpty())
+            QCOMPARE(int(f.lastTiming().level(0)), 1);
+        QCOMPARE(levelShown(f.text("DBtn2_Lb")), to * 4);
+        QCOMPARE(f.configured->size(), 0);
+    }
+
     void reset()
     {
         Fixture f(LEDCfgDialog::Dimming, 0, 1, 30, withLevels({25, 4, 9, 1}));
@@ -309,17 +383,42 @@ private slots:
         QCOMPARE(f.text("TLbl4"), QString());
     }
 
+    // Preset bytes come from the module unchecked: one above full power recalls as 25 and
+    // stays as it was in the preset itself.
+    void presetAboveFullPower()
+    {
+        ManualClock clock;
+        Fixture f(LEDCfgDialog::Dimming, 0, 1, 30, withLevels({5, 6, 7, 8}, {0, 0, 0, 0, 200, 26, 25, 0}));
+        QPushButton *button = f.w("DBtnPreset2");
+        QTest::mousePress(button, Qt::LeftButton);
+        QTest::mouseRelease(button, Qt::LeftButton);
+        QCOMPARE(f.timed->size(), 1);
+        const QList<int> levels{25, 25, 25, 0};
+        const QList<int> preset{200, 26, 25, 0};
+        for (int c = 0; c < 4; ++c) {
+            QCOMPARE(int(f.lastTiming().level(c)), levels[c]);
+            QCOMPARE(int(f.lastTiming().preset(1, c)), preset[c]);
+            QCOMPARE(f.w<QSlider>(QStringLiteral("DBtn%1_Sl").arg(c + 1))->value(), levels[c]);
+            QCOMPARE(f.text(QStringLiteral("DBtn%1_Lb").arg(c + 1)), f.levelLabel(c));
+        }
+    }
+
     void gate_data()
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("time");
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<int>("expected");
+        QTest::addColumn<QString>("action"); // a button, or the keypad's digits then "ok" or "esc"
+        QTest::addColumn<int>("expected"); // -1: nothing sent
         QTest::newRow("minus at 0 wraps") << 1 << 0 << "Btn3_Mi" << 1000;
         QTest::newRow("plus at 1000 wraps") << 1 << 1000 << "Btn3_Pl" << 0;
         QTest::newRow("minus") << 1 << 30 << "Btn3_Mi" << 29;
-        QTest::newRow("keypad") << 1 << 30 << "42" << 42;
-        QTest::newRow("keypad above 1000") << 1 << 30 << "5000" << 1000;
+        QTest::newRow("keypad") << 1 << 30 << "42 ok" << 42;
+        QTest::newRow("keypad above 1000") << 1 << 30 << "5000 ok" << 1000;
+        QTest::newRow("keypad typed, escape") << 1 << 30 << "42 esc" << 42;
+        QTest::newRow("keypad untouched, escape") << 1 << 30 << " esc" << -1;
+        QTest::newRow("keypad untouched, OK") << 1 << 30 << " ok" << -1;
+        QTest::newRow("keypad same time typed") << 1 << 30 << "30 ok" << -1;
+        QTest::newRow("keypad untouched over 1000") << 1 << 1500 << " ok" << -1;
     }
 
     void gate()
@@ -334,9 +433,19 @@ private slots:
         if (action.startsWith(QLatin1String("Btn"))) {
             f.click(action);
         } else {
-            answerKeypad(responder, action);
+            const QStringList typed = action.split(QLatin1Char(' '));
+            answerKeypad(responder, typed[0], typed[1] == QLatin1String("esc"));
             QTest::mouseClick(f.w<QPushLabel>("Btn3_Lbl"), Qt::LeftButton);
             QCOMPARE(responder.seen().first().title, QStringLiteral("Gate Time"));
+            QCOMPARE(responder.unexpected(), 0);
+        }
+        if (expected < 0) {
+            QCOMPARE(f.configured->size(), 0);
+            QCOMPARE(f.text("Btn3_Lbl"), QStringLiteral("%1 s").arg(time));
+            // The next change still carries the time as the hub gave it.
+            f.click("Btn2_2");
+            QCOMPARE(f.lastCfg()[3], time);
+            return;
         }
         QCOMPARE(f.configured->size(), 1);
         QCOMPARE(f.lastCfg()[3], expected);
@@ -434,6 +543,70 @@ private slots:
         QCOMPARE(quint8(block[HDR_PAYLOAD + ConfigBlock::sectionOffset(0)]) & ConfigBlock::LED_MODE_MASK,
                  int(ConfigBlock::LED_MODE_TIMING));
         QCOMPARE(responder.unexpected(), 0);
+    }
+
+    // From the rack view against the emulated hub: keypads closed untouched send nothing,
+    // and a preset byte above full power recalls as full power. The one record that goes out
+    // is every record as read, but for the four levels recalled.
+    void untouchedKeypadsAndPresetOnTheWire()
+    {
+        TimingRecord held;
+        held.clear();
+        held.setIndex(1);
+        for (int c = 0; c < 4; ++c) {
+            held.setPeriod(c, 12345); // 100-ns units: 1,234,500 ns, shown as 810 Hz
+            held.setExposure(c, 14);  // 1400 ns, shown as 1 µs
+            held.setPhase(c, 26 + c);
+        }
+        const quint8 levels[4] = {102, 51, 0, 255};
+        const quint8 preset[4] = {200, 26, 25, 0};
+        for (int c = 0; c < 4; ++c) {
+            held.setLevel(c, levels[c]);
+            held.setPreset(1, c, preset[c]);
+        }
+        for (int i = TimingRecord::UNUSED; i < TIMING_RECORD_SIZE; ++i)
+            held.bytes[i] = quint8(0xA0 + i);
+        const QByteArray heldBytes(reinterpret_cast<const char *>(held.bytes), TIMING_RECORD_SIZE);
+
+        HubSim sim;
+        const QJsonObject config{{"patch", QJsonObject{{"16", int(ConfigBlock::LED_MODE_TIMING)}}}};
+        QVERIFY(startRack(sim, {3}, {{"timing", QJsonArray{QJsonValue(), QString::fromLatin1(heldBytes.toHex())}}, {"config", config}}));
+        auto view = openRack();
+        QMap<int, QByteArray> read;
+        for (const HubSim::Record &r : sim.records(CMD_GET_TIMING))
+            read[quint8(r.bytes[HDR_PAYLOAD])] = r.reply.mid(HDR_PAYLOAD, TIMING_RECORD_SIZE);
+        QCOMPARE(read.value(1), heldBytes);
+
+        ModalResponder responder;
+        responder.expectDialog([&](QDialog *d) {
+            answerKeypad(responder, QString(), true);
+            QTest::mouseClick(part<QPushLabel>(d, "TBtnW1_Lb"), Qt::LeftButton);
+            answerKeypad(responder, QStringLiteral("810"));
+            QTest::mouseClick(part<QPushLabel>(d, "TBtnF1_Lb"), Qt::LeftButton);
+            QTest::mouseClick(part<QPushButton>(d, "Btn4_2"), Qt::LeftButton);
+            QPushButton *second = part<QPushButton>(d, "DBtnPreset2");
+            QTest::mousePress(second, Qt::LeftButton);
+            QTest::mouseRelease(second, Qt::LeftButton);
+            return 0;
+        });
+        sim.clearRecords();
+        QTest::mouseClick(part<QPushButton>(view.get(), "ModuleBtn1"), Qt::LeftButton);
+        QCOMPARE(responder.unexpected(), 0);
+        QCOMPARE(responder.seen().size(), 3);
+
+        QVERIFY(sim.waitForRecords(CMD_SET_TIMING, 1));
+        QTest::qWait(300);
+        QCOMPARE(sim.records(CMD_SET_TIMING).size(), 1);
+        const QByteArray sent = sim.records(CMD_SET_TIMING).last().bytes;
+        QCOMPARE(sent.size(), REQ_SET_TIMING);
+        QByteArray expected = heldBytes;
+        for (int c = 0; c < 4; ++c)
+            expected[TimingRecord::LEVELS + c] = char(HubCommands::LevelToWire(c < 3 ? 25 : 0));
+        QCOMPARE(sent.mid(HDR_PAYLOAD + TIMING_RECORD_SIZE, TIMING_RECORD_SIZE).toHex(), expected.toHex());
+        for (auto it = read.cbegin(); it != read.cend(); ++it) {
+            if (it.key() != 1)
+                QCOMPARE(sent.mid(HDR_PAYLOAD + it.key() * TIMING_RECORD_SIZE, TIMING_RECORD_SIZE).toHex(), it.value().toHex());
+        }
     }
 
     void screenshot()

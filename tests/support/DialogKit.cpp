@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QJsonDocument>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstring>
@@ -53,14 +54,18 @@ TimingRecord timingWith(quint32 periodNs, quint32 exposureNs, quint32 phaseNs, q
     return r;
 }
 
-void answerKeypad(ModalResponder &responder, const QString &digits)
+void answerKeypad(ModalResponder &responder, const QString &digits, bool escape)
 {
-    responder.expectDialog([digits](QDialog *dialog) {
+    responder.expectDialog([digits, escape](QDialog *dialog) {
         auto *pad = qobject_cast<TouchPad *>(dialog);
         if (!pad)
             qFatal("expected the keypad, got %s", dialog->metaObject()->className());
         QTest::keyClicks(pad, digits);
-        return 1;
+        if (escape)
+            QTest::keyClick(pad, Qt::Key_Escape);
+        else
+            QTest::mouseClick(part<QPushButton>(pad, QStringLiteral("Btn_Ok")), Qt::LeftButton);
+        return pad->result();
     });
 }
 

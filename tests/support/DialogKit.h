@@ -36,8 +36,9 @@ void setSlotWord(StatusBlock &status, int slot, int offset, int value);
 // A timing record with every output at the same period, exposure and phase (ns).
 TimingRecord timingWith(quint32 periodNs, quint32 exposureNs, quint32 phaseNs, quint32 index = 1);
 
-// The next modal dialog is a keypad: type digits on it and close it.
-void answerKeypad(ModalResponder &responder, const QString &digits);
+// The next modal dialog is a keypad: type digits on it and close it with "OK", or with
+// Escape when escape is set.
+void answerKeypad(ModalResponder &responder, const QString &digits, bool escape = false);
 
 // A rack hub on 127.0.0.2 with these modules (the emulator's JSON), started static.
 bool startRack(HubSim &sim, const QJsonArray &modules, const QJsonObject &extra = {});
