@@ -418,19 +418,19 @@ void BaseCfgDialog::OnPlus()
 
 void BaseCfgDialog::OnImpactThresholdEdit()
 {
-    int typed = 0;
-    if (!AskNumber(tr("Threshold"), cfg[F::ShockThreshold] * ThresholdStep, &typed))
+    const std::optional<int> typed = TouchPad::Ask(tr("Threshold"), cfg[F::ShockThreshold] * ThresholdStep, this);
+    if (!typed)
         return;
-    cfg[F::ShockThreshold] = qBound(0, typed / ThresholdStep, 255);
+    cfg[F::ShockThreshold] = qBound(0, *typed / ThresholdStep, 255);
     ImpactChanged();
 }
 
 void BaseCfgDialog::OnImpactMaxTimeEdit()
 {
-    int typed = 0;
-    if (!AskNumber(tr("Max Time"), cfg[F::ShockDuration] * DurationStep, &typed))
+    const std::optional<int> typed = TouchPad::Ask(tr("Max Time"), cfg[F::ShockDuration] * DurationStep, this);
+    if (!typed)
         return;
-    cfg[F::ShockDuration] = qBound(0, typed / DurationStep, 255);
+    cfg[F::ShockDuration] = qBound(0, *typed / DurationStep, 255);
     ImpactChanged();
 }
 
@@ -450,10 +450,10 @@ void BaseCfgDialog::OnGatePlus()
 
 void BaseCfgDialog::OnGateEdit()
 {
-    int typed = 0;
-    if (!AskNumber(tr("Gate Time"), cfg[F::GateTime], &typed))
+    const std::optional<int> typed = TouchPad::Ask(tr("Gate Time"), cfg[F::GateTime], this);
+    if (!typed)
         return;
-    cfg[F::GateTime] = qBound(0, typed, GateTimeMax);
+    cfg[F::GateTime] = qBound(0, *typed, GateTimeMax);
     RefreshGate();
 }
 
@@ -548,31 +548,24 @@ void BaseCfgDialog::OnTEdit()
         return;
     // A keypad closed on the number it opened with leaves the record alone: that number is
     // rounded (to whole Hz or µs), and storing it back would change what the hub holds.
-    int typed = 0;
     if (v == TimeValue::Frequency) {
-        if (!AskNumber(tr("Frequency"), PeriodToFreq(timing.period(MainChannel)), &typed))
+        const std::optional<int> typed = TouchPad::Ask(tr("Frequency"), PeriodToFreq(timing.period(MainChannel)), this);
+        if (!typed)
             return;
-        timing.setPeriod(MainChannel, quint32(FreqToPeriod(qBound(2, typed, 250000))));
+        timing.setPeriod(MainChannel, quint32(FreqToPeriod(qBound(2, *typed, 250000))));
         CapMainTiming();
     } else {
         const bool exposure = v == TimeValue::MainExposure || v == TimeValue::ExtExposure;
-        if (!AskNumber(exposure ? tr("Exposure") : tr("Phase"), int(Time(v) / 1000), &typed))
+        const std::optional<int> typed = TouchPad::Ask(exposure ? tr("Exposure") : tr("Phase"), int(Time(v) / 1000), this);
+        if (!typed)
             return;
         // in whole µs: the main values below the period, the external ones up to 250 µs
         const qint64 limitUs = v == TimeValue::MainExposure || v == TimeValue::MainPhase
             ? qint64(timing.period(MainChannel) / 1000) - 1
             : qint64(ExtLimitNs / 1000);
-        SetTime(v, clampNs(typed, limitUs) * 1000);
+        SetTime(v, clampNs(*typed, limitUs) * 1000);
     }
     EmitTiming();
-}
-
-bool BaseCfgDialog::AskNumber(const QString &title, int value, int *typed)
-{
-    TouchPad pad(title, value, this);
-    Modal::exec(&pad);
-    *typed = pad.Value();
-    return *typed != value;
 }
 
 void BaseCfgDialog::EmitTiming()

@@ -90,9 +90,6 @@ private:
     quint32 Time(TimeValue v) const;
     void SetTime(TimeValue v, quint32 ns);
     qint64 TimeLimit(TimeValue v) const;
-    // Runs the keypad over this dialog. False when it comes back showing the value it opened
-    // with: the operator typed nothing new, and nothing may change.
-    bool AskNumber(const QString &title, int value, int *typed);
     // Lowers the main exposure and phase to the period less 1000 ns where they exceed it.
     void CapMainTiming();
     void EmitTiming();
