@@ -145,7 +145,10 @@ int FwUpdDlg::RunUpload(const std::shared_ptr<Upload> &up, const HubInfo &info)
     // Aborted while waiting behind an earlier request: the hub hears nothing of it.
     if (up->abort)
         return UploadAborted;
-    up->beginRefused = HubCommands::FwBegin(info, up->blocks, up->area) != 0;
+    // Only a hub that answered the begin with a refusal has refused the upload; one that said
+    // nothing may still take the blocks.
+    bool unanswered = false;
+    up->beginRefused = HubCommands::FwBegin(info, up->blocks, up->area, &unanswered) != 0 && !unanswered;
     const char *data = up->image.constData();
     const int size = up->image.size();
     for (int i = 0; i < int(up->blocks); ++i) {
@@ -180,10 +183,15 @@ void FwUpdDlg::UploadFinished(const std::shared_ptr<Upload> &up, int result)
             EndUpload(tr("The firmware has been successfully uploaded."));
         } else if (up->abort) {
             ui->firmwareProgress->setValue(0);
-        } else if (up->beginRefused) {
-            EndUpload(tr("The hub refused the upload."));
         } else {
-            EndUpload(tr("Error sending packet #%1.").arg(up->failedBlock + 1));
+            // The bar ends on the last block the hub took, not wherever its timer left it.
+            ui->firmwareProgress->setValue(qMax(0, up->acknowledged.load()));
+            // A refused begin explains a failure at the first block only: a hub that took a
+            // block had begun the upload after all.
+            if (up->beginRefused && up->failedBlock == 0)
+                EndUpload(tr("The hub refused the upload."));
+            else
+                EndUpload(tr("Error sending packet #%1.").arg(up->failedBlock + 1));
         }
     }
     JobFinished();

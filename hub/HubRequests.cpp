@@ -125,13 +125,15 @@ int ReadBaseInfo(const HubInfo &hub, int &ptpMode, quint32 &ptpAddress, quint32 
     return DecodeBaseInfoReply(reply, ptpMode, ptpAddress, ptpSecondAddress) ? 0 : 1;
 }
 
-int FwBegin(const HubInfo &hub, int blockCount, int image)
+int FwBegin(const HubInfo &hub, int blockCount, int image, bool *unanswered)
 {
+    if (unanswered)
+        *unanswered = false;
     // Cut to 16 bits, a count would announce a shorter image than the blocks that follow.
     if (blockCount < 0 || blockCount > 0xFFFF || image < 0 || image > 0xFFFF)
         return 1;
     return writeThenWait(hub, BuildFwBegin(quint16(blockCount), quint16(image)), REPLY_FW_BEGIN,
-                         TIMEOUT_FW_BEGIN);
+                         TIMEOUT_FW_BEGIN, false, unanswered);
 }
 
 int FwWriteBlock(const HubInfo &hub, quint32 blockIndex, const void *data, int length)

@@ -26,8 +26,9 @@ int ReadTimingWire(const HubInfo &hub, int index, TimingRecord &wire, bool *unan
 int Release(const HubInfo &hub);  // always 0
 int SetName(const HubInfo &hub, const QString &name);
 int ReadBaseInfo(const HubInfo &hub, int &ptpMode, quint32 &ptpAddress, quint32 &ptpSecondAddress);
-// Refuses (1, nothing sent) a block count or image number that the u16 fields cannot carry.
-int FwBegin(const HubInfo &hub, int blockCount, int image);
+// Refuses (1, nothing sent) a block count or image number that the u16 fields cannot carry;
+// unanswered as for WriteConfig.
+int FwBegin(const HubInfo &hub, int blockCount, int image, bool *unanswered = nullptr);
 int FwWriteBlock(const HubInfo &hub, quint32 blockIndex, const void *data, int length);
 int Reboot(const HubInfo &hub, quint16 image);
 

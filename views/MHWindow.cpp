@@ -80,6 +80,8 @@ void MHWindow::MakeBay(Bay &bay, const QString &name, int number, bool top)
     bay.text->setAlignment(Qt::AlignCenter);
     bay.text->setStyleSheet(
         QStringLiteral("QLabel { border: none; background: transparent; color: rgba(255,170,52,192);}"));
+    // The line spans the bay: a press on it is a press on the bay.
+    bay.text->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     // The gauge sits at the lower edge of the top bay and the upper edge of the bottom one.
     const QSize first = hubApp->ElementSize(29);
@@ -142,15 +144,20 @@ void MHWindow::ShowMiniStatus(bool withMessages)
             bay.gauge[g]->setColour(battery.gauge[g]);
         if (withMessages) {
             const int warning = ModuleStatus::NextBatteryWarning(battery.flags, marks);
-            if (warning >= 0)
+            // Under an open box the out-of-sync count goes on, but a warning chosen now is
+            // left unmarked, to be chosen again by the first refresh after the box.
+            if (warning >= 0 && warningOpen)
+                marks.shown &= quint8(~(1u << warning));
+            else if (warning >= 0)
                 warnings << ModuleStatus::BatteryWarningText(warning);
         }
     }
     ShowWarnings(warnings);
 }
 
-// Each message box runs a nested event loop in which refreshes go on; they show the hub but
-// bring no message of their own until the box is closed, and the boxes come one at a time.
+// Each message box runs a nested event loop in which refreshes go on; they show the hub and
+// keep the out-of-sync count but bring no message of their own until the box is closed, and
+// the boxes come one at a time.
 void MHWindow::ShowWarnings(const QStringList &texts)
 {
     if (texts.isEmpty())
@@ -186,7 +193,7 @@ void MHWindow::OnRefreshStatus()
         ShowBatteries();
         ShowMiniStatus(false);
     } else {
-        ShowMiniStatus(!warningOpen);
+        ShowMiniStatus(true);
     }
     UpdateOpenDialog();
 }

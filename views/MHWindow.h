@@ -61,6 +61,7 @@ private:
     int batteryCount = 0;
     // The pulse has been written: edits may start (none may be overtaken by its second write).
     bool pulseDone = false;
-    // A battery message box is open; refreshes meanwhile bring no further message.
+    // A battery message box is open; refreshes meanwhile keep counting but bring no further
+    // message.
     bool warningOpen = false;
 };

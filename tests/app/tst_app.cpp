@@ -1,12 +1,16 @@
-// Application object: settings, font rules, size tables, FitWidget and the command line.
+// Application object: settings, font rules, size tables, FitWidget, dialog placement and the
+// command line.
+#include "gui/Placement.h"
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QProcess>
+#include <QScreen>
 #include <QSettings>
 
 class TestApp : public QObject
@@ -188,6 +192,53 @@ private slots:
         QCOMPARE(w.maximumSize(), QSize(600, 405));
         QCOMPARE(outer->geometry(), QRect(15, 30, 360, 75));
         QCOMPARE(inner->geometry(), QRect(5, 8, 17, 17));
+    }
+
+    void placeDialog_data()
+    {
+        QTest::addColumn<QRect>("parent");
+        QTest::addColumn<QSize>("dialog");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QRect>("placed");
+        // The offscreen platform's screen: 800 x 600, all of it available.
+        QTest::newRow("fits: centred, 20 px lower")
+            << QRect(100, 20, 648, 392) << QSize(430, 360) << 1.0 << QRect(209, 56, 430, 360);
+        QTest::newRow("over a twelve-port view at the top: would start at y = -91")
+            << QRect(76, 0, 648, 238) << QSize(475, 460) << 1.0 << QRect(162, 0, 475, 460);
+        QTest::newRow("past the bottom edge") << QRect(100, 400, 648, 238) << QSize(430, 360) << 1.0
+                                              << QRect(209, 240, 430, 360);
+        QTest::newRow("past the right edge") << QRect(500, 100, 648, 392) << QSize(430, 360) << 1.0
+                                             << QRect(370, 136, 430, 360);
+        QTest::newRow("past the left edge") << QRect(-300, 50, 400, 300) << QSize(220, 370) << 1.0
+                                            << QRect(0, 35, 220, 370);
+        QTest::newRow("just fits the screen") << QRect(0, 0, 800, 600) << QSize(800, 600) << 1.0
+                                              << QRect(0, 0, 800, 600);
+        QTest::newRow("larger than the screen: top-left")
+            << QRect(100, 100, 648, 392) << QSize(900, 700) << 1.0 << QRect(0, 0, 900, 700);
+        QTest::newRow("taller than the screen only") << QRect(200, 100, 648, 392) << QSize(400, 650) << 1.0
+                                                     << QRect(324, 0, 400, 650);
+        // The corner is worked out unscaled at (285, 225); scaled, the keypad reaches y = 780.
+        QTest::newRow("scaled 1.5 past the bottom") << QRect(100, 200, 590, 380) << QSize(220, 370) << 1.5
+                                                    << QRect(285, 45, 330, 555);
+    }
+
+    // Every dialog opens centred over its parent and 20 px lower, scaled, then moved the least
+    // that keeps it on the parent's screen.
+    void placeDialog()
+    {
+        QFETCH(QRect, parent);
+        QFETCH(QSize, dialog);
+        QFETCH(double, scale);
+        QFETCH(QRect, placed);
+        QWidget owner;
+        owner.setGeometry(parent);
+        QCOMPARE(owner.screen()->availableGeometry(), QRect(0, 0, 800, 600));
+        QDialog d(&owner);
+        d.resize(dialog);
+        hubApp->scale = scale;
+        PlaceDialog(&d, &owner);
+        hubApp->scale = 1.0;
+        QCOMPARE(QRect(d.pos(), d.size()), placed);
     }
 
     void productionOption_data()

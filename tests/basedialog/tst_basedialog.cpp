@@ -233,14 +233,14 @@ private slots:
         // the program's own style, whose tabs and frames take their own room
         QVERIFY(ViewProbe::UseProgramStyle(true));
         QWidget view;
-        view.setGeometry(100, 200, 640, 538);
+        view.setGeometry(100, 20, 640, 538);
         Harness h(baseCfg(kind), baseTiming(10000000), statusWith(), &view);
         BaseCfgDialog &d = h.dialog;
         QCOMPARE(d.objectName(), QStringLiteral("BaseCfgDialog"));
         QCOMPARE(d.windowTitle(), QStringLiteral("Base"));
         QCOMPARE(d.size(), QSize(475, 460));
         QCOMPARE(d.minimumSize(), d.maximumSize());
-        QCOMPARE(d.pos(), QPoint(100 + (640 - 475) / 2, 200 + (538 - 460) / 2 + 20));
+        QCOMPARE(d.pos(), QPoint(100 + (640 - 475) / 2, 20 + (538 - 460) / 2 + 20));
         QCOMPARE(h.text("Title"), QStringLiteral("<p align=center><font color=#FFAA34><b>Base</b></font></p>"));
 
         auto *tabs = h.w<QTabWidget>(QStringLiteral("Tab"));

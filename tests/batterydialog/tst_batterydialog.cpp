@@ -101,11 +101,11 @@ private slots:
         QFETCH(QStringList, pages);
         QFETCH(QStringList, rows);
         QWidget parent;
-        parent.setGeometry(100, 200, 640, 538);
+        parent.setGeometry(100, 20, 640, 538);
         BatteryCfgDialog dialog(batteryCfg(slot, 1), statusWith(slot, type, 0x12), &parent);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Battery"));
         QCOMPARE(dialog.size(), QSize(430, 360));
-        QCOMPARE(dialog.pos(), QPoint(100 + (640 - 430) / 2, 200 + (538 - 360) / 2 + 20));
+        QCOMPARE(dialog.pos(), QPoint(100 + (640 - 430) / 2, 20 + (538 - 360) / 2 + 20));
         QFETCH(QString, heading);
         QCOMPARE(part<QLabel>(&dialog, "Title")->text(),
                  QStringLiteral("<p align=center><font color=#FFAA34><b>%1</b></font></p>").arg(heading));

@@ -230,9 +230,9 @@ private slots:
         QFETCH(QSize, size);
         hubApp->scale = scale;
         QWidget parent;
-        parent.setGeometry(60, 40, 400, 560);
+        parent.setGeometry(60, 20, 400, 560);
         CfgDialog d(0, 1, QStringLiteral("*ALL*"), &parent);
-        QCOMPARE(d.pos(), QPoint(60 + (400 - 400) / 2, 40 + (560 - 270) / 2 + 20));
+        QCOMPARE(d.pos(), QPoint(60 + (400 - 400) / 2, 20 + (560 - 270) / 2 + 20));
         QCOMPARE(d.size(), size);
         QCOMPARE(d.minimumSize(), size);
     }

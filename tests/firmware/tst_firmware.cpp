@@ -336,19 +336,34 @@ private slots:
         QTest::addColumn<QJsonObject>("hub");
         QTest::addColumn<int>("blocksSent");
         QTest::addColumn<QString>("text");
-        QTest::newRow("first block refused") << faults({{"fwFailAtBlock", 0}}) << 1 << "Error sending packet #1.";
-        QTest::newRow("third block refused") << faults({{"fwFailAtBlock", 2}}) << 3 << "Error sending packet #3.";
-        QTest::newRow("second block echoes 2") << faults({{"fwWrongIndexAt", 1}}) << 2 << "Error sending packet #2.";
+        QTest::addColumn<int>("progress");  // the last block acknowledged, 0 for none
+        const QJsonArray begin{CMD_FW_BEGIN};
+        QTest::newRow("first block refused") << faults({{"fwFailAtBlock", 0}}) << 1 << "Error sending packet #1." << 0;
+        QTest::newRow("third block refused") << faults({{"fwFailAtBlock", 2}}) << 3 << "Error sending packet #3." << 1;
+        QTest::newRow("fourth block refused") << faults({{"fwFailAtBlock", 3}}) << 4 << "Error sending packet #4." << 2;
+        QTest::newRow("second block echoes 2") << faults({{"fwWrongIndexAt", 1}}) << 2 << "Error sending packet #2." << 0;
         QTest::newRow("hub refuses the upload") << QJsonObject{{"firmwareUpload", false}} << 1
-                                                << "The hub refused the upload.";
+                                                << "The hub refused the upload." << 0;
+        // A begin answered with a refusal that the hub went on with all the same: the blocks
+        // it took show that the failure is the block's own.
+        QTest::newRow("begin refused, third block refused")
+            << faults({{"refuseStatus", 3}, {"commands", begin}, {"fwFailAtBlock", 2}}) << 3
+            << "Error sending packet #3." << 1;
+        QTest::newRow("begin refused, every block taken")
+            << faults({{"refuseStatus", 3}, {"commands", begin}}) << 4 << uploaded << 3;
+        // A begin that got no answer is no refusal: the hub never began, and says so at block 0.
+        QTest::newRow("begin unanswered, first block refused")
+            << faults({{"dropRequestShare", 1}, {"commands", begin}}) << 1 << "Error sending packet #1." << 0;
     }
 
-    // No retries: the first block not acknowledged with its own index ends the upload.
+    // No retries: the first block not acknowledged with its own index ends the upload, and the
+    // bar stays on the last block the hub acknowledged.
     void failures()
     {
         QFETCH(QJsonObject, hub);
         QFETCH(int, blocksSent);
         QFETCH(QString, text);
+        QFETCH(int, progress);
         Rig rig;
         QVERIFY(rig.start(hub));
         QVERIFY(rig.upload(pattern(1000)));
@@ -358,6 +373,8 @@ private slots:
         const QList<HubSim::Record> blocks = rig.sim.records(CMD_FW_DATA);
         QCOMPARE(blocks.size(), blocksSent);
         QCOMPARE(blockIndex(blocks.last()), quint32(blocksSent - 1));
+        QCOMPARE(rig.progress()->maximum(), 4);
+        QCOMPARE(rig.progress()->value(), progress);
         QCOMPARE(rig.buttons(), ended);
     }
 

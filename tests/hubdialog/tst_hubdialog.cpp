@@ -398,13 +398,13 @@ private slots:
         QFETCH(QStringList, selectors);
         QFETCH(QStringList, rows);
         QWidget parent;
-        parent.setGeometry(100, 200, 640, 538);
+        parent.setGeometry(100, 20, 640, 538);
         HubCfg cfg;
         cfg[0] = slot;
         HubCfgDialog dialog(cfg, timingWith(1000000, 0, 0), statusWith(slot, type, 0x21), &parent);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Camera Hub"));
         QCOMPARE(dialog.size(), QSize(590, 380));
-        QCOMPARE(dialog.pos(), QPoint(100 + (640 - 590) / 2, 200 + (538 - 380) / 2 + 20));
+        QCOMPARE(dialog.pos(), QPoint(100 + (640 - 590) / 2, 20 + (538 - 380) / 2 + 20));
         QCOMPARE(part<QLabel>(&dialog, "Title")->text(),
                  QStringLiteral("<p align=center><font color=#FFAA34><b>%1</b></font></p>").arg(heading));
         for (int i = 0; i < 4; ++i)

@@ -118,17 +118,17 @@ private slots:
     void placementBelowParentCentre()
     {
         QWidget parent;
-        parent.setGeometry(100, 200, 590, 380);
-        parent.move(100, 200);
+        parent.setGeometry(100, 0, 590, 380);
+        parent.move(100, 0);
         {
             TouchPad pad(QStringLiteral("Phase"), 0, &parent);
-            QCOMPARE(pad.pos(), QPoint(100 + (590 - 220) / 2, 200 + (380 - 370) / 2 + 20));
+            QCOMPARE(pad.pos(), QPoint(100 + (590 - 220) / 2, 0 + (380 - 370) / 2 + 20));
             QVERIFY(pad.isWindow());
         }
         // Scaling keeps the corner and grows the window and its buttons.
         hubApp->scale = 1.5;
         TouchPad pad(QStringLiteral("Phase"), 0, &parent);
-        QCOMPARE(pad.pos(), QPoint(285, 225));
+        QCOMPARE(pad.pos(), QPoint(285, 25));
         QCOMPARE(pad.size(), QSize(330, 555));
         QCOMPARE(pad.minimumSize(), QSize(330, 555));
         const QRect zero = button(pad, QStringLiteral("Btn_0"))->geometry();

@@ -110,7 +110,7 @@ private slots:
     void layout()
     {
         QWidget parent;
-        parent.setGeometry(100, 200, 640, 538);
+        parent.setGeometry(100, 20, 640, 538);
         LEDCfg cfg;
         cfg[0] = 2;
         StatusBlock status = statusWith(2, MODULE_LIGHT_CONTROLLER, 0x13);
@@ -118,7 +118,7 @@ private slots:
         LEDCfgDialog dialog(cfg, timingWith(1000000, 0, 0, 3), status, &parent);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("LED Control"));
         QCOMPARE(dialog.size(), QSize(530, 490));
-        QCOMPARE(dialog.pos(), QPoint(100 + (640 - 530) / 2, 200 + (538 - 490) / 2 + 20));
+        QCOMPARE(dialog.pos(), QPoint(100 + (640 - 530) / 2, 20 + (538 - 490) / 2 + 20));
         QCOMPARE(part<QLabel>(&dialog, "Title")->text(),
                  QStringLiteral("<p align=center><font color=#FFAA34><b>Slot C (LED Controller Rev 1)</b></font></p>"));
         auto *tab = part<QTabWidget>(&dialog, "Tab");

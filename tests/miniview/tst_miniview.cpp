@@ -342,6 +342,83 @@ private slots:
         QCOMPARE(messages.last(), QVariantList({outOfSync, 0}));
     }
 
+    void outOfSyncCountsUnderAMessageBox_data()
+    {
+        QTest::addColumn<int>("inside");  // refreshes while the first box is open
+        QTest::addColumn<int>("after");   // refreshes after it up to the out-of-sync message
+        QTest::newRow("18 under the box, the 20th after it") << 18 << 2;
+        QTest::newRow("the 20th under the box") << 20 << 1;
+        QTest::newRow("25 under the box") << 25 << 1;
+    }
+
+    // The top battery is out of sync with its charger halted: the charger's box comes first,
+    // and the refreshes under it count towards out of sync. A message due under the box waits
+    // for the first refresh after it; no second box opens inside the first.
+    void outOfSyncCountsUnderAMessageBox()
+    {
+        QFETCH(int, inside);
+        QFETCH(int, after);
+        HubSim sim;
+        QVERIFY(StartStatic(sim, miniHub(twoBatteries(0x0C, 0))));
+        auto view = open();
+        QStringList shown;
+        int shownInside = -1;
+        bool refreshedInside = true;
+        connect(view.get(), &HubWindow::showMessage, this, [&](const QString &text) {
+            shown << text;
+            if (shown.size() == 1) {
+                for (int i = 0; i < inside; ++i)
+                    refreshedInside = Refresh(view.get()) && refreshedInside;
+                shownInside = shown.size();
+            }
+        });
+        QVERIFY(Refresh(view.get()));
+        QVERIFY(refreshedInside);
+        QCOMPARE(shownInside, 1);
+        QCOMPARE(shown, QStringList({chargerHalted}));
+        for (int i = 1; i < after; ++i)
+            QVERIFY(Refresh(view.get()));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(Refresh(view.get()));
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.last().startsWith(QLatin1String("Battery out of sync.")));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(Refresh(view.get()));
+        QCOMPARE(shown.size(), 2);
+    }
+
+    // The state line lies over the middle of a bay; a click on it opens the battery dialog as a
+    // click anywhere else on the bay does. The clicks go to the window, which finds the widget.
+    void bayTextOpensTheBatteryDialog_data()
+    {
+        QTest::addColumn<QString>("bay");
+        QTest::addColumn<bool>("onText");
+        QTest::newRow("top, on the text") << "Top" << true;
+        QTest::newRow("top, beside the text") << "Top" << false;
+        QTest::newRow("bottom, on the text") << "Bottom" << true;
+    }
+
+    void bayTextOpensTheBatteryDialog()
+    {
+        QFETCH(QString, bay);
+        QFETCH(bool, onText);
+        HubSim sim;
+        QVERIFY(StartStatic(sim, miniHub(twoBatteries(0x03, 0x03))));
+        auto view = open();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QPushButton *button = Child<QPushButton>(view.get(), bay + "BatteryBtn");
+        QLabel *text = Child<QLabel>(view.get(), bay + "BatteryText");
+        QVERIFY(!text->text().isEmpty());
+        const QPoint at = onText ? text->mapTo(view.get(), text->rect().center())
+                                 : button->mapTo(view.get(), QPoint(button->width() - 20, text->y() - 8));
+        ModalResponder modal;
+        modal.expectDialog(0);
+        QTest::mouseClick(view->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_COMPARE_WITH_TIMEOUT(modal.seen().size(), 1, 2000);
+        QCOMPARE(modal.seen().first().className, QStringLiteral("BatteryCfgDialog"));
+        QCOMPARE(modal.unexpected(), 0);
+    }
+
     // A silent hub grays the view under the same banner as the rack view; it comes back by
     // itself when the hub answers again.
     void silentHubAndRecovery()
