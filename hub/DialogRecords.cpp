@@ -91,33 +91,50 @@ BaseCfg FillTwelveBaseCfg(const HubDevice &hub, const BaseInfo *baseInfo)
 }
 
 namespace {
+// Only the values the dialog changed reach the setters: a setter re-encodes the bits it
+// owns (a boot option sets all five boot bits, a sync-out mode clears bit 5, an unknown light
+// mode becomes Continuous), so setting an untouched value again could change what the hub
+// holds.
 void applyBase(HubDevice &hub, const BaseCfg &r, bool lightModes)
 {
-    hub.SetCloneMode(r[10]);
-    hub.SetShockTrigger(r[5], r[6]);
-    hub.SetSyncOutMode(r[3]);
-    hub.SetMotionTrigger(r[7]);
-    hub.SetPtpTimeSource(r[8]);
-    hub.SetBootOption(r[9]);
+    using F = BaseCfg::Field;
+    const BaseCfg was = FillBaseCfg(hub, r[F::Kind], nullptr);
+    const auto changed = [&](F f) { return r[f] != was[f]; };
+    if (changed(F::CloneMode))
+        hub.SetCloneMode(r[F::CloneMode]);
+    if (changed(F::ShockThreshold) || changed(F::ShockDuration) || changed(F::ImpactOn))
+        hub.SetShockTrigger(r[F::ShockThreshold], r[F::ShockDuration]);
+    if (changed(F::SyncOutMode))
+        hub.SetSyncOutMode(r[F::SyncOutMode]);
+    if (changed(F::MotionTrigger))
+        hub.SetMotionTrigger(r[F::MotionTrigger]);
+    if (changed(F::PtpTimeSource))
+        hub.SetPtpTimeSource(r[F::PtpTimeSource]);
+    if (changed(F::BootOption))
+        hub.SetBootOption(r[F::BootOption]);
     // Light controllers follow the base: timing mode for the base's own clocks, sync mode
     // for an external signal.
-    if (lightModes && r[1] != hub.GetTimingMode()) {
+    if (lightModes && r[F::SyncSource] != hub.GetTimingMode()) {
         for (int s = 0; s < StatusBlock::SLOT_COUNT; ++s) {
             if (hub.GetModuleType(s) == MODULE_LIGHT_CONTROLLER)
-                hub.SetLedSyncMode(s, r[1] < 5 ? 4 : 2);
+                hub.SetLedSyncMode(s, r[F::SyncSource] < 5 ? 4 : 2);
         }
     }
-    if (r[1] < 5) {
-        hub.SetTimingMode(r[1]);
-        hub.SetSyncInput(0);
-    } else {
-        hub.SetSyncInput(r[1] - 5);
-        hub.SetTimingMode(r[2] + 5);
+    if (changed(F::SyncSource) || changed(F::ExtSyncMode)) {
+        if (r[F::SyncSource] < 5) {
+            hub.SetTimingMode(r[F::SyncSource]);
+            hub.SetSyncInput(0);
+        } else {
+            hub.SetSyncInput(r[F::SyncSource] - 5);
+            hub.SetTimingMode(r[F::ExtSyncMode] + 5);
+        }
     }
     // Only the twelve-port hub has a gate; for other kinds values 14 and 15 mean nothing.
-    if (quint32(r[0]) == KIND_TWELVE_PORT) {
-        hub.SetGateMode(r[14]);
-        hub.SetGateTime(r[15]);
+    if (quint32(r[F::Kind]) == KIND_TWELVE_PORT) {
+        if (changed(F::GateMode))
+            hub.SetGateMode(r[F::GateMode]);
+        if (changed(F::GateTime))
+            hub.SetGateTime(r[F::GateTime]);
     }
 }
 } // namespace
@@ -134,9 +151,13 @@ void ApplyMiniBaseCfg(HubDevice &hub, const BaseCfg &r)
 
 void ApplyTwelveBaseCfg(HubDevice &hub, const BaseCfg &r)
 {
+    // the twelve-port view takes the gate whatever kind the record names
+    const bool gateChanged = r[BaseCfg::GateMode] != hub.GetGateMode() || r[BaseCfg::GateTime] != hub.GetGateTime();
     applyBase(hub, r, true);
-    hub.SetGateMode(r[14]);
-    hub.SetGateTime(r[15]);
+    if (gateChanged) {
+        hub.SetGateMode(r[BaseCfg::GateMode]);
+        hub.SetGateTime(r[BaseCfg::GateTime]);
+    }
 }
 
 void ApplyLEDCfg(HubDevice &hub, const LEDCfg &r)
@@ -144,17 +165,24 @@ void ApplyLEDCfg(HubDevice &hub, const LEDCfg &r)
     const int s = r[0];
     if (!validSlot(s))
         return;
-    hub.SetLedGate(s, r[1]);
-    hub.SetLedGateMode(s, r[2]);
-    hub.SetLedGateTime(s, r[3]);
-    hub.SetLedSyncMode(s, r[4]);
+    // as for the base: only what the dialog changed goes through a setter
+    const LEDCfg was = FillLEDCfg(hub, s);
+    if (r[1] != was[1])
+        hub.SetLedGate(s, r[1]);
+    if (r[2] != was[2])
+        hub.SetLedGateMode(s, r[2]);
+    if (r[3] != was[3])
+        hub.SetLedGateTime(s, r[3]);
+    if (r[4] != was[4])
+        hub.SetLedSyncMode(s, r[4]);
 }
 
 bool ApplyBatteryCfg(HubDevice &hub, const BatteryCfg &r)
 {
     if (!validSlot(r[0]))
         return false;
-    hub.SetBatteryMode(r[0], r[1]);
+    if (r[1] != hub.GetBatteryMode(r[0]))
+        hub.SetBatteryMode(r[0], r[1]);
     return true;
 }
 

@@ -57,9 +57,10 @@ HubCfg FillMiniHubCfg(const HubDevice &hub);
 // A twelve-port hub's base also carries the gate mode and gate time as values 14 and 15.
 BaseCfg FillTwelveBaseCfg(const HubDevice &hub, const BaseInfo *baseInfo);
 
-// Edited records back into the configuration block. A change of the sync source also moves
-// every light controller to the light mode that follows it; a twelve-port hub's record also
-// sets the gate. A slot out of range changes nothing.
+// Edited records back into the configuration block. Only values that differ from what the
+// block holds are set, so bits nobody edited stay as the hub sent them. A change of the sync
+// source also moves every light controller to the light mode that follows it; a twelve-port
+// hub's record also sets the gate. A slot out of range changes nothing.
 void ApplyBaseCfg(HubDevice &hub, const BaseCfg &r);
 // A mini hub has no light controller modes to move along; a twelve-port hub takes the gate.
 void ApplyMiniBaseCfg(HubDevice &hub, const BaseCfg &r);

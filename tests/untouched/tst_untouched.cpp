@@ -226,6 +226,45 @@ private slots:
         QCOMPARE(sim.records(CMD_GET_TIMING).size(), 2);
     }
 
+    // In the base dialog the impact group waits for Apply: a threshold raised without Apply
+    // and then an instant choice (boot from flash) sends the block as read with only the boot
+    // bits changed, whatever the other bits hold.
+    void unappliedThresholdStaysBehind()
+    {
+        QByteArray config(CONFIG_BLOCK_SIZE, '\0');
+        for (int i = 0; i < CONFIG_BLOCK_SIZE; ++i)
+            config[i] = char(0x5A ^ (i * 37));
+        config[ConfigBlock::SYNC_OUT] = char(0x70);
+        config[ConfigBlock::SOURCE] = char(0xC4);
+        config[ConfigBlock::TIMING_MODE] = 1;
+        config[ConfigBlock::SHOCK_THRESHOLD] = 5;
+        config[ConfigBlock::SHOCK_DURATION] = 3;
+        config[ConfigBlock::BOOT] = char(0x40);  // boot option 0, clone off, bit 6 set
+        HubSim sim;
+        QVERIFY(startSim(sim, {{"kind", 1}, {"modules", QJsonArray{1, 3}},
+                               {"config", QString::fromLatin1(config.toHex())}}));
+        auto view = openView<VXWindow>(1);
+        QVERIFY(view->Live().IsLoaded());
+        sim.clearRecords();
+
+        ModalResponder responder;
+        responder.expectDialog([](QDialog *dialog) {
+            click(dialog, "Btn2_Pl");  // threshold 5 -> 6, not applied
+            click(dialog, "Btn7_2");   // "Read from Flash": sent at once
+            return 0;
+        });
+        QTest::mouseClick(view->findChild<QAbstractButton *>("ModuleBtn0"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(responder.pending(), 0, 8000);
+        QCOMPARE(responder.seen().value(0).className, QStringLiteral("BaseCfgDialog"));
+        QVERIFY(sim.waitForRecords(CMD_SET_CONFIG, 1, 8000));
+        QTest::qWait(300);
+        const auto writes = sim.records(CMD_SET_CONFIG);
+        QCOMPARE(writes.size(), 1);
+        QByteArray expected = config;
+        expected[ConfigBlock::BOOT] = char(0x40 | ConfigBlock::BOOT_FROM_FLASH);
+        QCOMPARE(hex(payloadOf(writes[0])), hex(expected));
+    }
+
     // A write the hub refuses is told in the view's banner until a write is taken again.
     void refusedWriteIsShown()
     {
