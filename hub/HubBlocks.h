@@ -90,6 +90,10 @@ constexpr int TIMEOUT_FW_BEGIN = 1000;
 constexpr int TIMEOUT_FW_DATA = 1000;
 constexpr int TIMEOUT_REBOOT = 1000;
 constexpr int WAIT_AFTER_WRITE_MS = 200;  // pause after config, timing, firmware begin, reboot
+// The program's own waits (TimingPolicy hands them out, scaled in tests)
+constexpr int REDISCOVER_DELAY_MS = 3000;  // rediscovery after an address change
+constexpr int REFRESH_PERIOD_MS = 3000;    // refresh thread's period figure: a read every 3.2 s
+constexpr int PULSE_GAP_MS = 300;          // mini hub timing-mode pulse
 
 // Request payload offsets (from the start of the datagram)
 constexpr int GET_TIMING_INDEX = 10;     // u32 record index 0 to 4

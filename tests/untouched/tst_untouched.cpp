@@ -86,13 +86,24 @@ HubInfo infoOf(quint32 kind)
     return info;
 }
 
-// Clicks a dialog's button by name (the tab it sits on need not be shown).
-void click(QDialog *dialog, const char *name)
+// Clicks a module of the view, then the named buttons of the dialog it opens (the tab a
+// button sits on need not be shown), and closes it; returns the dialog's class name.
+QString throughDialog(QWidget *view, const char *module, const QStringList &buttons)
 {
-    auto *b = dialog->findChild<QAbstractButton *>(QString::fromLatin1(name));
-    if (!b)
-        qFatal("no button %s", name);
-    b->click();
+    ModalResponder responder;
+    responder.expectDialog([&buttons](QDialog *dialog) {
+        for (const QString &name : buttons) {
+            auto *b = dialog->findChild<QAbstractButton *>(name);
+            if (!b)
+                qFatal("no button %s", qPrintable(name));
+            b->click();
+        }
+        return 0;
+    });
+    QTest::mouseClick(view->findChild<QAbstractButton *>(QString::fromLatin1(module)), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return responder.pending() == 0; }, 8000))
+        return QString();
+    return responder.seen().value(0).className;
 }
 
 template <class View>
@@ -146,14 +157,7 @@ private slots:
         QVERIFY(view->Live().IsLoaded());
         sim.clearRecords();
 
-        ModalResponder responder;
-        responder.expectDialog([](QDialog *dialog) {
-            click(dialog, "TBtnW1_Pl");
-            return 0;
-        });
-        QTest::mouseClick(view->findChild<QAbstractButton *>("ModuleBtn1"), Qt::LeftButton);
-        QTRY_COMPARE(responder.pending(), 0);
-        QCOMPARE(responder.seen().value(0).className, QStringLiteral("LEDCfgDialog"));
+        QCOMPARE(throughDialog(view.get(), "ModuleBtn1", {"TBtnW1_Pl"}), QStringLiteral("LEDCfgDialog"));
         QVERIFY(sim.waitForRecords(CMD_SET_TIMING, 1, 8000));
         const QByteArray sent = sim.records(CMD_SET_TIMING).last().bytes;
         QCOMPARE(sent.size(), REQ_SET_TIMING);
@@ -209,13 +213,7 @@ private slots:
         QCOMPARE(sim.records(CMD_GET_TIMING).size(), 3);
         sim.clearRecords();
 
-        ModalResponder responder;
-        responder.expectDialog([](QDialog *dialog) {
-            click(dialog, "TBtnD1_Pl");
-            return 0;
-        });
-        QTest::mouseClick(view->findChild<QAbstractButton *>("CameraBtn"), Qt::LeftButton);
-        QTRY_COMPARE(responder.pending(), 0);
+        QCOMPARE(throughDialog(view.get(), "CameraBtn", {"TBtnD1_Pl"}), QStringLiteral("HubCfgDialog"));
         QVERIFY(sim.waitForRecords(CMD_SET_TIMING, 1, 8000));
         const QByteArray sent = sim.records(CMD_SET_TIMING).last().bytes;
         for (int i : {0, 2, 3, 4})
@@ -247,15 +245,8 @@ private slots:
         QVERIFY(view->Live().IsLoaded());
         sim.clearRecords();
 
-        ModalResponder responder;
-        responder.expectDialog([](QDialog *dialog) {
-            click(dialog, "Btn2_Pl");  // threshold 5 -> 6, not applied
-            click(dialog, "Btn7_2");   // "Read from Flash": sent at once
-            return 0;
-        });
-        QTest::mouseClick(view->findChild<QAbstractButton *>("ModuleBtn0"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(responder.pending(), 0, 8000);
-        QCOMPARE(responder.seen().value(0).className, QStringLiteral("BaseCfgDialog"));
+        // threshold 5 -> 6 without Apply, then "Read from Flash", sent at once
+        QCOMPARE(throughDialog(view.get(), "ModuleBtn0", {"Btn2_Pl", "Btn7_2"}), QStringLiteral("BaseCfgDialog"));
         QVERIFY(sim.waitForRecords(CMD_SET_CONFIG, 1, 8000));
         QTest::qWait(300);
         const auto writes = sim.records(CMD_SET_CONFIG);

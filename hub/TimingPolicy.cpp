@@ -1,0 +1,56 @@
+#include "hub/TimingPolicy.h"
+
+#include "hub/HubBlocks.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace TimingPolicy {
+
+namespace {
+
+std::atomic<double> scale{1.0};
+
+int scaled(int ms)
+{
+    if (ms <= 0)
+        return 0;
+    return qMax(1, int(std::lround(ms * scale.load())));
+}
+
+}  // namespace
+
+int TimeoutMs(quint8 command)
+{
+    switch (command) {
+    case CMD_SET_CONFIG: return scaled(TIMEOUT_SET_CONFIG);
+    case CMD_GET_CONFIG: return scaled(TIMEOUT_GET_CONFIG);
+    case CMD_GET_STATUS: return scaled(TIMEOUT_GET_STATUS);
+    case CMD_SET_TIMING: return scaled(TIMEOUT_SET_TIMING);
+    case CMD_GET_TIMING: return scaled(TIMEOUT_GET_TIMING);
+    case CMD_SET_NAME: return scaled(TIMEOUT_SET_NAME);
+    case CMD_GET_BASE_INFO: return scaled(TIMEOUT_GET_BASE_INFO);
+    case CMD_FW_BEGIN: return scaled(TIMEOUT_FW_BEGIN);
+    case CMD_FW_DATA: return scaled(TIMEOUT_FW_DATA);
+    case CMD_REBOOT: return scaled(TIMEOUT_REBOOT);
+    default: return 0;  // release and anything unknown wait for nothing
+    }
+}
+
+int AfterWriteMs() { return scaled(WAIT_AFTER_WRITE_MS); }
+int DiscoveryWindowMs() { return scaled(DISCOVERY_WINDOW_MS); }
+int RediscoverDelayMs() { return scaled(REDISCOVER_DELAY_MS); }
+int RefreshPeriodMs() { return scaled(REFRESH_PERIOD_MS); }
+int PulseGapMs() { return scaled(PULSE_GAP_MS); }
+
+void SetScale(double s)
+{
+    if (s > 0.0 && s <= 1.0)
+        scale.store(s);
+}
+
+double Scale() { return scale.load(); }
+
+void Reset() { scale.store(1.0); }
+
+}  // namespace TimingPolicy

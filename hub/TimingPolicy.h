@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Every wait the program makes on a hub, in one place: reply time-outs per command, the pause
+// after a write, the discovery window, the delay before a rediscovery, the status refresh
+// period and the mini hub's timing-mode pulse. The program runs with the hubs' own figures;
+// tests may scale them all by one factor, so every ratio (a late reply stays later than its
+// time-out, a refresh tick shorter than a read) holds as it does in the field.
+//
+// Read from any thread; the scale is set before hubs are talked to (a test's initTestCase or
+// init) and put back with Reset().
+namespace TimingPolicy {
+
+// Reply time-out of a request by command code; 0 for a command that waits for nothing.
+int TimeoutMs(quint8 command);
+int AfterWriteMs();          // pause after a configuration, timing, firmware begin or reboot write
+int DiscoveryWindowMs();     // how long discovery listens for answers
+int RediscoverDelayMs();     // a rediscovery asked for after an address change waits this long
+int RefreshPeriodMs();       // status reads of a shown view
+int PulseGapMs();            // the mini hub's timing mode stays moved away this long
+
+// The figures above, multiplied by scale (0 < scale <= 1), each at least 1 ms.
+void SetScale(double scale);
+double Scale();
+void Reset();  // back to the hubs' own figures
+
+}  // namespace TimingPolicy
