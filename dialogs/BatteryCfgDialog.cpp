@@ -15,7 +15,7 @@ BatteryCfgDialog::BatteryCfgDialog(const BatteryCfg &batteryCfg, const StatusBlo
     : QDialog(parent), ui(new Ui::BatteryCfgDialog), cfg(batteryCfg)
 {
     ui->setupUi(this);
-    const int slot = cfg[0];
+    const int slot = cfg[BatteryCfg::Slot];
     moduleType = status.moduleType(slot);
     kind = moduleType < FirstMiniType ? Rack : moduleType == MODULE_TWELVE_BATTERY ? TwelvePort : Mini;
 
@@ -39,7 +39,7 @@ BatteryCfgDialog::BatteryCfgDialog(const BatteryCfg &batteryCfg, const StatusBlo
     modeButtons = {ui->Btn1_1, ui->Btn1_2, ui->Btn1_3};
     for (int i = 0; i < modeButtons.size(); ++i) {
         modeButtons.at(i)->setStyleSheet(DialogStyle::ChoiceButtons());
-        modeButtons.at(i)->setChecked(i == cfg[1]);
+        modeButtons.at(i)->setChecked(i == cfg[BatteryCfg::BackupMode]);
         connect(modeButtons.at(i), &QAbstractButton::clicked, this, [this, i] { OnMode(i); });
     }
 
@@ -73,7 +73,7 @@ BatteryCfgDialog::~BatteryCfgDialog()
 
 void BatteryCfgDialog::OnMode(int mode)
 {
-    cfg[1] = mode;
+    cfg[BatteryCfg::BackupMode] = mode;
     for (int i = 0; i < modeButtons.size(); ++i)
         modeButtons.at(i)->setChecked(i == mode);
     emit batteryConfigure(&cfg);
@@ -96,7 +96,7 @@ void BatteryCfgDialog::UpdateStatus(const StatusBlock &status)
 
 void BatteryCfgDialog::ShowRack(const StatusBlock &status)
 {
-    const int s = cfg[0];
+    const int s = cfg[BatteryCfg::Slot];
     using SB = StatusBlock;
     Show(1, StatusTable::Revision(status.slotU8(s, SB::RBAT_REVISION)));
     Show(2, StatusTable::Hex(status.slotU8(s, SB::RBAT_STATUS)));
@@ -109,7 +109,7 @@ void BatteryCfgDialog::ShowRack(const StatusBlock &status)
 
 void BatteryCfgDialog::ShowMini(const StatusBlock &status)
 {
-    const int s = cfg[0];
+    const int s = cfg[BatteryCfg::Slot];
     using SB = StatusBlock;
     const int flags = status.slotU8(s, SB::MBAT_FLAGS);
     Show(1, QString::number(status.slotU16(s, SB::MBAT_SERIAL)));
@@ -126,7 +126,7 @@ void BatteryCfgDialog::ShowMini(const StatusBlock &status)
 
 void BatteryCfgDialog::ShowTwelvePort(const StatusBlock &status)
 {
-    const int s = cfg[0];
+    const int s = cfg[BatteryCfg::Slot];
     using SB = StatusBlock;
     // Sums and averages of the two packs in int, so two full packs do not wrap 16 bits.
     auto sum16 = [&](int offset) { return int(status.slotU16(s, offset)) + int(status.slotU16(s, offset + 2)); };

@@ -18,7 +18,7 @@ HubCfgDialog::HubCfgDialog(const HubCfg &hubCfg, const TimingRecord &record, con
     : QDialog(parent), ui(new Ui::HubCfgDialog), cfg(hubCfg), timing(record)
 {
     ui->setupUi(this);
-    const int slot = cfg[0];
+    const int slot = cfg[HubCfg::Slot];
     moduleType = status.moduleType(slot);
     const int major = status.slotU8(slot, StatusBlock::SLOT_REVISION) >> 4;
 
@@ -30,7 +30,7 @@ HubCfgDialog::HubCfgDialog(const HubCfg &hubCfg, const TimingRecord &record, con
 
     const TimingEditor::Widgets widgets = TimingEditor::FormWidgets(this, QStringLiteral("CamBtn"));
     TimingEditor::Rules rules;
-    rules.clone = cfg[2] != 0;
+    rules.clone = cfg[HubCfg::CloneMode] != 0;
     editor = std::make_unique<TimingEditor>(timing, widgets, rules, this);
 
     for (int i = 0; i < widgets.selectors.size(); ++i) {
@@ -74,7 +74,7 @@ bool HubCfgDialog::ThreeRowTable() const
 
 void HubCfgDialog::UpdateStatus(const StatusBlock &status)
 {
-    const QStringList values = StatusTable::ModuleRowValues(status, cfg[0]);
+    const QStringList values = StatusTable::ModuleRowValues(status, cfg[HubCfg::Slot]);
     const QList<int> rows = ThreeRowTable() ? QList<int>{0, 1, 3} : QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     for (int row = 0; row < rows.size(); ++row)
         StatusTable::SetValue(ui->StsTbl, row, values.at(rows.at(row)));
@@ -82,7 +82,7 @@ void HubCfgDialog::UpdateStatus(const StatusBlock &status)
 
 void HubCfgDialog::OnTabChange(int nIdx)
 {
-    const bool external = cfg[1] >= ExternalSync;
+    const bool external = cfg[HubCfg::TimingMode] >= ExternalSync;
     editor->SetVisible(nIdx == 0 && !external);
     ui->TLbl0->setVisible(nIdx == 0 && external);
     ui->StsTbl->setVisible(nIdx == 1);
@@ -120,5 +120,5 @@ void HubCfgDialog::Changed(bool changed)
     if (!changed)
         return;
     RefreshTiming();
-    emit hubTimeConfigure(cfg[0] + 1, &timing);
+    emit hubTimeConfigure(cfg[HubCfg::Slot] + 1, &timing);
 }

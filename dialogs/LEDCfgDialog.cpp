@@ -13,7 +13,7 @@
 #include <optional>
 
 namespace {
-enum { Slot = 0, GateMode = 2, GateTime = 3, Mode = 4, TimingMode = 7 };
+using F = LEDCfg::Field;
 constexpr int ExternalSync = 5;
 constexpr int LevelPageStep = 2;
 // How often a held preset button is looked at; the window stays live in between.
@@ -30,7 +30,7 @@ LEDCfgDialog::LEDCfgDialog(const LEDCfg &ledCfg, const TimingRecord &record, con
     : QDialog(parent), ui(new Ui::LEDCfgDialog), cfg(ledCfg), timing(record)
 {
     ui->setupUi(this);
-    const int slot = cfg[Slot];
+    const int slot = cfg[F::Slot];
 
     ui->Title->setStyleSheet(DialogStyle::HeadingLabel());
     ui->Title->setText(DialogStyle::Heading(tr("Slot %1 (LED Controller Rev %2)")
@@ -99,8 +99,8 @@ LEDCfgDialog::LEDCfgDialog(const LEDCfg &ledCfg, const TimingRecord &record, con
 
     PlaceDialog(this, parent);
 
-    mark(modeButtons, cfg[Mode]);
-    mark(gateButtons, cfg[GateMode]);
+    mark(modeButtons, cfg[F::LightMode]);
+    mark(gateButtons, cfg[F::GateMode]);
     GateChanged();
     QStringList names = StatusTable::ModuleRowNames();
     names[3] = tr("Indiv Ready Reg");
@@ -120,7 +120,7 @@ LEDCfgDialog::~LEDCfgDialog()
 
 void LEDCfgDialog::UpdateStatus(const StatusBlock &status)
 {
-    QStringList values = StatusTable::ModuleRowValues(status, cfg[Slot]);
+    QStringList values = StatusTable::ModuleRowValues(status, cfg[F::Slot]);
     values[0] = tr("Light Controller");
     for (int row = 0; row < values.size(); ++row)
         StatusTable::SetValue(ui->StsTbl, row, values.at(row));
@@ -154,9 +154,9 @@ void LEDCfgDialog::OnTabChange(int nIdx)
 
 void LEDCfgDialog::ApplyVisibility(int page)
 {
-    const bool internal = cfg[TimingMode] < ExternalSync;
-    const bool timingShown = page == 0 && cfg[Mode] == Timing && internal;
-    const bool dimmingShown = page == 0 && cfg[Mode] == Dimming && internal;
+    const bool internal = cfg[F::TimingMode] < ExternalSync;
+    const bool timingShown = page == 0 && cfg[F::LightMode] == Timing && internal;
+    const bool dimmingShown = page == 0 && cfg[F::LightMode] == Dimming && internal;
     editor->SetVisible(timingShown);
     for (QWidget *w : qAsConst(dimmingGroup))
         w->setVisible(dimmingShown);
@@ -174,8 +174,8 @@ void LEDCfgDialog::ApplyVisibility(int page)
                   "- 'ON when Level is low': the lights are on when the level on the connector is low.\n"
                   "- 'ON From Level change': when the signal on the connector goes from high to low\n"
                   "the lights go on for a number of seconds equal to the 'Gate Time'.");
-    } else if (cfg[Mode] >= 0 && cfg[Mode] < LightModes) {
-        text = tr(descriptions[cfg[Mode]]);
+    } else if (cfg[F::LightMode] >= 0 && cfg[F::LightMode] < LightModes) {
+        text = tr(descriptions[cfg[F::LightMode]]);
     }
     ui->LblD->setText(text);
     // The gate's explanation is a list; a mode's is a sentence or two under its button row.
@@ -189,7 +189,7 @@ void LEDCfgDialog::ApplyVisibility(int page)
 
 void LEDCfgDialog::OnLightMode(int mode)
 {
-    cfg[Mode] = mode;
+    cfg[F::LightMode] = mode;
     mark(modeButtons, mode);
     ui->TLbl4->clear();
     ApplyVisibility(ui->Tab->currentIndex());
@@ -198,7 +198,7 @@ void LEDCfgDialog::OnLightMode(int mode)
 
 void LEDCfgDialog::OnGateMode(int mode)
 {
-    cfg[GateMode] = mode;
+    cfg[F::GateMode] = mode;
     mark(gateButtons, mode);
     GateChanged();
     emit ledConfigure(&cfg);
@@ -206,23 +206,23 @@ void LEDCfgDialog::OnGateMode(int mode)
 
 void LEDCfgDialog::GateChanged()
 {
-    const bool timed = cfg[GateMode] == 1;
+    const bool timed = cfg[F::GateMode] == 1;
     ui->Btn3_Mi->setEnabled(timed);
     ui->Btn3_Lbl->setEnabled(timed);
     ui->Btn3_Pl->setEnabled(timed);
-    ui->Btn3_Lbl->setText(tr("%1 s").arg(cfg[GateTime]));
+    ui->Btn3_Lbl->setText(tr("%1 s").arg(cfg[F::GateTime]));
 }
 
 void LEDCfgDialog::OnGateTimeMinus()
 {
-    cfg[GateTime] = cfg[GateTime] - 1 < 0 ? MaxGateTime : cfg[GateTime] - 1;
+    cfg[F::GateTime] = cfg[F::GateTime] - 1 < 0 ? MaxGateTime : cfg[F::GateTime] - 1;
     GateChanged();
     emit ledConfigure(&cfg);
 }
 
 void LEDCfgDialog::OnGateTimePlus()
 {
-    cfg[GateTime] = cfg[GateTime] + 1 > MaxGateTime ? 0 : cfg[GateTime] + 1;
+    cfg[F::GateTime] = cfg[F::GateTime] + 1 > MaxGateTime ? 0 : cfg[F::GateTime] + 1;
     GateChanged();
     emit ledConfigure(&cfg);
 }
@@ -230,10 +230,10 @@ void LEDCfgDialog::OnGateTimePlus()
 void LEDCfgDialog::OnGateTimeEdit()
 {
     // Closed as it opened, the keypad leaves even a time beyond the limit as the hub has it.
-    const std::optional<int> typed = TouchPad::Ask(tr("Gate Time"), cfg[GateTime], this);
+    const std::optional<int> typed = TouchPad::Ask(tr("Gate Time"), cfg[F::GateTime], this);
     if (!typed)
         return;
-    cfg[GateTime] = std::clamp(*typed, 0, int(MaxGateTime));
+    cfg[F::GateTime] = std::clamp(*typed, 0, int(MaxGateTime));
     GateChanged();
     emit ledConfigure(&cfg);
 }
@@ -258,7 +258,7 @@ void LEDCfgDialog::TimingChanged(bool changed)
     if (!changed)
         return;
     RefreshTiming();
-    emit ledTimeConfigure(cfg[Slot] + 1, &timing);
+    emit ledTimeConfigure(cfg[F::Slot] + 1, &timing);
 }
 
 void LEDCfgDialog::SetLevel(int channel, int level)
@@ -352,7 +352,7 @@ void LEDCfgDialog::FinishPreset(bool save)
     }
     if (save)
         message = tr("Current levels saved to preset #%1").arg(p + 1);
-    emit ledTimeConfigure(cfg[Slot] + 1, &timing);
+    emit ledTimeConfigure(cfg[F::Slot] + 1, &timing);
     RefreshTiming();
     ui->TLbl4->setText(message);
 }

@@ -11,29 +11,30 @@ bool validSlot(int slot)
 
 BaseCfg FillBaseCfg(const HubDevice &hub, int hubKind, const BaseInfo *baseInfo)
 {
+    using F = BaseCfg::Field;
     BaseCfg r;
     const int m = hub.GetTimingMode();
-    r[0] = hubKind;
-    r[1] = m < 5 ? m : hub.GetSyncInput() + 5;
-    r[2] = m < 5 ? 0 : m - 5;
-    r[3] = m < 5 ? 1 : 0;
+    r[F::Kind] = hubKind;
+    r[F::SyncSource] = m < 5 ? m : hub.GetSyncInput() + 5;
+    r[F::ExtSyncMode] = m < 5 ? 0 : m - 5;
+    r[F::SyncOutMode] = m < 5 ? 1 : 0;
     int threshold = 0, duration = 0;
     hub.GetShockTrigger(threshold, duration);
-    r[4] = (threshold != 0 && duration != 0) ? 1 : 0;
-    r[5] = threshold;
-    r[6] = duration;
-    r[7] = hub.GetMotionTrigger();
-    r[8] = hub.GetPtpTimeSource();
-    r[9] = hub.GetBootOption();
-    r[10] = hub.GetCloneMode();
+    r[F::ImpactOn] = (threshold != 0 && duration != 0) ? 1 : 0;
+    r[F::ShockThreshold] = threshold;
+    r[F::ShockDuration] = duration;
+    r[F::MotionTrigger] = hub.GetMotionTrigger();
+    r[F::PtpTimeSource] = hub.GetPtpTimeSource();
+    r[F::BootOption] = hub.GetBootOption();
+    r[F::CloneMode] = hub.GetCloneMode();
     if (baseInfo) {
-        r[11] = qint32(baseInfo->ptpAddress);
-        r[12] = qint32(baseInfo->ptpSecondAddress);
-        r[13] = baseInfo->ptpMode;
+        r[F::PtpAddress] = qint32(baseInfo->ptpAddress);
+        r[F::SecondAddress] = qint32(baseInfo->ptpSecondAddress);
+        r[F::PtpMode] = baseInfo->ptpMode;
     }
     if (quint32(hubKind) == KIND_TWELVE_PORT) {
-        r[14] = hub.GetGateMode();
-        r[15] = hub.GetGateTime();
+        r[F::GateMode] = hub.GetGateMode();
+        r[F::GateTime] = hub.GetGateTime();
     }
     return r;
 }
@@ -41,52 +42,52 @@ BaseCfg FillBaseCfg(const HubDevice &hub, int hubKind, const BaseInfo *baseInfo)
 HubCfg FillHubCfg(const HubDevice &hub, int slot)
 {
     HubCfg r;
-    r[0] = slot;
-    r[1] = hub.GetTimingMode();
-    r[2] = 0;
+    r[HubCfg::Slot] = slot;
+    r[HubCfg::TimingMode] = hub.GetTimingMode();
+    r[HubCfg::CloneMode] = 0;
     return r;
 }
 
 LEDCfg FillLEDCfg(const HubDevice &hub, int slot)
 {
     LEDCfg r;
-    r[0] = slot;
-    r[1] = hub.GetLedGate(slot);
-    r[2] = hub.GetLedGateMode(slot);
-    r[3] = hub.GetLedGateTime(slot);
-    r[4] = hub.GetLedSyncMode(slot);
-    r[7] = hub.GetTimingMode();
+    r[LEDCfg::Slot] = slot;
+    r[LEDCfg::Gate] = hub.GetLedGate(slot);
+    r[LEDCfg::GateMode] = hub.GetLedGateMode(slot);
+    r[LEDCfg::GateTime] = hub.GetLedGateTime(slot);
+    r[LEDCfg::LightMode] = hub.GetLedSyncMode(slot);
+    r[LEDCfg::TimingMode] = hub.GetTimingMode();
     return r;
 }
 
 BatteryCfg FillBatteryCfg(const HubDevice &hub, int slot)
 {
     BatteryCfg r;
-    r[0] = slot;
-    r[1] = hub.GetBatteryMode(slot);
+    r[BatteryCfg::Slot] = slot;
+    r[BatteryCfg::BackupMode] = hub.GetBatteryMode(slot);
     return r;
 }
 
 BaseCfg FillMiniBaseCfg(const HubDevice &hub, const BaseInfo *baseInfo)
 {
     BaseCfg r = FillBaseCfg(hub, int(hub.Identity().kind), baseInfo);
-    r[11] = qint32(hub.Identity().hubAddress);
-    r[12] = qint32(hub.Identity().hubMask);
+    r[BaseCfg::PtpAddress] = qint32(hub.Identity().hubAddress);
+    r[BaseCfg::SecondAddress] = qint32(hub.Identity().hubMask);
     return r;
 }
 
 HubCfg FillMiniHubCfg(const HubDevice &hub)
 {
     HubCfg r = FillHubCfg(hub, 0);
-    r[2] = hub.GetCloneMode();
+    r[HubCfg::CloneMode] = hub.GetCloneMode();
     return r;
 }
 
 BaseCfg FillTwelveBaseCfg(const HubDevice &hub, const BaseInfo *baseInfo)
 {
     BaseCfg r = FillBaseCfg(hub, int(hub.Identity().kind), baseInfo);
-    r[14] = hub.GetGateMode();
-    r[15] = hub.GetGateTime();
+    r[BaseCfg::GateMode] = hub.GetGateMode();
+    r[BaseCfg::GateTime] = hub.GetGateTime();
     return r;
 }
 
@@ -162,27 +163,29 @@ void ApplyTwelveBaseCfg(HubDevice &hub, const BaseCfg &r)
 
 void ApplyLEDCfg(HubDevice &hub, const LEDCfg &r)
 {
-    const int s = r[0];
+    using F = LEDCfg::Field;
+    const int s = r[F::Slot];
     if (!validSlot(s))
         return;
     // as for the base: only what the dialog changed goes through a setter
     const LEDCfg was = FillLEDCfg(hub, s);
-    if (r[1] != was[1])
-        hub.SetLedGate(s, r[1]);
-    if (r[2] != was[2])
-        hub.SetLedGateMode(s, r[2]);
-    if (r[3] != was[3])
-        hub.SetLedGateTime(s, r[3]);
-    if (r[4] != was[4])
-        hub.SetLedSyncMode(s, r[4]);
+    if (r[F::Gate] != was[F::Gate])
+        hub.SetLedGate(s, r[F::Gate]);
+    if (r[F::GateMode] != was[F::GateMode])
+        hub.SetLedGateMode(s, r[F::GateMode]);
+    if (r[F::GateTime] != was[F::GateTime])
+        hub.SetLedGateTime(s, r[F::GateTime]);
+    if (r[F::LightMode] != was[F::LightMode])
+        hub.SetLedSyncMode(s, r[F::LightMode]);
 }
 
 bool ApplyBatteryCfg(HubDevice &hub, const BatteryCfg &r)
 {
-    if (!validSlot(r[0]))
+    const int slot = r[BatteryCfg::Slot];
+    if (!validSlot(slot))
         return false;
-    if (r[1] != hub.GetBatteryMode(r[0]))
-        hub.SetBatteryMode(r[0], r[1]);
+    if (r[BatteryCfg::BackupMode] != hub.GetBatteryMode(slot))
+        hub.SetBatteryMode(slot, r[BatteryCfg::BackupMode]);
     return true;
 }
 

@@ -28,12 +28,16 @@ struct BaseCfg : DialogRecord<16> {
         PtpTimeSource, BootOption, CloneMode, PtpAddress, SecondAddress, PtpMode, GateMode, GateTime
     };
 };
-// 0 slot, 1 timing mode, 2 clone mode.
-struct HubCfg : DialogRecord<3> {};
-// 0 slot, 1 gate bit, 2 gate mode, 3 gate time, 4 light mode, 5 and 6 unused, 7 timing mode.
-struct LEDCfg : DialogRecord<8> {};
-// 0 slot, 1 backup mode.
-struct BatteryCfg : DialogRecord<2> {};
+struct HubCfg : DialogRecord<3> {
+    enum Field { Slot, TimingMode, CloneMode };
+};
+// Values 5 and 6 are not used.
+struct LEDCfg : DialogRecord<8> {
+    enum Field { Slot, Gate, GateMode, GateTime, LightMode, TimingMode = 7 };
+};
+struct BatteryCfg : DialogRecord<2> {
+    enum Field { Slot, BackupMode };
+};
 
 static_assert(sizeof(BaseCfg) == 16 * 4, "BaseCfg is sixteen 32-bit integers");
 static_assert(sizeof(HubCfg) == 3 * 4, "HubCfg is three 32-bit integers");

@@ -127,8 +127,7 @@ Mini DecodeMini(const StatusBlock &status)
         battery.level = status.slotU8(slot, StatusBlock::MBAT_LEVEL);
         battery.flags = status.slotU8(slot, StatusBlock::MBAT_FLAGS);
         const QString state = battery.flags != 0 ? QCoreApplication::translate("ModuleStatus", "Enabled") : QCoreApplication::translate("ModuleStatus", "Disabled");
-        battery.text = QStringLiteral("<p align=center><font color=white><b>%1</b></font></p>")
-                           .arg(QStringLiteral("%1 - %2%").arg(state).arg(battery.level));
+        battery.text = QStringLiteral("%1 - %2%").arg(state).arg(battery.level);
         const int lit = GaugeLamps(quint8(battery.level));
         for (int g = 0; g < 5; ++g)
             battery.gauge[g] = g < lit ? Lamp::Green : Lamp::Gray;

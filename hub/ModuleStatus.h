@@ -59,7 +59,7 @@ struct MiniBattery
     bool top = false;      // its picture and text are the top bay's
     int level = 0;         // percent
     quint8 flags = 0;      // bit 0 battery on, bit 1 charger on, bits 2 to 6 conditions
-    QString text;          // "Enabled - 80%" as centred white bold rich text
+    QString text;          // "Enabled - 80%"
     Lamp gauge[5] = {Lamp::Gray, Lamp::Gray, Lamp::Gray, Lamp::Gray, Lamp::Gray};
 };
 

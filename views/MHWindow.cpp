@@ -139,7 +139,7 @@ void MHWindow::ShowMiniStatus(bool withMessages)
         if (!battery.present)
             continue;
         Bay &bay = battery.top ? topBay : bottomBay;
-        bay.text->setText(battery.text);
+        bay.text->setText(QStringLiteral("<p align=center><font color=white><b>%1</b></font></p>").arg(battery.text));
         for (int g = 0; g < GaugeLamps; ++g)
             bay.gauge[g]->setColour(battery.gauge[g]);
         if (withMessages) {

@@ -220,8 +220,7 @@ void VXWindow::SlotConfig()
 }
 
 // The module dialogs take their records by value and run through RunDialog(), which keeps
-// them as the open dialog so that each refresh reaches their status page; a dialog that is
-// not part of the program yet leaves its module's click without a window.
+// them as the open dialog so that each refresh reaches their status page.
 void VXWindow::OpenBaseDialog(const BaseInfo *baseInfo)
 {
     // The answer can arrive after the operator closed the window: then nothing opens.
@@ -274,7 +273,7 @@ void VXWindow::BaseConfiguration(void *pBase)
 void VXWindow::LEDConfiguration(void *pLED)
 {
     const LEDCfg &r = *static_cast<const LEDCfg *>(pLED);
-    if (r[0] < 0 || r[0] >= StatusBlock::SLOT_COUNT)
+    if (r[LEDCfg::Slot] < 0 || r[LEDCfg::Slot] >= StatusBlock::SLOT_COUNT)
         return;
     DialogRecords::ApplyLEDCfg(Hub(), r);
     QueueConfig();

@@ -212,8 +212,8 @@ private slots:
         const ModuleStatus::MiniBattery &bottom = mini.batteries[0];
         const ModuleStatus::MiniBattery &top = mini.batteries[1];
         QVERIFY(bottom.present && !bottom.top && top.present && top.top);
-        QCOMPARE(bottom.text, QStringLiteral("<p align=center><font color=white><b>Disabled - 5%</b></font></p>"));
-        QCOMPARE(top.text, QStringLiteral("<p align=center><font color=white><b>Enabled - 100%</b></font></p>"));
+        QCOMPARE(bottom.text, QStringLiteral("Disabled - 5%"));
+        QCOMPARE(top.text, QStringLiteral("Enabled - 100%"));
         for (int g = 0; g < 5; ++g) {
             QCOMPARE(bottom.gauge[g], Lamp::Gray);
             QCOMPARE(top.gauge[g], Lamp::Green);
