@@ -4,7 +4,6 @@
 #include "hub/ModuleStatus.h"
 
 #include <QJsonArray>
-#include <QRegularExpression>
 
 namespace {
 
@@ -136,10 +135,7 @@ void StatusReport::DecodeMini()
         QJsonArray gauge;
         for (Lamp g : b.gauge)
             gauge.append(lampWord(g));
-        // The view's text is rich text; the words are what the operator reads.
-        QString text = b.text;
-        text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
-        slotArray.append(QJsonObject{{QStringLiteral("text"), text.trimmed()},
+        slotArray.append(QJsonObject{{QStringLiteral("text"), b.text},
                                      {QStringLiteral("lamps"), QJsonObject{{QStringLiteral("gauge"), gauge}}}});
     }
     decoded = QJsonObject{{QStringLiteral("slots"), slotArray}};
