@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hub/ConfigView.h"
 #include "hub/HubBlocks.h"
 #include "hub/HubInfo.h"
 #include "hub/WriteRing.h"
@@ -90,37 +91,41 @@ public:
     // Read-only view of the configuration bytes, e.g. for status pages.
     const ConfigBlock &GetConfigBlock() const { return config; }
 
+    // The configuration's named settings, as the module types of the last status read them.
+    ConfigReader Config() const { return ConfigReader(config, ModuleTypesOf(status)); }
+    ConfigEditor EditConfig() { return ConfigEditor(config, ModuleTypesOf(status)); }
+
     // Configuration accessors: each setter changes only the bits it names; nothing is sent.
-    int GetTimingMode() const;
-    void SetTimingMode(int mode);
-    int GetSyncInput() const;
-    void SetSyncInput(int v);
-    int GetSyncOutMode() const;
-    void SetSyncOutMode(int v);
-    int GetPtpTimeSource() const;
-    void SetPtpTimeSource(int v);
-    void GetShockTrigger(int &threshold, int &duration) const;
-    void SetShockTrigger(int threshold, int duration);
-    int GetBootOption() const;
-    void SetBootOption(int v);
-    int GetCloneMode() const;
-    void SetCloneMode(int v);
-    int GetGateMode() const;
-    void SetGateMode(int v);
-    int GetGateTime() const;
-    void SetGateTime(int v);
-    int GetMotionTrigger() const;
-    void SetMotionTrigger(int v);
-    int GetBatteryMode(int slot) const;
-    void SetBatteryMode(int slot, int v);
-    int GetLedSyncMode(int slot) const;
-    void SetLedSyncMode(int slot, int v);
-    int GetLedGate(int slot) const;
-    void SetLedGate(int slot, int v);
-    int GetLedGateMode(int slot) const;
-    void SetLedGateMode(int slot, int v);
-    int GetLedGateTime(int slot) const;
-    void SetLedGateTime(int slot, int v);
+    int GetTimingMode() const { return Config().GetTimingMode(); }
+    void SetTimingMode(int mode) { EditConfig().SetTimingMode(mode); }
+    int GetSyncInput() const { return Config().GetSyncInput(); }
+    void SetSyncInput(int v) { EditConfig().SetSyncInput(v); }
+    int GetSyncOutMode() const { return Config().GetSyncOutMode(); }
+    void SetSyncOutMode(int v) { EditConfig().SetSyncOutMode(v); }
+    int GetPtpTimeSource() const { return Config().GetPtpTimeSource(); }
+    void SetPtpTimeSource(int v) { EditConfig().SetPtpTimeSource(v); }
+    void GetShockTrigger(int &threshold, int &duration) const { Config().GetShockTrigger(threshold, duration); }
+    void SetShockTrigger(int threshold, int duration) { EditConfig().SetShockTrigger(threshold, duration); }
+    int GetBootOption() const { return Config().GetBootOption(); }
+    void SetBootOption(int v) { EditConfig().SetBootOption(v); }
+    int GetCloneMode() const { return Config().GetCloneMode(); }
+    void SetCloneMode(int v) { EditConfig().SetCloneMode(v); }
+    int GetGateMode() const { return Config().GetGateMode(); }
+    void SetGateMode(int v) { EditConfig().SetGateMode(v); }
+    int GetGateTime() const { return Config().GetGateTime(); }
+    void SetGateTime(int v) { EditConfig().SetGateTime(v); }
+    int GetMotionTrigger() const { return Config().GetMotionTrigger(); }
+    void SetMotionTrigger(int v) { EditConfig().SetMotionTrigger(v); }
+    int GetBatteryMode(int slot) const { return Config().GetBatteryMode(slot); }
+    void SetBatteryMode(int slot, int v) { EditConfig().SetBatteryMode(slot, v); }
+    int GetLedSyncMode(int slot) const { return Config().GetLedSyncMode(slot); }
+    void SetLedSyncMode(int slot, int v) { EditConfig().SetLedSyncMode(slot, v); }
+    int GetLedGate(int slot) const { return Config().GetLedGate(slot); }
+    void SetLedGate(int slot, int v) { EditConfig().SetLedGate(slot, v); }
+    int GetLedGateMode(int slot) const { return Config().GetLedGateMode(slot); }
+    void SetLedGateMode(int slot, int v) { EditConfig().SetLedGateMode(slot, v); }
+    int GetLedGateTime(int slot) const { return Config().GetLedGateTime(slot); }
+    void SetLedGateTime(int slot, int v) { EditConfig().SetLedGateTime(slot, v); }
 
 private:
     // Timing records in wire units; a record the program neither read nor set is not known
@@ -132,7 +137,6 @@ private:
     };
     enum class Fetched : quint8 { No, Yes, Absent };
 
-    bool IsCameraHub(int slot) const;
     // Queue thread: fills the records of a snapshot that the program never had; false when
     // the hub did not answer and the write must wait.
     bool FillUnknownTiming(TimingSet &set);
