@@ -4,8 +4,10 @@
 
 #include "hub/DialogRecords.h"
 #include "hub/HubBlocks.h"
+#include "hub/TimingPolicy.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
+#include "support/TestEnv.h"
 #include "support/TestMain.h"
 #include "support/ViewProbe.h"
 #include "views/MHWindow.h"
@@ -66,7 +68,7 @@ class TestMiniView : public QObject
     // watch runs before the view is shown, while nothing has reached it yet.
     std::unique_ptr<MHWindow> open(quint32 kind = 12, const std::function<void(MHWindow *)> &watch = {})
     {
-        auto view = std::make_unique<MHWindow>(LoopbackHub(kind, 20230042, "Mini B"));
+        auto view = std::make_unique<MHWindow>(TestEnv::emulatedHub(kind, "127.0.0.2", 20230042, "Mini B"));
         if (watch)
             watch(view.get());
         view->show();
@@ -79,8 +81,9 @@ private slots:
     void init()
     {
         // Refreshes come only when a test asks, so that each one can be counted.
-        HubWindow::SetRefreshPeriod(600000);
+        TimingPolicy::SetRefreshPeriodMs(600000);
     }
+    void cleanup() { TimingPolicy::Reset(); }
 
     void pictures_data()
     {
@@ -148,10 +151,10 @@ private slots:
     {
         QFETCH(QJsonObject, patch);
         QFETCH(QList<int>, away);
-        HubWindow::SetRefreshPeriod(199);
+        TimingPolicy::SetRefreshPeriodMs(199);
         HubSim sim;
         QVERIFY(StartStatic(sim, miniHub(twoBatteries(0, 0), {{"config", QJsonObject{{"patch", patch}}}})));
-        auto view = std::make_unique<MHWindow>(LoopbackHub(12, 20230042, "Mini B"));
+        auto view = std::make_unique<MHWindow>(TestEnv::emulatedHub(12, "127.0.0.2", 20230042, "Mini B"));
         view->show();
         // The window is busy while the opening reads come in.
         QThread::msleep(600);
@@ -178,7 +181,7 @@ private slots:
                 QCOMPARE(first[i], read[i]);
         }
         QCOMPARE(second, read);
-        QVERIFY(MsBetween(all[5].json, all[6].json) >= MHWindow::kPulseGapMs);
+        QVERIFY(MsBetween(all[5].json, all[6].json) >= TimingPolicy::PulseGapMs());
         // The view keeps what it wrote last.
         const ConfigBlock &kept = view->Hub().GetConfigBlock();
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(kept.bytes), CONFIG_BLOCK_SIZE), second);
@@ -423,7 +426,9 @@ private slots:
     // itself when the hub answers again.
     void silentHubAndRecovery()
     {
-        HubWindow::SetRefreshPeriod(199);
+        // Read time-outs a fifth of the field's, so the silence is found out quickly.
+        TimingPolicy::SetScale(TestEnv::kTimingScale);
+        TimingPolicy::SetRefreshPeriodMs(199);
         HubSim sim;
         QVERIFY(StartStatic(sim, miniHub(twoBatteries(0x03, 0x03))));
         auto view = open();
@@ -456,7 +461,7 @@ private slots:
         // The hub leaves its camera and aux/light slots empty; the view knows them all the same.
         const QJsonArray modules{QJsonValue(), QJsonValue(), battery(22, 50, 1), battery(23, 50, 1)};
         QVERIFY(StartStatic(sim, miniHub(modules, {{"config", config}, {"faults", slowWrites}})));
-        MHWindow view(LoopbackHub(12, 20230042, "Mini B"));
+        MHWindow view(TestEnv::emulatedHub(12, "127.0.0.2", 20230042, "Mini B"));
         view.show();
         QVERIFY(QTest::qWaitFor([&] { return view.Live().IsLoaded(); }, 8000));
         QVERIFY(!view.Configurable());

@@ -1,5 +1,6 @@
 // The refresh metronome and the queue writer of a hub view, the writer against emulated hubs.
 #include "support/HubSim.h"
+#include "support/TestEnv.h"
 
 #include "hub/HubDevice.h"
 #include "hub/QueueThread.h"
@@ -16,18 +17,7 @@
 
 namespace {
 
-HubInfo hubInfo(quint32 address)
-{
-    HubInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.recordSize = sizeof info;
-    info.kind = 1;
-    info.hubAddress = address;
-    info.hubMask = 0xFF000000;
-    info.adapterAddress = 0x7F000001;
-    info.adapterMask = 0xFF000000;
-    return info;
-}
+HubInfo hubInfo(quint32 address) { return TestEnv::emulatedHub(1, address, 0, ""); }
 
 quint16 gateTimeOf(const HubSim::Record &record)
 {
