@@ -865,9 +865,9 @@ private slots:
     // time-outs, the event loop keeps turning and a discovery starts at once.
     void windowAnswersWhileAHubIsSilent()
     {
-        // The field's 3-s status time-out, which a read in the window's thread would show as a
-        // stall; refreshes every tick.
-        TimingPolicy::Reset();
+        // Status time-outs of 1.5 s: a read in the window's thread would show as a stall longer
+        // than the second allowed below. A refresh every 200 ms.
+        TimingPolicy::SetScale(0.5);
         TimingPolicy::SetRefreshPeriodMs(199);
         HubSim sim;
         QVERIFY2(sim.start(hubSet({hub(2, "Rack A", 0)})), qPrintable(sim.output()));
@@ -896,7 +896,7 @@ private slots:
         QVERIFY(sim.waitForRecords(CMD_DISCOVER, 1, 1000));
         QVERIFY(settle(w));
         beat.stop();
-        // A read in this thread would have stopped it for the 3-s time-out of each read.
+        // A read in this thread would have stopped it for the time-out of each read.
         QVERIFY2(worst < 1000, qPrintable(QString::number(worst)));
         QCOMPARE(tileNames(w), QStringList({"Rack B"}));
     }
