@@ -80,7 +80,9 @@ class TestMiniView : public QObject
 private slots:
     void init()
     {
-        // Refreshes come only when a test asks, so that each one can be counted.
+        // Refreshes come only when a test asks, so that each one can be counted; time-outs,
+        // pauses and the pulse gap a fifth of the field's.
+        TimingPolicy::SetScale(TestEnv::kTimingScale);
         TimingPolicy::SetRefreshPeriodMs(600000);
     }
     void cleanup() { TimingPolicy::Reset(); }
@@ -151,6 +153,9 @@ private slots:
     {
         QFETCH(QJsonObject, patch);
         QFETCH(QList<int>, away);
+        // The field's figures: the pulse lasts longer than a refresh period, so a refresh that
+        // slipped in between its writes would show.
+        TimingPolicy::SetScale(1.0);
         TimingPolicy::SetRefreshPeriodMs(199);
         HubSim sim;
         QVERIFY(StartStatic(sim, miniHub(twoBatteries(0, 0), {{"config", QJsonObject{{"patch", patch}}}})));
@@ -426,8 +431,6 @@ private slots:
     // itself when the hub answers again.
     void silentHubAndRecovery()
     {
-        // Read time-outs a fifth of the field's, so the silence is found out quickly.
-        TimingPolicy::SetScale(TestEnv::kTimingScale);
         TimingPolicy::SetRefreshPeriodMs(199);
         HubSim sim;
         QVERIFY(StartStatic(sim, miniHub(twoBatteries(0x03, 0x03))));
@@ -455,6 +458,8 @@ private slots:
     // for the PTP state first. Dialogs see slots 0 and 1 as the mini hub's fixed modules.
     void records()
     {
+        // The field's figures: the click must land while the pulse's slow writes are under way.
+        TimingPolicy::SetScale(1.0);
         HubSim sim;
         const QJsonObject config{{"patch", QJsonObject{{"5", 3}, {"8", 0x20}}}};
         const QJsonObject slowWrites{{"commands", QJsonArray{CMD_SET_CONFIG}}, {"delayMs", 300}};
