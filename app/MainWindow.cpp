@@ -8,6 +8,7 @@
 #include "devicelist/VXLabel.h"
 #include "hub/HubBlocks.h"
 #include "hub/NetworkCmd.h"
+#include "hub/TimingPolicy.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -284,7 +285,7 @@ void MainWindow::rediscoverAfterAddressChange()
         return;
     rediscoverPending = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QTimer::singleShot(3000, this, [this] {
+    QTimer::singleShot(TimingPolicy::RediscoverDelayMs(), this, [this] {
         rediscoverPending = false;
         QApplication::restoreOverrideCursor();
         EnumerateDevices();

@@ -6,6 +6,7 @@
 #include "hub/HubSetup.h"
 #include "hub/NetHelpers.h"
 #include "hub/NetworkCmd.h"
+#include "hub/TimingPolicy.h"
 
 #include <QRegularExpression>
 
@@ -53,7 +54,7 @@ bool HubTarget::Ask(const CliContext &ctx, quint32 address, HubTarget *out)
     QByteArray reply(MAX_DATAGRAM, '\0');
     int received = 0;
     const int rc = NetworkCmd::SendRecv(request.constData(), request.size(), reply.data(), reply.size(), HUB_PORT,
-                                        DISCOVERY_WINDOW_MS, adapter, address, LOCAL_PORT, false, &received);
+                                        TimingPolicy::DiscoveryWindowMs(), adapter, address, LOCAL_PORT, false, &received);
     if (rc != SENDRECV_OK || received < MAGIC_SIZE || std::memcmp(reply.constData(), DISCOVERY_MAGIC, MAGIC_SIZE) != 0)
         return false;
     const quint8 *bytes = reinterpret_cast<const quint8 *>(reply.constData());
@@ -73,7 +74,7 @@ QVector<HubTarget> HubTarget::DiscoverAll(const CliContext &ctx)
     ReplySource sources[DISCOVERY_MAX_REPLIES];
     const int n = NetworkCmd::BroadcastAll(request.constData(), request.size(), area, DISCOVERY_SLOT_SIZE, sources,
                                            DISCOVERY_MAX_REPLIES, HUB_PORT, ctx.adapter, LOCAL_PORT,
-                                           DISCOVERY_WINDOW_MS);
+                                           TimingPolicy::DiscoveryWindowMs());
     HubInfo records[DISCOVERY_MAX_REPLIES];
     const int count = HubCommands::DecodeDiscovery(area, sources, n, records, DISCOVERY_MAX_REPLIES);
     QVector<HubTarget> hubs;

@@ -3,15 +3,18 @@
 #include "hub/HubCommands.h"
 #include "hub/NetHelpers.h"
 #include "hub/NetworkCmd.h"
+#include "hub/TimingPolicy.h"
 
 namespace HubCommands {
 
 namespace {
 
 // One exchange with the hub: from the adapter that found it, local port 9999, to port 8887.
+// It waits as long as the timing policy gives the request's command.
 int exchange(const HubInfo &hub, const QByteArray &request, QByteArray *reply, int capacity,
-             int timeoutMs, bool noReply = false)
+             bool noReply = false)
 {
+    const int timeoutMs = TimingPolicy::TimeoutMs(quint8(request.at(HDR_COMMAND)));
     QByteArray buffer(qMax(capacity, 1), '\0');
     int received = 0;
     const int rc = NetworkCmd::SendRecv(request.constData(), request.size(), buffer.data(), capacity,
@@ -27,16 +30,16 @@ int exchange(const HubInfo &hub, const QByteArray &request, QByteArray *reply, i
 // Writes that are followed by a pause: failed exchange -> 1 at once; otherwise pause, then the
 // status byte decides. unanswered, when given, tells a hub that said nothing from one that
 // refused.
-int writeThenWait(const HubInfo &hub, const QByteArray &request, int capacity, int timeoutMs,
-                  bool noReply = false, bool *unanswered = nullptr)
+int writeThenWait(const HubInfo &hub, const QByteArray &request, int capacity, bool noReply = false,
+                  bool *unanswered = nullptr)
 {
     QByteArray reply;
-    const int rc = exchange(hub, request, &reply, capacity, timeoutMs, noReply);
+    const int rc = exchange(hub, request, &reply, capacity, noReply);
     if (unanswered)
         *unanswered = rc == SENDRECV_TIMEOUT;
     if (rc != SENDRECV_OK)
         return 1;
-    WaitMs(WAIT_AFTER_WRITE_MS);
+    WaitMs(TimingPolicy::AfterWriteMs());
     if (noReply)
         return 0;
     return ReplyAccepted(reply) ? 0 : 1;
@@ -46,14 +49,13 @@ int writeThenWait(const HubInfo &hub, const QByteArray &request, int capacity, i
 
 int WriteConfig(const HubInfo &hub, const ConfigBlock &config, bool noReply, bool *unanswered)
 {
-    return writeThenWait(hub, BuildSetConfig(config), REPLY_SET_CONFIG, TIMEOUT_SET_CONFIG, noReply,
-                         unanswered);
+    return writeThenWait(hub, BuildSetConfig(config), REPLY_SET_CONFIG, noReply, unanswered);
 }
 
 int ReadConfig(const HubInfo &hub, ConfigBlock &config)
 {
     QByteArray reply;
-    if (exchange(hub, BuildGetConfig(), &reply, REPLY_GET_CONFIG, TIMEOUT_GET_CONFIG) != SENDRECV_OK)
+    if (exchange(hub, BuildGetConfig(), &reply, REPLY_GET_CONFIG) != SENDRECV_OK)
         return 1;
     return DecodeConfigReply(reply, config) ? 0 : 1;
 }
@@ -61,16 +63,14 @@ int ReadConfig(const HubInfo &hub, ConfigBlock &config)
 int ReadStatus(const HubInfo &hub, StatusBlock &status)
 {
     QByteArray reply;
-    if (exchange(hub, BuildGetStatus(), &reply, StatusReplyCapacity(hub.kind), TIMEOUT_GET_STATUS) !=
-        SENDRECV_OK)
+    if (exchange(hub, BuildGetStatus(), &reply, StatusReplyCapacity(hub.kind)) != SENDRECV_OK)
         return 1;
     return DecodeStatusReply(reply, hub.kind, status) ? 0 : 1;
 }
 
 int WriteTiming(const HubInfo &hub, const TimingRecord records[TIMING_RECORD_COUNT], bool *unanswered)
 {
-    return writeThenWait(hub, BuildSetTiming(records), REPLY_SET_TIMING, TIMEOUT_SET_TIMING, false,
-                         unanswered);
+    return writeThenWait(hub, BuildSetTiming(records), REPLY_SET_TIMING, false, unanswered);
 }
 
 int ReadTiming(const HubInfo &hub, int index, TimingRecord &record)
@@ -84,7 +84,7 @@ int ReadTiming(const HubInfo &hub, int index, TimingRecord &record)
 
 int WriteTimingWire(const HubInfo &hub, const TimingRecord wire[TIMING_RECORD_COUNT], bool *unanswered)
 {
-    return writeThenWait(hub, BuildSetTimingWire(wire), REPLY_SET_TIMING, TIMEOUT_SET_TIMING, false, unanswered);
+    return writeThenWait(hub, BuildSetTimingWire(wire), REPLY_SET_TIMING, false, unanswered);
 }
 
 int ReadTimingWire(const HubInfo &hub, int index, TimingRecord &wire, bool *unanswered)
@@ -94,7 +94,7 @@ int ReadTimingWire(const HubInfo &hub, int index, TimingRecord &wire, bool *unan
     if (index < 0 || index >= TIMING_RECORD_COUNT)
         return 1;
     QByteArray reply;
-    const int rc = exchange(hub, BuildGetTiming(quint32(index)), &reply, REPLY_GET_TIMING, TIMEOUT_GET_TIMING);
+    const int rc = exchange(hub, BuildGetTiming(quint32(index)), &reply, REPLY_GET_TIMING);
     if (unanswered)
         *unanswered = rc == SENDRECV_TIMEOUT;
     if (rc != SENDRECV_OK)
@@ -104,23 +104,20 @@ int ReadTimingWire(const HubInfo &hub, int index, TimingRecord &wire, bool *unan
 
 int Release(const HubInfo &hub)
 {
-    exchange(hub, BuildRelease(), nullptr, 0, 0, true);
+    exchange(hub, BuildRelease(), nullptr, 0, true);
     return 0;
 }
 
 int SetName(const HubInfo &hub, const QString &name)
 {
     // The hub's status byte is not examined for a rename.
-    return exchange(hub, BuildSetName(name), nullptr, REPLY_SET_NAME, TIMEOUT_SET_NAME) == SENDRECV_OK
-               ? 0
-               : 1;
+    return exchange(hub, BuildSetName(name), nullptr, REPLY_SET_NAME) == SENDRECV_OK ? 0 : 1;
 }
 
 int ReadBaseInfo(const HubInfo &hub, int &ptpMode, quint32 &ptpAddress, quint32 &ptpSecondAddress)
 {
     QByteArray reply;
-    if (exchange(hub, BuildGetBaseInfo(), &reply, REPLY_GET_BASE_INFO, TIMEOUT_GET_BASE_INFO) !=
-        SENDRECV_OK)
+    if (exchange(hub, BuildGetBaseInfo(), &reply, REPLY_GET_BASE_INFO) != SENDRECV_OK)
         return 1;
     return DecodeBaseInfoReply(reply, ptpMode, ptpAddress, ptpSecondAddress) ? 0 : 1;
 }
@@ -132,15 +129,13 @@ int FwBegin(const HubInfo &hub, int blockCount, int image, bool *unanswered)
     // Cut to 16 bits, a count would announce a shorter image than the blocks that follow.
     if (blockCount < 0 || blockCount > 0xFFFF || image < 0 || image > 0xFFFF)
         return 1;
-    return writeThenWait(hub, BuildFwBegin(quint16(blockCount), quint16(image)), REPLY_FW_BEGIN,
-                         TIMEOUT_FW_BEGIN, false, unanswered);
+    return writeThenWait(hub, BuildFwBegin(quint16(blockCount), quint16(image)), REPLY_FW_BEGIN, false, unanswered);
 }
 
 int FwWriteBlock(const HubInfo &hub, quint32 blockIndex, const void *data, int length)
 {
     QByteArray reply;
-    if (exchange(hub, BuildFwData(blockIndex, data, length), &reply, REPLY_FW_DATA, TIMEOUT_FW_DATA) !=
-        SENDRECV_OK)
+    if (exchange(hub, BuildFwData(blockIndex, data, length), &reply, REPLY_FW_DATA) != SENDRECV_OK)
         return 1;
     return DecodeFwDataReply(reply, blockIndex) ? 0 : 1;
 }
@@ -148,10 +143,10 @@ int FwWriteBlock(const HubInfo &hub, quint32 blockIndex, const void *data, int l
 int Reboot(const HubInfo &hub, quint16 image)
 {
     QByteArray reply;
-    const int rc = exchange(hub, BuildReboot(image), &reply, REPLY_REBOOT, TIMEOUT_REBOOT);
+    const int rc = exchange(hub, BuildReboot(image), &reply, REPLY_REBOOT);
     if (rc == SENDRECV_FAILED)
         return 1;
-    WaitMs(WAIT_AFTER_WRITE_MS);
+    WaitMs(TimingPolicy::AfterWriteMs());
     // A hub that restarts at once may never answer: silence counts as done.
     if (rc == SENDRECV_TIMEOUT)
         return 0;

@@ -3,6 +3,7 @@
 #include "hub/ExchangeDispatcher.h"
 #include "hub/HubBlocks.h"
 #include "hub/HubCommands.h"
+#include "hub/TimingPolicy.h"
 
 #include <QAtomicInteger>
 #include <QNetworkInterface>
@@ -145,7 +146,7 @@ int NetworkCmd::DiscoverHubs(HubInfo *records, int capacity)
     ReplySource sources[DISCOVERY_MAX_REPLIES];
     const int n = BroadcastAll(request.constData(), request.size(), area, DISCOVERY_SLOT_SIZE, sources,
                                DISCOVERY_MAX_REPLIES, HUB_PORT, AdapterFilter(), LOCAL_PORT,
-                               DISCOVERY_WINDOW_MS);
+                               TimingPolicy::DiscoveryWindowMs());
     return DecodeDiscovery(area, sources, n, records, capacity);
 }
 

@@ -10,6 +10,7 @@ namespace TimingPolicy {
 namespace {
 
 std::atomic<double> scale{1.0};
+std::atomic<int> refreshOverride{0};
 
 int scaled(int ms)
 {
@@ -40,7 +41,12 @@ int TimeoutMs(quint8 command)
 int AfterWriteMs() { return scaled(WAIT_AFTER_WRITE_MS); }
 int DiscoveryWindowMs() { return scaled(DISCOVERY_WINDOW_MS); }
 int RediscoverDelayMs() { return scaled(REDISCOVER_DELAY_MS); }
-int RefreshPeriodMs() { return scaled(REFRESH_PERIOD_MS); }
+int RefreshPeriodMs()
+{
+    const int own = refreshOverride.load();
+    return own > 0 ? own : scaled(REFRESH_PERIOD_MS);
+}
+int RefreshTickMs() { return scaled(REFRESH_TICK_MS); }
 int PulseGapMs() { return scaled(PULSE_GAP_MS); }
 
 void SetScale(double s)
@@ -51,6 +57,12 @@ void SetScale(double s)
 
 double Scale() { return scale.load(); }
 
-void Reset() { scale.store(1.0); }
+void SetRefreshPeriodMs(int ms) { refreshOverride.store(qMax(0, ms)); }
+
+void Reset()
+{
+    scale.store(1.0);
+    refreshOverride.store(0);
+}
 
 }  // namespace TimingPolicy

@@ -18,11 +18,15 @@ int AfterWriteMs();          // pause after a configuration, timing, firmware be
 int DiscoveryWindowMs();     // how long discovery listens for answers
 int RediscoverDelayMs();     // a rediscovery asked for after an address change waits this long
 int RefreshPeriodMs();       // status reads of a shown view
+int RefreshTickMs();         // the refresh thread's unit: its period is a whole number of ticks
 int PulseGapMs();            // the mini hub's timing mode stays moved away this long
 
 // The figures above, multiplied by scale (0 < scale <= 1), each at least 1 ms.
 void SetScale(double scale);
 double Scale();
-void Reset();  // back to the hubs' own figures
+// A refresh period of its own for views opened from now on (0: the scaled figure), for a test
+// that wants refreshes only when it asks for them.
+void SetRefreshPeriodMs(int ms);
+void Reset();  // back to the hubs' own figures, refresh period included
 
 }  // namespace TimingPolicy

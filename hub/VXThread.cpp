@@ -14,7 +14,7 @@ void VXThread::Start(int periodMs)
 {
     {
         std::lock_guard<std::mutex> guard(jobLock);
-        ticks = periodMs / 200;
+        ticks = periodMs / TimingPolicy::RefreshTickMs();
         dueNow = true;
     }
     start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hub/StoppableThread.h"
+#include "hub/TimingPolicy.h"
 
 #include <deque>
 #include <functional>
@@ -19,13 +20,14 @@ public:
     explicit VXThread(QObject *parent = nullptr);
     ~VXThread() override;
 
-    // ticks = periodMs / 200, then the thread starts. The first refresh is due at once; the
-    // next ones every (ticks + 1) ticks. On a running thread the new period counts from the
-    // next refresh on.
+    // ticks = periodMs / 200 (the timing policy's tick, scaled in tests), then the thread
+    // starts. The first refresh is due at once; the next ones every (ticks + 1) ticks. On a
+    // running thread the new period counts from the next refresh on.
     void Start(int periodMs);
     int PeriodMs() const;
 
-    // Length of one tick; 200 ms unless a test wants a faster clock. Set it while stopped.
+    // Length of one tick; the timing policy's 200 ms unless a test wants a faster clock. Set
+    // it while stopped.
     void SetTickMs(int ms) { tickMs = ms; }
     // The work of one refresh, run in this thread. Set it while stopped.
     void SetRefreshWork(Job work) { refreshWork = std::move(work); }
@@ -50,7 +52,7 @@ protected:
     void run() override;
 
 private:
-    int tickMs = 200;
+    int tickMs = TimingPolicy::RefreshTickMs();
     Job refreshWork;
 
     mutable std::mutex jobLock; // guards the members below

@@ -3,15 +3,12 @@
 #include "gui/Modal.h"
 #include "gui/QHubApplication.h"
 #include "hub/NetHelpers.h"
+#include "hub/TimingPolicy.h"
 
 #include <QDialog>
 #include <QHideEvent>
 #include <QIcon>
 #include <QLabel>
-
-namespace {
-int refreshPeriodMs = 3000;
-}
 
 HubWindow::HubWindow(QWidget *parent) : QWidget(parent)
 {
@@ -51,7 +48,7 @@ void HubWindow::OpenHub(const HubInfo &info, std::function<void()> showStatus, s
         if (!responding)
             showSilent();
     });
-    live.Open(info, refreshPeriodMs);
+    live.Open(info, TimingPolicy::RefreshPeriodMs());
     live.SetActive(isVisible());
     UpdateBanner();
 }
@@ -135,16 +132,6 @@ void HubWindow::hideEvent(QHideEvent *event)
     // A minimised window still counts as shown.
     if (!isVisible())
         live.SetActive(false);
-}
-
-void HubWindow::SetRefreshPeriod(int periodMs)
-{
-    refreshPeriodMs = periodMs;
-}
-
-int HubWindow::RefreshPeriod()
-{
-    return refreshPeriodMs;
 }
 
 int HubWindow::RunDialog(QDialog *dialog, int kind, std::function<void()> update)

@@ -38,11 +38,6 @@ public:
     // The hub did not answer the last discovery: show it as not responding until it answers.
     void HubMissing();
 
-    // Period handed to the refresh thread by views opened after this call. Hubs want the
-    // 3000 ms of the field; tests shorten it so they need not wait for real ticks.
-    static void SetRefreshPeriod(int periodMs);
-    static int RefreshPeriod();
-
 signals:
     // Asks the main window for a message box: kind 0 error, 1 information, 2 warning.
     void showMessage(QString text, int kind);

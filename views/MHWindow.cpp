@@ -9,6 +9,7 @@
 #include "hub/HubRequests.h"
 #include "hub/Logging.h"
 #include "hub/NetHelpers.h"
+#include "hub/TimingPolicy.h"
 #include "views/ChassisParts.h"
 #include "views/StatusLamp.h"
 
@@ -100,7 +101,7 @@ void MHWindow::PulseTimingMode()
     live.Request(
         [pulse](const HubInfo &hub) {
             const int away = HubCommands::WriteConfig(hub, pulse.away, false);
-            WaitMs(kPulseGapMs);
+            WaitMs(TimingPolicy::PulseGapMs());
             const int back = HubCommands::WriteConfig(hub, pulse.back, false);
             if (away != 0 || back != 0)
                 qCDebug(lcHub) << "timing-mode pulse not confirmed by the hub:" << away << back;

@@ -23,8 +23,6 @@ public:
     // Module clicks open their dialogs once the hub's blocks were read and the timing-mode
     // pulse has gone out, so that no edit is overtaken by the pulse's second write.
     bool Configurable() const { return CanConfigure() && pulseDone; }
-    // Between the two configuration writes of the timing-mode pulse at opening.
-    static constexpr int kPulseGapMs = 300;
 
 public slots:
     void OnRefreshStatus();

@@ -7,9 +7,11 @@
 #include "hub/DialogRecords.h"
 #include "hub/HubBlocks.h"
 #include "hub/HubMath.h"
+#include "hub/TimingPolicy.h"
 #include "support/ViewProbe.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
+#include "support/TestEnv.h"
 #include "support/TestMain.h"
 #include "views/VXWindow.h"
 
@@ -88,10 +90,7 @@ public:
     template <class T = QWidget>
     T *w(const QString &name)
     {
-        T *found = dialog.findChild<T *>(name);
-        if (!found)
-            qFatal("no widget %s", qPrintable(name));
-        return found;
+        return ViewProbe::Child<T>(&dialog, name);
     }
     QPushButton *button(const QString &name) { return w<QPushButton>(name); }
     QString text(const QString &name) { return w<QLabel>(name)->text(); }
@@ -161,20 +160,7 @@ QList<qint32> values(const BaseCfg &r)
 
 const char *const hubAddress = "127.0.0.2";
 
-HubInfo hubInfo(int kind)
-{
-    HubInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.recordSize = sizeof info;
-    info.serial = 12345678;
-    info.kind = quint32(kind);
-    info.hubAddress = 0x7F000002;
-    info.hubMask = 0xFF000000;
-    info.adapterAddress = 0x7F000001;
-    info.adapterMask = 0xFF000000;
-    std::strcpy(info.name, "Rig 1");
-    return info;
-}
+HubInfo hubInfo(int kind) { return TestEnv::emulatedHub(quint32(kind), hubAddress, 12345678, "Rig 1"); }
 
 // Internal clock, 100 Hz on the main sync out, gate off.
 QByteArray hubSet(int kind, const QJsonObject &base = {})
@@ -1206,8 +1192,8 @@ private slots:
         QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("ModuleBtn0")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(responder.seen().size(), 1, 8000);
         // the answer was awaited for its whole time-out, and the window ticked all along
-        QVERIFY(clock.elapsed() >= TIMEOUT_GET_BASE_INFO - 100);
-        QVERIFY2(ticks >= (TIMEOUT_GET_BASE_INFO / 50) / 2, qPrintable(QString::number(ticks)));
+        QVERIFY(clock.elapsed() >= TimingPolicy::TimeoutMs(CMD_GET_BASE_INFO) - 100);
+        QVERIFY2(ticks >= (TimingPolicy::TimeoutMs(CMD_GET_BASE_INFO) / 50) / 2, qPrintable(QString::number(ticks)));
         QCOMPARE(ptpRows, QStringList({"N/A", "N/A"}));
         QCOMPARE(responder.unexpected(), 0);
     }

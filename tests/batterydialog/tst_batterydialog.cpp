@@ -22,7 +22,7 @@ using SB = StatusBlock;
 
 QStringList column(const BatteryCfgDialog &dialog, int c)
 {
-    QTableWidget *table = part<QTableWidget>(&dialog, "StsTbl");
+    QTableWidget *table = Child<QTableWidget>(&dialog, "StsTbl");
     QStringList texts;
     for (int r = 0; r < table->rowCount(); ++r)
         texts << (table->item(r, c) ? table->item(r, c)->text() : QString());
@@ -107,9 +107,9 @@ private slots:
         QCOMPARE(dialog.size(), QSize(430, 360));
         QCOMPARE(dialog.pos(), QPoint(100 + (640 - 430) / 2, 20 + (538 - 360) / 2 + 20));
         QFETCH(QString, heading);
-        QCOMPARE(part<QLabel>(&dialog, "Title")->text(),
+        QCOMPARE(Child<QLabel>(&dialog, "Title")->text(),
                  QStringLiteral("<p align=center><font color=#FFAA34><b>%1</b></font></p>").arg(heading));
-        auto *tab = part<QTabWidget>(&dialog, "Tab");
+        auto *tab = Child<QTabWidget>(&dialog, "Tab");
         QStringList texts;
         for (int i = 0; i < tab->count(); ++i)
             texts << tab->tabText(i);
@@ -117,11 +117,11 @@ private slots:
         QCOMPARE(tab->currentIndex(), 0);
         QCOMPARE(column(dialog, 0), rows);
         QCOMPARE(column(dialog, 1).first(), QStringLiteral("Battery"));
-        QTableWidget *table = part<QTableWidget>(&dialog, "StsTbl");
+        QTableWidget *table = Child<QTableWidget>(&dialog, "StsTbl");
         QCOMPARE(table->rowHeight(rows.size() - 1), 24);
         QCOMPARE(table->columnWidth(1), table->width() / 2 - 4);
         if (type == MODULE_RACK_BATTERY)
-            QVERIFY(part<QPushButton>(&dialog, "Btn1_2")->isChecked());
+            QVERIFY(Child<QPushButton>(&dialog, "Btn1_2")->isChecked());
     }
 
     void rackValues_data()
@@ -206,14 +206,14 @@ private slots:
         BatteryCfgDialog rack(batteryCfg(3, 0), statusWith(3, MODULE_RACK_BATTERY));
         QSignalSpy sent(&rack, &BatteryCfgDialog::batteryConfigure);
         const QStringList buttons{"Btn1_1", "Btn1_2", "Btn1_3"};
-        QCOMPARE(part<QPushButton>(&rack, "Btn1_3")->text(), QStringLiteral("14V and 48V\nBackup"));
+        QCOMPARE(Child<QPushButton>(&rack, "Btn1_3")->text(), QStringLiteral("14V and 48V\nBackup"));
         for (int mode : {2, 1, 1, 0}) {
-            QTest::mouseClick(part<QPushButton>(&rack, buttons[mode]), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(&rack, buttons[mode]), Qt::LeftButton);
             const auto &r = *static_cast<const BatteryCfg *>(sent.last().at(0).value<void *>());
             QCOMPARE(r[0], 3);
             QCOMPARE(r[1], mode);
             for (int i = 0; i < 3; ++i)
-                QCOMPARE(part<QPushButton>(&rack, buttons[i])->isChecked(), i == mode);
+                QCOMPARE(Child<QPushButton>(&rack, buttons[i])->isChecked(), i == mode);
         }
         QCOMPARE(sent.size(), 4);
 
@@ -221,7 +221,7 @@ private slots:
             BatteryCfgDialog other(batteryCfg(3, 1), statusWith(3, type));
             QSignalSpy none(&other, &BatteryCfgDialog::batteryConfigure);
             for (const QString &name : buttons)
-                QVERIFY(!part<QPushButton>(&other, name)->isVisibleTo(&other));
+                QVERIFY(!Child<QPushButton>(&other, name)->isVisibleTo(&other));
             other.UpdateStatus(statusWith(3, type));
             QCOMPARE(none.size(), 0);
         }
@@ -240,14 +240,14 @@ private slots:
         QString levelShown;
         responder.expectDialog([&](QDialog *d) {
             kind = view->OpenDialogKind();
-            QTest::mouseClick(part<QPushButton>(d, "Btn1_2"), Qt::LeftButton);
-            part<QTableWidget>(d, "StsTbl")->item(7, 1)->setText(QString());
-            if (refreshNow(view.get()))
-                levelShown = part<QTableWidget>(d, "StsTbl")->item(7, 1)->text();
+            QTest::mouseClick(Child<QPushButton>(d, "Btn1_2"), Qt::LeftButton);
+            Child<QTableWidget>(d, "StsTbl")->item(7, 1)->setText(QString());
+            if (Refresh(view.get()))
+                levelShown = Child<QTableWidget>(d, "StsTbl")->item(7, 1)->text();
             return 0;
         });
         sim.clearRecords();
-        QTest::mouseClick(part<QPushButton>(view.get(), "ModuleBtn3"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(view.get(), "ModuleBtn3"), Qt::LeftButton);
         QCOMPARE(responder.seen().first().className, QStringLiteral("BatteryCfgDialog"));
         QCOMPARE(kind, int(MODULE_RACK_BATTERY));
         QCOMPARE(levelShown, QStringLiteral("42%"));
@@ -264,7 +264,7 @@ private slots:
             QSKIP("set ZOQ_SHOT_DIR to write the pictures");
         auto parent = viewStyledParent();
         BatteryCfgDialog rack(batteryCfg(3, 1), rackBattery(-480, 13150, 68), parent.get());
-        part<QTabWidget>(&rack, "Tab")->setCurrentIndex(1);
+        Child<QTabWidget>(&rack, "Tab")->setCurrentIndex(1);
         QVERIFY(saveShot(&rack, QStringLiteral("battery-dialog.png")));
     }
 };

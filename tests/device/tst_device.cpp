@@ -5,6 +5,7 @@
 #include "hub/HubDevice.h"
 #include "hub/HubMath.h"
 #include "hub/WriteRing.h"
+#include "support/TestEnv.h"
 
 #include <QtTest>
 
@@ -18,21 +19,12 @@
 namespace {
 
 constexpr quint32 kHubAddress = 0x7F000002;     // 127.0.0.2
-constexpr quint32 kAdapterAddress = 0x7F000001; // 127.0.0.1
 constexpr int kNoGetter = INT_MIN;
 
 HubInfo hubInfo(quint32 address = kHubAddress)
 {
-    HubInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.recordSize = sizeof info;
+    HubInfo info = TestEnv::emulatedHub(1, address, 0, "Bench rig"); // a rack hub
     info.listIndex = 1;
-    info.kind = 1; // rack hub
-    info.hubAddress = address;
-    info.hubMask = 0xFF000000;
-    info.adapterAddress = kAdapterAddress;
-    info.adapterMask = 0xFF000000;
-    qstrncpy(info.name, "Bench rig", HubInfo::NAME_SIZE);
     return info;
 }
 

@@ -3,11 +3,13 @@
 #include "support/UdpResponder.h"
 
 #include "support/HubSim.h"
+#include "support/TestEnv.h"
 
 #include "hub/ExchangeDispatcher.h"
 #include "hub/HubCommands.h"
 #include "hub/HubRequests.h"
 #include "hub/NetworkCmd.h"
+#include "hub/TimingPolicy.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -19,10 +21,15 @@ using namespace TestNet;
 
 namespace {
 
+// The suite runs the discovery window and the time-outs at a fifth of the field's; the
+// scripted hubs' delays below are written in the field's time and shrink with them, so early
+// stays early and late stays late.
+int scaled(int fieldMs) { return qMax(1, int(fieldMs * TimingPolicy::Scale())); }
+
 struct Scripted
 {
     const char *from;
-    int delayMs;  // after the broadcast arrived
+    int delayMs;  // after the broadcast arrived, in the field's time
     QByteArray bytes;
 };
 
@@ -64,7 +71,7 @@ private:
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](const Scripted &a, const Scripted &b) { return a.delayMs < b.delayMs; });
         for (const Scripted &s : sorted) {
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(s.delayMs));
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(scaled(s.delayMs)));
             const int fd = openUdp(ip(s.from), 0);
             sendTo(fd, s.bytes, to, port);
             ::close(fd);
@@ -102,7 +109,16 @@ class TestDiscovery : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { NetworkCmd::SetAdapterFilter(0xFFFFFFFFu); }
+    void init()
+    {
+        NetworkCmd::SetAdapterFilter(0xFFFFFFFFu);
+        TimingPolicy::SetScale(TestEnv::kTimingScale);
+    }
+    void cleanup()
+    {
+        NetworkCmd::SetAdapterFilter(0xFFFFFFFFu);
+        TimingPolicy::Reset();
+    }
 
     void adapters()
     {
@@ -133,7 +149,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(NetworkCmd::DiscoverHubs(found, 8), 2);
-        QVERIFY2(timer.elapsed() >= 1450, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() >= scaled(1450), qPrintable(QString::number(timer.elapsed())));
 
         QCOMPARE(int(hubs.requests().size()), 1);
         QCOMPARE(hubs.requests()[0].toHex(' '), QByteArray::fromHex("245A4F510A00FF000000").toHex(' '));
@@ -208,7 +224,7 @@ private slots:
         QByteArray area(16 * 98, '\0');
         ReplySource sources[16];
         const int n = NetworkCmd::BroadcastAll(request.constData(), request.size(), area.data(), 98, sources, 16,
-                                               8887, 0, 9999, 1500);
+                                               8887, 0, 9999, TimingPolicy::DiscoveryWindowMs());
         QCOMPARE(n, 16);
         for (int i = 0; i < 16; ++i) {
             QCOMPARE(sources[i].hubAddress, ip(senders[i].constData()));
@@ -222,8 +238,11 @@ private slots:
         QCOMPARE(found[0].serial, 100u);  // the first reply of a sender stands
     }
 
+    // A reply 150 ms after the window: the margin is the field's own, since the time between
+    // a window's end and the socket's last read does not shrink with the scale.
     void lateReplyIsNotCollected()
     {
+        TimingPolicy::Reset();
         ScriptedHubs hubs({{"127.0.0.2", 200, hubReply(1, 0, "Early")},
                            {"127.0.0.3", 1650, hubReply(2, 0, "Late")}});
         HubInfo found[8];
@@ -276,7 +295,7 @@ private slots:
         UdpResponder hub("127.0.0.2", [statusReply](const QByteArray &, QByteArray *reply) {
             *reply = statusReply;
             return true;
-        }, 400);
+        }, scaled(400));
         ScriptedHubs hubs({{"127.0.0.2", 100, hubReply(1, 0, "Two", 98, discoveryCommand)},
                            {"127.0.0.3", 200, hubReply(2, 0, "Three", 98, discoveryCommand)}});
         int rc = -1;
@@ -299,8 +318,10 @@ private slots:
 
     // A discovery reply that arrives just after the window closed, while a configuration write
     // to the same hub waits for its acknowledgement, is neither a hub nor the acknowledgement.
+    // At the field's figures, like the test above.
     void lateDiscoveryReplyIsNotAnAcknowledgement()
     {
+        TimingPolicy::Reset();
         QByteArray ack = replyWith(0);
         ack[0] = '*';
         UdpResponder hub("127.0.0.2", [ack](const QByteArray &, QByteArray *reply) {

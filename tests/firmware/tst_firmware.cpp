@@ -32,13 +32,13 @@ namespace {
 const QString uploaded = QStringLiteral("The firmware has been successfully uploaded.");
 const QString aborted = QStringLiteral("The process has been aborted.");
 
-QByteArray hubSet(const QJsonObject &extra)
+QJsonObject crashHub(const QJsonObject &extra)
 {
     QJsonObject hub{{"address", "127.0.0.2"}, {"kind", 20},       {"serial", 20240001},
                     {"name", "Crash 12"},     {"living", false}, {"rebootMs", 0}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         hub.insert(it.key(), it.value());
-    return QJsonDocument(QJsonObject{{"hubs", QJsonArray{hub}}}).toJson(QJsonDocument::Compact);
+    return hub;
 }
 
 QJsonObject faults(const QJsonObject &f) { return QJsonObject{{"faults", f}}; }
@@ -61,14 +61,7 @@ quint32 blockIndex(const HubSim::Record &r)
     return HubBytes::u32(reinterpret_cast<const quint8 *>(r.bytes.constData()), FW_DATA_INDEX);
 }
 
-template <class T>
-T *part(QWidget *dialog, const char *name)
-{
-    T *w = dialog->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("no widget %s", name);
-    return w;
-}
+using ViewProbe::Child;
 
 // The emulator with one twelve-port hub, a live hub opened on it (no status reads: the view
 // is not shown) and the upload dialog over a plain parent.
@@ -84,10 +77,8 @@ struct Rig
 
     bool start(const QJsonObject &extra = {})
     {
-        if (!sim.start(hubSet(extra), {QStringLiteral("--static"), QStringLiteral("--fw-dump"), dump.path()})) {
-            qWarning("%s", qPrintable(sim.output()));
+        if (!ViewProbe::StartStatic(sim, crashHub(extra), {QStringLiteral("--fw-dump"), dump.path()}))
             return false;
-        }
         live.Open(TestEnv::emulatedHub(20, "127.0.0.2", 20240001, "Crash 12"), 3200);
         dialog = std::make_unique<FwUpdDlg>(live, &parent);
         dialog->show();
@@ -104,10 +95,10 @@ struct Rig
         return path;
     }
 
-    QPushButton *button(const char *name) { return part<QPushButton>(dialog.get(), name); }
-    QString status() { return part<QLabel>(dialog.get(), "firmwareStatusLabel")->text(); }
-    QProgressBar *progress() { return part<QProgressBar>(dialog.get(), "firmwareProgress"); }
-    QComboBox *list() { return part<QComboBox>(dialog.get(), "fwloadList"); }
+    QPushButton *button(const char *name) { return Child<QPushButton>(dialog.get(), name); }
+    QString status() { return Child<QLabel>(dialog.get(), "firmwareStatusLabel")->text(); }
+    QProgressBar *progress() { return Child<QProgressBar>(dialog.get(), "firmwareProgress"); }
+    QComboBox *list() { return Child<QComboBox>(dialog.get(), "fwloadList"); }
     void click(const char *name) { QTest::mouseClick(button(name), Qt::LeftButton); }
 
     void choose(const QString &path)
@@ -177,28 +168,28 @@ private slots:
             QVERIFY2(w, qPrintable(texts[i]));
             QCOMPARE(w->property("text").toString(), texts[i + 1]);
         }
-        auto *list = part<QComboBox>(&dialog, "fwloadList");
+        auto *list = Child<QComboBox>(&dialog, "fwloadList");
         QCOMPARE(list->count(), 4);
         const QStringList areas{"CFM0", "CFM1", "UFM0", "UFM1"};
         for (int i = 0; i < 4; ++i)
             QCOMPARE(list->itemText(i), QStringLiteral("Upload firmware to ") + areas[i]);
         QCOMPARE(list->currentIndex(), 0);
-        QVERIFY(part<QLineEdit>(&dialog, "filePath")->isReadOnly());
-        QVERIFY(!part<QProgressBar>(&dialog, "firmwareProgress")->isTextVisible());
+        QVERIFY(Child<QLineEdit>(&dialog, "filePath")->isReadOnly());
+        QVERIFY(!Child<QProgressBar>(&dialog, "firmwareProgress")->isTextVisible());
         for (const char *name : {"btnProgram", "btnReboot", "btnAbort"})
-            QVERIFY2(!part<QPushButton>(&dialog, name)->isEnabled(), name);
+            QVERIFY2(!Child<QPushButton>(&dialog, name)->isEnabled(), name);
 
         FwRebootDlg reboot(&dialog);
         QCOMPARE(reboot.objectName(), QStringLiteral("FwRebootDlg"));
         QCOMPARE(reboot.windowTitle(), QStringLiteral("Dialog"));
         QCOMPARE(reboot.size(), QSize(hubApp->Scaled(270), hubApp->Scaled(77)));
-        auto *images = part<QComboBox>(&reboot, "rebootList");
+        auto *images = Child<QComboBox>(&reboot, "rebootList");
         QCOMPARE(images->count(), 2);
         QCOMPARE(images->itemText(0), QStringLiteral("Reboot firmware from CFM0"));
         QCOMPARE(images->itemText(1), QStringLiteral("Reboot firmware from CFM1"));
         QCOMPARE(reboot.SelectedImage(), 0);
-        QCOMPARE(part<QPushButton>(&reboot, "btnOK")->text(), QStringLiteral("Reboot"));
-        QCOMPARE(part<QPushButton>(&reboot, "btnCancel")->text(), QStringLiteral("Cancel"));
+        QCOMPARE(Child<QPushButton>(&reboot, "btnOK")->text(), QStringLiteral("Reboot"));
+        QCOMPARE(Child<QPushButton>(&reboot, "btnCancel")->text(), QStringLiteral("Cancel"));
     }
 
     // The chooser asks for one existing .rpd file; cancelling leaves everything as it was.
@@ -215,15 +206,15 @@ private slots:
             asked << r.caption << r.directory << r.filter;
             return Modal::Answer{0, answer};
         })};
-        auto *select = part<QPushButton>(&dialog, "btnSelectFile");
+        auto *select = Child<QPushButton>(&dialog, "btnSelectFile");
         QTest::mouseClick(select, Qt::LeftButton);
         QCOMPARE(asked, (QStringList{QString(), QString(), "Firmware files (*.rpd);;All files (*.*)"}));
-        QVERIFY(part<QLineEdit>(&dialog, "filePath")->text().isEmpty());
-        QVERIFY(!part<QPushButton>(&dialog, "btnProgram")->isEnabled());
+        QVERIFY(Child<QLineEdit>(&dialog, "filePath")->text().isEmpty());
+        QVERIFY(!Child<QPushButton>(&dialog, "btnProgram")->isEnabled());
         answer = QStringLiteral("/images/hub.rpd");
         QTest::mouseClick(select, Qt::LeftButton);
-        QCOMPARE(part<QLineEdit>(&dialog, "filePath")->text(), answer);
-        QVERIFY(part<QPushButton>(&dialog, "btnProgram")->isEnabled());
+        QCOMPARE(Child<QLineEdit>(&dialog, "filePath")->text(), answer);
+        QVERIFY(Child<QPushButton>(&dialog, "btnProgram")->isEnabled());
     }
 
     void upload_data()
@@ -496,7 +487,7 @@ private slots:
         QWidget *rebootParent = nullptr;
         auto answer = [&](QDialog *d) {
             rebootParent = d->parentWidget();
-            part<QComboBox>(d, "rebootList")->setCurrentIndex(1);
+            Child<QComboBox>(d, "rebootList")->setCurrentIndex(1);
             return int(accept ? QDialog::Accepted : QDialog::Rejected);
         };
         rig.modal.expectDialog(answer);

@@ -36,13 +36,13 @@ struct Fixture {
         sent = std::make_unique<QSignalSpy>(dialog.get(), &HubCfgDialog::hubTimeConfigure);
     }
 
-    void click(const QString &name) { QTest::mouseClick(part<QPushButton>(dialog.get(), name), Qt::LeftButton); }
-    void edit(const QString &name) { QTest::mouseClick(part<QPushLabel>(dialog.get(), name), Qt::LeftButton); }
-    QString text(const QString &name) const { return part<QLabel>(dialog.get(), name)->text(); }
+    void click(const QString &name) { QTest::mouseClick(Child<QPushButton>(dialog.get(), name), Qt::LeftButton); }
+    void edit(const QString &name) { QTest::mouseClick(Child<QPushLabel>(dialog.get(), name), Qt::LeftButton); }
+    QString text(const QString &name) const { return Child<QLabel>(dialog.get(), name)->text(); }
     // The record of the last emission; the dialog keeps it alive.
     const TimingRecord &last() const { return *static_cast<const TimingRecord *>(sent->last().at(1).value<void *>()); }
     QSignalGraphWnd *graph() const { return dialog->findChild<QSignalGraphWnd *>(); }
-    QTableWidget *table() const { return part<QTableWidget>(dialog.get(), QStringLiteral("StsTbl")); }
+    QTableWidget *table() const { return Child<QTableWidget>(dialog.get(), QStringLiteral("StsTbl")); }
 
     StatusBlock status;
     std::unique_ptr<HubCfgDialog> dialog;
@@ -296,13 +296,13 @@ private slots:
         cfg[0] = 1;
         HubCfgDialog dialog(cfg, record, statusWith(1, MODULE_VIRA_CAMERA_HUB));
         QSignalSpy sent(&dialog, &HubCfgDialog::hubTimeConfigure);
-        QTest::mouseClick(part<QPushButton>(&dialog, "CamBtn3"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(&dialog, "CamBtn3"), Qt::LeftButton);
         QCOMPARE(sent.size(), 0);
         for (int i = 1; i <= 4; ++i)
-            QCOMPARE(part<QPushButton>(&dialog, QStringLiteral("CamBtn%1").arg(i))->isChecked(), i == 3);
+            QCOMPARE(Child<QPushButton>(&dialog, QStringLiteral("CamBtn%1").arg(i))->isChecked(), i == 3);
         QCOMPARE(dialog.findChild<QSignalGraphWnd *>()->Selected(), 2);
-        QCOMPARE(part<QLabel>(&dialog, "TBtnF1_Lb")->text(), QStringLiteral("500"));
-        QCOMPARE(part<QLabel>(&dialog, "TBtnW1_Lb")->text(), QStringLiteral("300 \u00B5s\n(54\u00BA)"));
+        QCOMPARE(Child<QLabel>(&dialog, "TBtnF1_Lb")->text(), QStringLiteral("500"));
+        QCOMPARE(Child<QLabel>(&dialog, "TBtnW1_Lb")->text(), QStringLiteral("300 \u00B5s\n(54\u00BA)"));
         // The diagram takes every output in microseconds.
         QSignalGraphWnd *graph = dialog.findChild<QSignalGraphWnd *>();
         QCOMPARE(graph->Period(2), 2000);
@@ -323,9 +323,9 @@ private slots:
         cfg[2] = 1;
         HubCfgDialog dialog(cfg, record, statusWith(1, MODULE_LUMO_CAMERA_HUB));
         QSignalSpy sent(&dialog, &HubCfgDialog::hubTimeConfigure);
-        QTest::mouseClick(part<QPushButton>(&dialog, "CamBtn3"), Qt::LeftButton);
-        QTest::mouseClick(part<QPushButton>(&dialog, "TBtnW1_Pl"), Qt::LeftButton);
-        QTest::mouseClick(part<QPushButton>(&dialog, "TBtnD1_Pl"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(&dialog, "CamBtn3"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(&dialog, "TBtnW1_Pl"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(&dialog, "TBtnD1_Pl"), Qt::LeftButton);
         QCOMPARE(sent.size(), 2);
         const auto &r = *static_cast<const TimingRecord *>(sent.last().at(1).value<void *>());
         QSignalGraphWnd *graph = dialog.findChild<QSignalGraphWnd *>();
@@ -356,14 +356,14 @@ private slots:
         Fixture f(1000000, 0, 0, timingMode);
         const bool external = timingMode >= 5;
         QWidget *d = f.dialog.get();
-        QLabel *message = part<QLabel>(d, "TLbl0");
+        QLabel *message = Child<QLabel>(d, "TLbl0");
         QCOMPARE(message->text(), QStringLiteral("The External Sync Source is Enabled\nTiming Configuration is Disabled"));
         QCOMPARE(message->isVisibleTo(d), external);
         for (const char *name : {"CamBtn1", "CamBtn4", "GraphLbl", "Frame", "TLbl1", "TLbl3", "TBtnF1_Mi", "TBtnW1_Lb", "TBtnD1_Pl"})
-            QCOMPARE(part<QWidget>(d, name)->isVisibleTo(d), !external);
+            QCOMPARE(Child<QWidget>(d, name)->isVisibleTo(d), !external);
         QVERIFY(!f.table()->isVisibleTo(d));
 
-        part<QTabWidget>(d, "Tab")->setCurrentIndex(1);
+        Child<QTabWidget>(d, "Tab")->setCurrentIndex(1);
         QVERIFY(f.table()->isVisibleTo(d));
         QVERIFY(!message->isVisibleTo(d));
         QCOMPARE(valueAt(f.table(), 0), QStringLiteral("Lumo Camera Hub"));
@@ -405,16 +405,16 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Camera Hub"));
         QCOMPARE(dialog.size(), QSize(590, 380));
         QCOMPARE(dialog.pos(), QPoint(100 + (640 - 590) / 2, 20 + (538 - 380) / 2 + 20));
-        QCOMPARE(part<QLabel>(&dialog, "Title")->text(),
+        QCOMPARE(Child<QLabel>(&dialog, "Title")->text(),
                  QStringLiteral("<p align=center><font color=#FFAA34><b>%1</b></font></p>").arg(heading));
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(part<QPushButton>(&dialog, QStringLiteral("CamBtn%1").arg(i + 1))->text(), selectors[i]);
-        QVERIFY(part<QPushButton>(&dialog, "CamBtn1")->isChecked());
-        auto *tab = part<QTabWidget>(&dialog, "Tab");
+            QCOMPARE(Child<QPushButton>(&dialog, QStringLiteral("CamBtn%1").arg(i + 1))->text(), selectors[i]);
+        QVERIFY(Child<QPushButton>(&dialog, "CamBtn1")->isChecked());
+        auto *tab = Child<QTabWidget>(&dialog, "Tab");
         QCOMPARE(tab->currentIndex(), 0);
         QCOMPARE(tab->tabText(0), QStringLiteral(" Timing "));
         QCOMPARE(tab->tabText(1), QStringLiteral(" Status "));
-        QTableWidget *table = part<QTableWidget>(&dialog, "StsTbl");
+        QTableWidget *table = Child<QTableWidget>(&dialog, "StsTbl");
         QCOMPARE(table->rowCount(), rows.size());
         for (int r = 0; r < rows.size(); ++r) {
             QCOMPARE(table->item(r, 0)->text(), rows[r]);
@@ -424,7 +424,7 @@ private slots:
         QCOMPARE(table->columnWidth(1), table->width() / 2 - 4);
         auto *graph = dialog.findChild<QSignalGraphWnd *>();
         QCOMPARE(graph->Caption(), QStringLiteral("Time [ms]"));
-        QCOMPARE(graph->geometry(), QRect(QPoint(1, 1), part<QLabel>(&dialog, "GraphLbl")->size() - QSize(1, 1)));
+        QCOMPARE(graph->geometry(), QRect(QPoint(1, 1), Child<QLabel>(&dialog, "GraphLbl")->size() - QSize(1, 1)));
     }
 
     // The status page follows every refresh the view passes on.
@@ -444,7 +444,7 @@ private slots:
         cfg[0] = 3;
         HubCfgDialog dialog(cfg, timingWith(1000000, 0, 0, 4), statusWith(3, MODULE_LUMO_CAMERA_HUB));
         dialog.UpdateStatus(status);
-        QTableWidget *table = part<QTableWidget>(&dialog, "StsTbl");
+        QTableWidget *table = Child<QTableWidget>(&dialog, "StsTbl");
         const QStringList expected{"Lumo Camera Hub", "2.10", "0xff", "0x0a", "N/A", "41 \u00BAC",
                                    "1.234 A", "0.045 A", "0x1c", "0xa0 0xa1 0xa2 0xa3"};
         for (int r = 0; r < expected.size(); ++r)
@@ -467,15 +467,15 @@ private slots:
         bool updated = false;
         responder.expectDialog([&](QDialog *d) {
             kind = view->OpenDialogKind();
-            QTest::mouseClick(part<QPushButton>(d, "TBtnF1_Pl"), Qt::LeftButton);
-            QTest::mouseClick(part<QPushButton>(d, "CamBtn2"), Qt::LeftButton);
-            QTest::mouseClick(part<QPushButton>(d, "TBtnW1_Pl"), Qt::LeftButton);
-            part<QTableWidget>(d, "StsTbl")->item(0, 1)->setText(QString());
-            updated = refreshNow(view.get()) && !part<QTableWidget>(d, "StsTbl")->item(0, 1)->text().isEmpty();
+            QTest::mouseClick(Child<QPushButton>(d, "TBtnF1_Pl"), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(d, "CamBtn2"), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(d, "TBtnW1_Pl"), Qt::LeftButton);
+            Child<QTableWidget>(d, "StsTbl")->item(0, 1)->setText(QString());
+            updated = Refresh(view.get()) && !Child<QTableWidget>(d, "StsTbl")->item(0, 1)->text().isEmpty();
             return 0;
         });
         sim.clearRecords();
-        QTest::mouseClick(part<QPushButton>(view.get(), "ModuleBtn2"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(view.get(), "ModuleBtn2"), Qt::LeftButton);
         QCOMPARE(responder.seen().first().className, QStringLiteral("HubCfgDialog"));
         QCOMPARE(kind, int(MODULE_LUMO_CAMERA_HUB));
         QVERIFY(updated);
@@ -516,7 +516,7 @@ private slots:
         cfg[0] = 1;
         auto parent = viewStyledParent();
         HubCfgDialog dialog(cfg, record, status, parent.get());
-        QTest::mouseClick(part<QPushButton>(&dialog, "CamBtn2"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(&dialog, "CamBtn2"), Qt::LeftButton);
         QVERIFY(saveShot(&dialog, QStringLiteral("hub-dialog.png")));
     }
 };

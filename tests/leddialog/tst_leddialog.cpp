@@ -52,7 +52,7 @@ struct Fixture {
 
     QWidget *d() const { return dialog.get(); }
     template <class T = QPushButton>
-    T *w(const QString &name) const { return part<T>(dialog.get(), name); }
+    T *w(const QString &name) const { return Child<T>(dialog.get(), name); }
     void click(const QString &name) { QTest::mouseClick(w(name), Qt::LeftButton); }
     bool shown(const QString &name) const { return w<QWidget>(name)->isVisibleTo(dialog.get()); }
     QString text(const QString &name) const { return w<QLabel>(name)->text(); }
@@ -119,22 +119,22 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("LED Control"));
         QCOMPARE(dialog.size(), QSize(530, 490));
         QCOMPARE(dialog.pos(), QPoint(100 + (640 - 530) / 2, 20 + (538 - 490) / 2 + 20));
-        QCOMPARE(part<QLabel>(&dialog, "Title")->text(),
+        QCOMPARE(Child<QLabel>(&dialog, "Title")->text(),
                  QStringLiteral("<p align=center><font color=#FFAA34><b>Slot C (LED Controller Rev 1)</b></font></p>"));
-        auto *tab = part<QTabWidget>(&dialog, "Tab");
+        auto *tab = Child<QTabWidget>(&dialog, "Tab");
         QCOMPARE(tab->currentIndex(), 0);
         QCOMPARE(QStringList({tab->tabText(0), tab->tabText(1), tab->tabText(2)}),
                  QStringList({"  Mode  ", "  Gate  ", " Status "}));
         const QStringList channels{"Channel 1\nN/A", "Channel 2\nOK", "Channel 3\nOK", "Channel 4\nOK"};
         for (int c = 0; c < 4; ++c)
-            QCOMPARE(part<QPushButton>(&dialog, QStringLiteral("LedBtn%1").arg(c + 1))->text(), channels[c]);
-        QTableWidget *table = part<QTableWidget>(&dialog, "StsTbl");
+            QCOMPARE(Child<QPushButton>(&dialog, QStringLiteral("LedBtn%1").arg(c + 1))->text(), channels[c]);
+        QTableWidget *table = Child<QTableWidget>(&dialog, "StsTbl");
         QCOMPARE(table->rowCount(), 10);
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("Light Controller"));
         QCOMPARE(table->item(3, 0)->text(), QStringLiteral("Indiv Ready Reg"));
         QCOMPARE(table->item(3, 1)->text(), QStringLiteral("0x98"));
         for (int s = 1; s <= 4; ++s) {
-            auto *slider = part<QSlider>(&dialog, QStringLiteral("DBtn%1_Sl").arg(s));
+            auto *slider = Child<QSlider>(&dialog, QStringLiteral("DBtn%1_Sl").arg(s));
             QCOMPARE(slider->maximum(), 25);
             QCOMPARE(slider->pageStep(), 2);
         }
@@ -519,13 +519,13 @@ private slots:
         int opened = -1;
         responder.expectDialog([&](QDialog *d) {
             kind = view->OpenDialogKind();
-            opened = part<QSlider>(d, "DBtn1_Sl")->value();
-            QTest::mouseClick(part<QPushButton>(d, "DBtn1_Pl"), Qt::LeftButton);
-            QTest::mouseClick(part<QPushButton>(d, "Btn4_5"), Qt::LeftButton);
+            opened = Child<QSlider>(d, "DBtn1_Sl")->value();
+            QTest::mouseClick(Child<QPushButton>(d, "DBtn1_Pl"), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(d, "Btn4_5"), Qt::LeftButton);
             return 0;
         });
         sim.clearRecords();
-        QTest::mouseClick(part<QPushButton>(view.get(), "ModuleBtn1"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(view.get(), "ModuleBtn1"), Qt::LeftButton);
         QCOMPARE(responder.seen().first().className, QStringLiteral("LEDCfgDialog"));
         QCOMPARE(kind, int(MODULE_LIGHT_CONTROLLER));
         QCOMPARE(opened, 10); // 102 on the wire
@@ -580,17 +580,17 @@ private slots:
         ModalResponder responder;
         responder.expectDialog([&](QDialog *d) {
             answerKeypad(responder, QString(), true);
-            QTest::mouseClick(part<QPushLabel>(d, "TBtnW1_Lb"), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushLabel>(d, "TBtnW1_Lb"), Qt::LeftButton);
             answerKeypad(responder, QStringLiteral("810"));
-            QTest::mouseClick(part<QPushLabel>(d, "TBtnF1_Lb"), Qt::LeftButton);
-            QTest::mouseClick(part<QPushButton>(d, "Btn4_2"), Qt::LeftButton);
-            QPushButton *second = part<QPushButton>(d, "DBtnPreset2");
+            QTest::mouseClick(Child<QPushLabel>(d, "TBtnF1_Lb"), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(d, "Btn4_2"), Qt::LeftButton);
+            QPushButton *second = Child<QPushButton>(d, "DBtnPreset2");
             QTest::mousePress(second, Qt::LeftButton);
             QTest::mouseRelease(second, Qt::LeftButton);
             return 0;
         });
         sim.clearRecords();
-        QTest::mouseClick(part<QPushButton>(view.get(), "ModuleBtn1"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(view.get(), "ModuleBtn1"), Qt::LeftButton);
         QCOMPARE(responder.unexpected(), 0);
         QCOMPARE(responder.seen().size(), 3);
 

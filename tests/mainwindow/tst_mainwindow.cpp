@@ -7,6 +7,7 @@
 #include "devicelist/VXLabel.h"
 #include "hub/NetworkCmd.h"
 #include "hub/HubBlocks.h"
+#include "hub/TimingPolicy.h"
 #include "support/ViewProbe.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
@@ -37,8 +38,10 @@
 
 namespace {
 
-// One emulated hub on 127.0.0.<host>; its replies leave after delayMs, which fixes the
-// order in which a discovery sees the hubs.
+// One emulated hub on 127.0.0.<host>; its replies leave after delayMs of the field's time,
+// which fixes the order in which a discovery sees the hubs. The suite runs the discovery
+// window, the time-outs and the rediscovery delay at a fifth of the field's, and the delay
+// shrinks with them, so the order and any lateness hold.
 QJsonObject hub(int host, const QString &name, int delayMs, int kind = 0)
 {
     QJsonObject o{{"address", QStringLiteral("127.0.0.%1").arg(host)},
@@ -48,7 +51,7 @@ QJsonObject hub(int host, const QString &name, int delayMs, int kind = 0)
                   {"firmware", "1.2.3"},
                   {"name", name}};
     if (delayMs > 0)
-        o.insert("faults", QJsonObject{{"delayMs", delayMs}});
+        o.insert("faults", QJsonObject{{"delayMs", qMax(1, int(delayMs * TimingPolicy::Scale()))}});
     return o;
 }
 
@@ -124,10 +127,12 @@ class TestMainWindow : public QObject
 private slots:
     void init()
     {
+        TimingPolicy::SetScale(TestEnv::kTimingScale);
         TestEnv::clearSettings();
         hubApp->LoadSettings();
         QFile::remove(QDir::homePath() + QStringLiteral("/jw_trace.txt"));
     }
+    void cleanup() { TimingPolicy::Reset(); }
 
     void barsAsBuilt()
     {
@@ -788,7 +793,7 @@ private slots:
         clickTile(w, 1);
         QVERIFY(!w.View(1));
         QVERIFY(enumerated.wait(15000));
-        QVERIFY(clock.elapsed() >= 3000);
+        QVERIFY(clock.elapsed() >= TimingPolicy::RediscoverDelayMs());
         QVERIFY(!sim.records(CMD_DISCOVER).isEmpty());
         QVERIFY(!w.View(1));
         QVERIFY(!w.View(0));
@@ -860,7 +865,10 @@ private slots:
     // time-outs, the event loop keeps turning and a discovery starts at once.
     void windowAnswersWhileAHubIsSilent()
     {
-        HubWindow::SetRefreshPeriod(199);
+        // Status time-outs of 1.5 s: a read in the window's thread would show as a stall longer
+        // than the second allowed below. A refresh every 200 ms.
+        TimingPolicy::SetScale(0.5);
+        TimingPolicy::SetRefreshPeriodMs(199);
         HubSim sim;
         QVERIFY2(sim.start(hubSet({hub(2, "Rack A", 0)})), qPrintable(sim.output()));
         MainWindow w;
@@ -888,10 +896,9 @@ private slots:
         QVERIFY(sim.waitForRecords(CMD_DISCOVER, 1, 1000));
         QVERIFY(settle(w));
         beat.stop();
-        // A read in this thread would have stopped it for the 3-s time-out of each read.
+        // A read in this thread would have stopped it for the time-out of each read.
         QVERIFY2(worst < 1000, qPrintable(QString::number(worst)));
         QCOMPARE(tileNames(w), QStringList({"Rack B"}));
-        HubWindow::SetRefreshPeriod(3000);
     }
 
     // Each hub kind opens in a view of its own; a mini hub's battery warning reaches the

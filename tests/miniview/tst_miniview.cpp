@@ -4,8 +4,10 @@
 
 #include "hub/DialogRecords.h"
 #include "hub/HubBlocks.h"
+#include "hub/TimingPolicy.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
+#include "support/TestEnv.h"
 #include "support/TestMain.h"
 #include "support/ViewProbe.h"
 #include "views/MHWindow.h"
@@ -66,7 +68,7 @@ class TestMiniView : public QObject
     // watch runs before the view is shown, while nothing has reached it yet.
     std::unique_ptr<MHWindow> open(quint32 kind = 12, const std::function<void(MHWindow *)> &watch = {})
     {
-        auto view = std::make_unique<MHWindow>(LoopbackHub(kind, 20230042, "Mini B"));
+        auto view = std::make_unique<MHWindow>(TestEnv::emulatedHub(kind, "127.0.0.2", 20230042, "Mini B"));
         if (watch)
             watch(view.get());
         view->show();
@@ -78,9 +80,12 @@ class TestMiniView : public QObject
 private slots:
     void init()
     {
-        // Refreshes come only when a test asks, so that each one can be counted.
-        HubWindow::SetRefreshPeriod(600000);
+        // Refreshes come only when a test asks, so that each one can be counted; time-outs,
+        // pauses and the pulse gap a fifth of the field's.
+        TimingPolicy::SetScale(TestEnv::kTimingScale);
+        TimingPolicy::SetRefreshPeriodMs(600000);
     }
+    void cleanup() { TimingPolicy::Reset(); }
 
     void pictures_data()
     {
@@ -148,10 +153,13 @@ private slots:
     {
         QFETCH(QJsonObject, patch);
         QFETCH(QList<int>, away);
-        HubWindow::SetRefreshPeriod(199);
+        // The field's figures: the pulse lasts longer than a refresh period, so a refresh that
+        // slipped in between its writes would show.
+        TimingPolicy::SetScale(1.0);
+        TimingPolicy::SetRefreshPeriodMs(199);
         HubSim sim;
         QVERIFY(StartStatic(sim, miniHub(twoBatteries(0, 0), {{"config", QJsonObject{{"patch", patch}}}})));
-        auto view = std::make_unique<MHWindow>(LoopbackHub(12, 20230042, "Mini B"));
+        auto view = std::make_unique<MHWindow>(TestEnv::emulatedHub(12, "127.0.0.2", 20230042, "Mini B"));
         view->show();
         // The window is busy while the opening reads come in.
         QThread::msleep(600);
@@ -178,7 +186,7 @@ private slots:
                 QCOMPARE(first[i], read[i]);
         }
         QCOMPARE(second, read);
-        QVERIFY(MsBetween(all[5].json, all[6].json) >= MHWindow::kPulseGapMs);
+        QVERIFY(MsBetween(all[5].json, all[6].json) >= TimingPolicy::PulseGapMs());
         // The view keeps what it wrote last.
         const ConfigBlock &kept = view->Hub().GetConfigBlock();
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(kept.bytes), CONFIG_BLOCK_SIZE), second);
@@ -423,7 +431,7 @@ private slots:
     // itself when the hub answers again.
     void silentHubAndRecovery()
     {
-        HubWindow::SetRefreshPeriod(199);
+        TimingPolicy::SetRefreshPeriodMs(199);
         HubSim sim;
         QVERIFY(StartStatic(sim, miniHub(twoBatteries(0x03, 0x03))));
         auto view = open();
@@ -450,13 +458,15 @@ private slots:
     // for the PTP state first. Dialogs see slots 0 and 1 as the mini hub's fixed modules.
     void records()
     {
+        // The field's figures: the click must land while the pulse's slow writes are under way.
+        TimingPolicy::SetScale(1.0);
         HubSim sim;
         const QJsonObject config{{"patch", QJsonObject{{"5", 3}, {"8", 0x20}}}};
         const QJsonObject slowWrites{{"commands", QJsonArray{CMD_SET_CONFIG}}, {"delayMs", 300}};
         // The hub leaves its camera and aux/light slots empty; the view knows them all the same.
         const QJsonArray modules{QJsonValue(), QJsonValue(), battery(22, 50, 1), battery(23, 50, 1)};
         QVERIFY(StartStatic(sim, miniHub(modules, {{"config", config}, {"faults", slowWrites}})));
-        MHWindow view(LoopbackHub(12, 20230042, "Mini B"));
+        MHWindow view(TestEnv::emulatedHub(12, "127.0.0.2", 20230042, "Mini B"));
         view.show();
         QVERIFY(QTest::qWaitFor([&] { return view.Live().IsLoaded(); }, 8000));
         QVERIFY(!view.Configurable());

@@ -2,6 +2,7 @@
 // hub stand-ins on 127.0.0.x. Offsets in these tests are written as numbers on purpose, so the
 // program's layout constants are checked rather than reused.
 #include "support/UdpResponder.h"
+#include "support/TestEnv.h"
 
 #include "hub/Clock.h"
 #include "hub/ExchangeDispatcher.h"
@@ -10,6 +11,8 @@
 #include "hub/Logging.h"
 #include "hub/NetworkCmd.h"
 #include "hub/ReplyRouting.h"
+#include "hub/TimingPolicy.h"
+#include "hub/VXThread.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -88,16 +91,39 @@ QByteArray hubReply(const char *magic, int command, quint8 status, const QByteAr
 
 QByteArray timingPayload(quint32 index) { return le32(index) + QByteArray(96, '\x11'); }
 
+// Ways a hub's reply goes wrong.
+enum class Fault { None, Refused, Truncated, HeaderOnly, ShorterThanHeader, Empty, Longer, Oversized };
+
+// A good reply (status byte 0) spoiled by fault.
+QByteArray spoiled(QByteArray good, Fault fault)
+{
+    switch (fault) {
+    case Fault::None: return good;
+    case Fault::Refused: good[9] = 1; return good;
+    case Fault::Truncated: return good.left(good.size() - 36);
+    case Fault::HeaderOnly: return good.left(10);
+    case Fault::ShorterThanHeader: return good.left(3);
+    case Fault::Empty: return QByteArray();
+    case Fault::Longer: return good + QByteArray(8, '\x22');
+    case Fault::Oversized: return good + QByteArray(1200, '\x22');
+    }
+    return good;
+}
+
 }  // namespace
 
 class TestProtocol : public QObject
 {
     Q_OBJECT
 private slots:
+    // The hubs' time-outs and pauses a fifth as long: every late reply stays as late against
+    // its time-out as in the field.
+    void init() { TimingPolicy::SetScale(TestEnv::kTimingScale); }
     void cleanup()
     {
         NetworkCmd::SetTrace(false, QString());
         Clock::setMsOfDaySource({});
+        TimingPolicy::Reset();
     }
 
     // ---- pure parts ------------------------------------------------------------------------
@@ -389,44 +415,217 @@ private slots:
                                        "38FF" "6400" "1E21").toHex(' '));
     }
 
-    // Refused, truncated, oversized and empty replies fail and leave the block as it was.
+    // Refused, truncated and empty replies fail the decoders and leave the block as it was;
+    // each block kind gets its own reply shape, so a row tests the decoder and nothing else.
     void badRepliesLeaveBlocksAlone_data()
     {
-        QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<int>("result");
-        const QByteArray full = replyWith(0, QByteArray(136, '\x11'));
-        QTest::newRow("accepted") << full << 0;
-        QTest::newRow("refused") << replyWith(1, QByteArray(136, '\x11')) << 1;
-        QTest::newRow("truncated payload") << full.left(100) << 1;
-        QTest::newRow("header only") << replyWith(0) << 1;
-        QTest::newRow("shorter than header") << QByteArray("$ZO", 3) << 1;
-        QTest::newRow("empty datagram") << QByteArray() << 1;
-        QTest::newRow("oversized") << full + QByteArray(1200, '\x22') << 1;
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("decoded");
+        QTest::newRow("accepted") << int(Fault::None) << true;
+        QTest::newRow("refused") << int(Fault::Refused) << false;
+        QTest::newRow("truncated payload") << int(Fault::Truncated) << false;
+        QTest::newRow("header only") << int(Fault::HeaderOnly) << false;
+        QTest::newRow("shorter than header") << int(Fault::ShorterThanHeader) << false;
+        QTest::newRow("empty datagram") << int(Fault::Empty) << false;
+        QTest::newRow("longer than the block") << int(Fault::Longer) << true;  // the exchange's capacity limits it
     }
     void badRepliesLeaveBlocksAlone()
     {
-        QFETCH(QByteArray, reply);
+        QFETCH(int, fault);
+        QFETCH(bool, decoded);
+        const auto marked = [](const quint8 *p, int n) { return std::all_of(p, p + n, [](quint8 b) { return b == 0x77; }); };
+        const Fault f = Fault(fault);
+
+        StatusBlock s;
+        std::memset(s.bytes, 0x77, sizeof s.bytes);
+        QCOMPARE(HubCommands::DecodeStatusReply(spoiled(replyWith(0, QByteArray(136, '\x11')), f), 0, s), decoded);
+        QCOMPARE(marked(s.bytes, 136), !decoded);
+
+        StatusBlock twelve;
+        std::memset(twelve.bytes, 0x77, sizeof twelve.bytes);
+        QCOMPARE(HubCommands::DecodeStatusReply(spoiled(replyWith(0, QByteArray(144, '\x11')), f), 20, twelve), decoded);
+        QCOMPARE(marked(twelve.bytes, 136), !decoded);
+
+        ConfigBlock c;
+        std::memset(c.bytes, 0x77, sizeof c.bytes);
+        QCOMPARE(HubCommands::DecodeConfigReply(spoiled(replyWith(0, QByteArray(96, '\x11')), f), c), decoded);
+        QCOMPARE(marked(c.bytes, 96), !decoded);
+
+        TimingRecord t;
+        std::memset(t.bytes, 0x77, sizeof t.bytes);
+        QCOMPARE(HubCommands::DecodeTimingWire(spoiled(replyWith(0, timingPayload(1)), f), t), decoded);
+        QCOMPARE(marked(t.bytes, 100), !decoded);
+        if (decoded) {
+            QCOMPARE(int(s.bytes[0]), 0x11);
+            QCOMPARE(int(c.bytes[95]), 0x11);
+            QCOMPARE(t.index(), 1u);
+        }
+    }
+
+    // The same faults on the wire, one row per block kind: the reply names its command, so the
+    // exchange takes it (nothing is dropped, nothing waits for a time-out) and the decoder
+    // turns it down; an oversized reply is refused by the exchange itself.
+    void badRepliesOnTheWire_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("result");
+        QTest::newRow("status accepted") << int(CMD_GET_STATUS) << int(Fault::None) << 0;
+        QTest::newRow("status refused") << int(CMD_GET_STATUS) << int(Fault::Refused) << 1;
+        QTest::newRow("status oversized") << int(CMD_GET_STATUS) << int(Fault::Oversized) << 1;
+        QTest::newRow("config truncated") << int(CMD_GET_CONFIG) << int(Fault::Truncated) << 1;
+        QTest::newRow("timing header only") << int(CMD_GET_TIMING) << int(Fault::HeaderOnly) << 1;
+    }
+    void badRepliesOnTheWire()
+    {
+        QFETCH(int, command);
+        QFETCH(int, fault);
         QFETCH(int, result);
+        const QByteArray payload = command == CMD_GET_STATUS ? QByteArray(136, '\x11')
+                                   : command == CMD_GET_CONFIG ? QByteArray(96, '\x11')
+                                                               : timingPayload(1);
+        QByteArray reply = spoiled(replyWith(0, payload), Fault(fault));
+        reply[6] = char(command);
         UdpResponder hub("127.0.0.2", [reply](const QByteArray &, QByteArray *out) {
             *out = reply;
             return true;
         });
+        const quint64 droppedBefore = ExchangeDispatcher::instance()->dropped().total();
         StatusBlock s;
         std::memset(s.bytes, 0x77, sizeof s.bytes);
         ConfigBlock c;
         std::memset(c.bytes, 0x77, sizeof c.bytes);
         TimingRecord t;
         std::memset(t.bytes, 0x77, sizeof t.bytes);
-        QCOMPARE(HubCommands::ReadStatus(hubAt("127.0.0.2"), s), result);
-        if (result != 0) {
-            QCOMPARE(HubCommands::ReadConfig(hubAt("127.0.0.2"), c), 1);
-            QCOMPARE(HubCommands::ReadTiming(hubAt("127.0.0.2"), 1, t), 1);
-            QVERIFY(std::all_of(s.bytes, s.bytes + 136, [](quint8 b) { return b == 0x77; }));
-            QVERIFY(std::all_of(c.bytes, c.bytes + 96, [](quint8 b) { return b == 0x77; }));
-            QVERIFY(std::all_of(t.bytes, t.bytes + 100, [](quint8 b) { return b == 0x77; }));
-        } else {
-            QCOMPARE(int(s.bytes[0]), 0x11);
+        const HubInfo h = hubAt("127.0.0.2");
+        const int rc = command == CMD_GET_STATUS ? HubCommands::ReadStatus(h, s)
+                       : command == CMD_GET_CONFIG ? HubCommands::ReadConfig(h, c)
+                                                   : HubCommands::ReadTimingWire(h, 1, t);
+        QCOMPARE(rc, result);
+        QCOMPARE(ExchangeDispatcher::instance()->dropped().total(), droppedBefore);
+        QCOMPARE(int(hub.requests().size()), 1);
+        const auto marked = [](const quint8 *p, int n) { return std::all_of(p, p + n, [](quint8 b) { return b == 0x77; }); };
+        QVERIFY(marked(c.bytes, 96) || result == 0);
+        QVERIFY(marked(t.bytes, 100) || result == 0);
+        if (result == 0)
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(s.bytes), 136), payload);
+        else
+            QVERIFY(marked(s.bytes, 136));
+    }
+
+    // Scaled, the policy keeps every figure in the ratio the hubs' own figures have, and the
+    // refresh thread's period (whole ticks) scales with it.
+    void scaledPolicyKeepsItsRatios_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("field") << 1.0;
+        QTest::newRow("half") << 0.5;
+        QTest::newRow("tenth") << 0.1;
+    }
+    void scaledPolicyKeepsItsRatios()
+    {
+        QFETCH(double, scale);
+        TimingPolicy::SetScale(scale);
+        const auto near = [scale](int got, int field) { return qAbs(got - field * scale) <= 1.0; };
+        const struct
+        {
+            quint8 command;
+            int field;
+        } timeouts[] = {{CMD_SET_CONFIG, 2000}, {CMD_GET_CONFIG, 2000}, {CMD_GET_STATUS, 3000},
+                        {CMD_SET_TIMING, 2000}, {CMD_GET_TIMING, 2000}, {CMD_SET_NAME, 2000},
+                        {CMD_GET_BASE_INFO, 1500}, {CMD_FW_BEGIN, 1000}, {CMD_FW_DATA, 1000},
+                        {CMD_REBOOT, 1000}};
+        for (const auto &t : timeouts) {
+            QVERIFY2(near(TimingPolicy::TimeoutMs(t.command), t.field), qPrintable(QString::number(t.command)));
+            QVERIFY(TimingPolicy::AfterWriteMs() < TimingPolicy::TimeoutMs(t.command));
         }
+        QCOMPARE(TimingPolicy::TimeoutMs(CMD_RELEASE), 0);
+        QVERIFY(near(TimingPolicy::AfterWriteMs(), 200));
+        QVERIFY(near(TimingPolicy::DiscoveryWindowMs(), 1500));
+        QVERIFY(near(TimingPolicy::RediscoverDelayMs(), 3000));
+        QVERIFY(near(TimingPolicy::PulseGapMs(), 300));
+        // 3000 ms of 200-ms ticks: the refresh thread reads every 16 ticks, 3.2 s in the field.
+        const int tick = TimingPolicy::RefreshTickMs();
+        QVERIFY(near(tick, 200));
+        VXThread refresh;
+        refresh.Start(TimingPolicy::RefreshPeriodMs());
+        QCOMPARE(refresh.PeriodMs(), 16 * tick);
+        refresh.Stop();
+        QVERIFY(refresh.PeriodMs() > TimingPolicy::TimeoutMs(CMD_GET_STATUS));  // a read fits in a period
+
+        TimingPolicy::SetRefreshPeriodMs(600000);
+        QCOMPARE(TimingPolicy::RefreshPeriodMs(), 600000);
+        TimingPolicy::Reset();
+        QCOMPARE(TimingPolicy::Scale(), 1.0);
+        QCOMPARE(TimingPolicy::RefreshPeriodMs(), 3000);
+        QCOMPARE(TimingPolicy::TimeoutMs(CMD_GET_STATUS), 3000);
+    }
+
+    // Under the scale the suites use, a reply that comes twice the command's time-out late
+    // still fails the command and is dropped, and one that comes in a quarter of it is taken:
+    // the scaled figures are the ones the exchanges wait for, command by command.
+    void scaledPolicyKeepsLateRepliesLate_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::newRow("status") << int(CMD_GET_STATUS);
+        QTest::newRow("configuration") << int(CMD_GET_CONFIG);
+        QTest::newRow("timing record") << int(CMD_GET_TIMING);
+        QTest::newRow("base information") << int(CMD_GET_BASE_INFO);
+        QTest::newRow("configuration write") << int(CMD_SET_CONFIG);
+        QTest::newRow("rename") << int(CMD_SET_NAME);
+        QTest::newRow("firmware block") << int(CMD_FW_DATA);
+    }
+    void scaledPolicyKeepsLateRepliesLate()
+    {
+        QFETCH(int, command);
+        QCOMPARE(TimingPolicy::Scale(), TestEnv::kTimingScale);
+        const int timeoutMs = TimingPolicy::TimeoutMs(quint8(command));
+        std::atomic<int> seen{0};
+        std::atomic<bool> lateGone{false};
+        UdpResponder hub("127.0.0.2", [&seen, &lateGone, timeoutMs](const QByteArray &req, QByteArray *reply) {
+            const quint8 cmd = quint8(req[6]);
+            const bool first = seen++ == 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(first ? 2 * timeoutMs : timeoutMs / 4));
+            lateGone = true;
+            QByteArray payload;
+            if (cmd == CMD_GET_STATUS)
+                payload = QByteArray(136, '\x33');
+            else if (cmd == CMD_GET_CONFIG)
+                payload = QByteArray(96, '\x33');
+            else if (cmd == CMD_GET_TIMING)
+                payload = req.mid(10, 4) + QByteArray(96, '\x33');
+            else if (cmd == CMD_GET_BASE_INFO)
+                payload = QByteArray(32, '\x33');
+            else if (cmd == CMD_FW_DATA)
+                payload = req.mid(10, 4) + QByteArray(2, '\0');
+            *reply = hubReply("*ZOQ", cmd, 0, payload);
+            return true;
+        });
+        const HubInfo h = hubAt("127.0.0.2");
+        const auto run = [&]() {
+            StatusBlock s;
+            ConfigBlock c;
+            c.clear();
+            TimingRecord t;
+            int mode = 0;
+            quint32 a = 0, b = 0;
+            switch (command) {
+            case CMD_GET_STATUS: return HubCommands::ReadStatus(h, s);
+            case CMD_GET_CONFIG: return HubCommands::ReadConfig(h, c);
+            case CMD_GET_TIMING: return HubCommands::ReadTimingWire(h, 1, t);
+            case CMD_GET_BASE_INFO: return HubCommands::ReadBaseInfo(h, mode, a, b);
+            case CMD_SET_CONFIG: return HubCommands::WriteConfig(h, c, false);
+            case CMD_SET_NAME: return HubCommands::SetName(h, QStringLiteral("Rig"));
+            default: return HubCommands::FwWriteBlock(h, 7, "abc", 3);
+            }
+        };
+        const quint64 droppedBefore = ExchangeDispatcher::instance()->dropped().total();
+        QCOMPARE(run(), 1);  // late
+        QTRY_VERIFY(lateGone.load());
+        QThread::msleep(20);  // its reply reaches the program's socket while nobody waits
+        QCOMPARE(run(), 0);   // in time, and not the late reply taken for its own
+        QCOMPARE(ExchangeDispatcher::instance()->dropped().total(), droppedBefore + 1);
+        QCOMPARE(int(hub.requests().size()), 2);
     }
 
     // A hub that never answers: every command that waits for a reply fails and changes
@@ -508,8 +707,9 @@ private slots:
             QVERIFY2(outcomes[i].untouched, outcomes[i].name);
             QVERIFY2(hubs[i]->requests().size() == 1, outcomes[i].name);
         }
-        // Sequentially they would take over 17 s; side by side about the longest timeout (3 s).
-        QVERIFY2(timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
+        // Sequentially they would take over 17 s of the field's figures; side by side about the
+        // longest timeout (3 s). Both scale with the policy.
+        QVERIFY2(timer.elapsed() < 12000 * TimingPolicy::Scale(), qPrintable(QString::number(timer.elapsed())));
     }
 
     void refusedWritesFail()
@@ -688,7 +888,7 @@ private slots:
         UdpResponder hub("127.0.0.2", [](const QByteArray &, QByteArray *reply) {
             *reply = hubReply("*ZOQ", 3, 0, QByteArray(136, '\x5A'));
             return true;
-        }, 300);
+        }, TimingPolicy::TimeoutMs(CMD_GET_STATUS) / 10);
         StatusBlock s;
         QCOMPARE(HubCommands::ReadStatus(hubAt("127.0.0.2"), s), 0);  // the program's socket exists now
 

@@ -4,6 +4,7 @@
 
 #include "hub/DialogRecords.h"
 #include "hub/HubBlocks.h"
+#include "hub/TimingPolicy.h"
 #include "support/ViewProbe.h"
 #include "support/DialogKit.h"
 #include "support/HubSim.h"
@@ -37,38 +38,22 @@ QJsonObject rackHub(const QJsonArray &modules, const QJsonObject &extra = {})
     return hub;
 }
 
-QByteArray hubSet(const QJsonObject &hub)
-{
-    return QJsonDocument(QJsonObject{{"hubs", QJsonArray{hub}}}).toJson(QJsonDocument::Compact);
-}
 
 using DialogKit::rackInfo;
 
-template <class T>
-T *part(QWidget *view, const QString &name)
-{
-    T *w = view->findChild<T *>(name);
-    if (!w)
-        qFatal("no widget %s", qPrintable(name));
-    return w;
-}
+using ViewProbe::Child;
 
-QPushButton *button(QWidget *view, int p) { return part<QPushButton>(view, QStringLiteral("ModuleBtn%1").arg(p)); }
-QString text(QWidget *view, int p) { return part<QLabel>(view, QStringLiteral("StatusText%1").arg(p))->text(); }
+QPushButton *button(QWidget *view, int p) { return Child<QPushButton>(view, QStringLiteral("ModuleBtn%1").arg(p)); }
+QString text(QWidget *view, int p) { return Child<QLabel>(view, QStringLiteral("StatusText%1").arg(p))->text(); }
 
-QString colour(QWidget *view, const QString &name) { return part<StatusLamp>(view, name)->colourName(); }
+QString colour(QWidget *view, const QString &name) { return Child<StatusLamp>(view, name)->colourName(); }
 QString statusLamp(QWidget *view, int p) { return colour(view, QStringLiteral("StatusLamp%1").arg(p)); }
 QString secondLamp(QWidget *view, int p) { return colour(view, QStringLiteral("SecondLamp%1").arg(p)); }
 QString baseSecondLamp(QWidget *view) { return colour(view, QStringLiteral("BaseSecondLamp")); }
 QString portLamp(QWidget *view, int p, int k) { return colour(view, QStringLiteral("PortLamp%1_%2").arg(p).arg(k)); }
 
-// Asks for a status read now and waits for its outcome; true when the hub answered.
-bool refresh(HubWindow *view)
-{
-    QSignalSpy read(&view->Live(), &LiveHub::statusRead);
-    view->Live().RefreshNow();
-    return read.wait(8000) && read.last().at(0).toBool();
-}
+using ViewProbe::Refresh;
+using ViewProbe::StartStatic;
 
 const QString notResponding = QStringLiteral("Hub not responding \u2013 retrying");
 
@@ -126,21 +111,15 @@ class TestRackView : public QObject
         return view;
     }
 
-    bool startSim(HubSim &sim, const QJsonObject &hub)
-    {
-        if (!sim.start(hubSet(hub), {QStringLiteral("--static")})) {
-            qWarning("%s", qPrintable(sim.output()));
-            return false;
-        }
-        sim.clearRecords();
-        return true;
-    }
-
 private slots:
+    // Time-outs and pauses a fifth of the field's, so a silent hub is found out quickly; the
+    // refresh cadence stays the field's unless a test asks for one every tick.
     void init()
     {
-        HubWindow::SetRefreshPeriod(3000);
+        TimingPolicy::SetScale(TestEnv::kTimingScale);
+        TimingPolicy::SetRefreshPeriodMs(3000);
     }
+    void cleanup() { TimingPolicy::Reset(); }
 
     void pictures_data()
     {
@@ -162,7 +141,7 @@ private slots:
         QFETCH(QStringList, pictures);
         QFETCH(QStringList, texts);
         HubSim sim;
-        QVERIFY(startSim(sim, rackHub(modules)));
+        QVERIFY(StartStatic(sim, rackHub(modules)));
         auto view = open();
         QCOMPARE(picture(view.get(), 0), QStringLiteral("bd-base"));
         for (int s = 0; s < 4; ++s) {
@@ -177,7 +156,7 @@ private slots:
     void clicks()
     {
         HubSim sim;
-        QVERIFY(startSim(sim, rackHub({4, QJsonValue(), QJsonValue(), QJsonValue()})));
+        QVERIFY(StartStatic(sim, rackHub({4, QJsonValue(), QJsonValue(), QJsonValue()})));
         auto view = open();
         ModalResponder responder;
         sim.clearRecords();
@@ -206,7 +185,7 @@ private slots:
     void openDialogGetsRefreshes()
     {
         HubSim sim;
-        QVERIFY(startSim(sim, rackHub({3})));
+        QVERIFY(StartStatic(sim, rackHub({3})));
         DialogHost view(rackInfo());
         view.show();
         QVERIFY(QTest::qWaitFor([&] { return view.IsArranged(); }, 8000));
@@ -218,7 +197,7 @@ private slots:
         responder.expectDialog([&](QDialog *) {
             seenDialog = view.OpenDialog();
             seenKind = view.OpenDialogKind();
-            refresh(&view);
+            Refresh(&view);
             return 1;
         });
         QCOMPARE(view.run(&dialog, 3, [&] { ++updates; }), 1);
@@ -227,7 +206,7 @@ private slots:
         QCOMPARE(updates, 1);
         QVERIFY(!view.OpenDialog());
         QCOMPARE(view.OpenDialogKind(), 0);
-        QVERIFY(refresh(&view));
+        QVERIFY(Refresh(&view));
         QCOMPARE(updates, 1);
     }
 
@@ -251,7 +230,7 @@ private slots:
         QFETCH(int, moduleError);
         QFETCH(int, baseError);
         HubSim sim;
-        QVERIFY(startSim(sim, rackHub({QJsonObject{{"type", 1}, {"error", moduleError}}},
+        QVERIFY(StartStatic(sim, rackHub({QJsonObject{{"type", 1}, {"error", moduleError}}},
                                       {{"base", QJsonObject{{"error", baseError}}}})));
         auto view = open();
         QTEST(text(view.get(), 1), "moduleText");
@@ -266,7 +245,7 @@ private slots:
     void lamps()
     {
         HubSim sim;
-        QVERIFY(startSim(sim, rackHub({QJsonObject{{"type", 1}, {"ports", QJsonArray{0, 1, 2, 3}}},
+        QVERIFY(StartStatic(sim, rackHub({QJsonObject{{"type", 1}, {"ports", QJsonArray{0, 1, 2, 3}}},
                                        QJsonObject{{"type", 3}, {"ports", QJsonArray{0, 1, 2, 3}}, {"ledFlags", 0}},
                                        QJsonObject{{"type", 3}, {"ledFlags", 4}},
                                        QJsonObject{{"type", 4}, {"ports", QJsonArray{2, 2, 1, 0}}}})));
@@ -282,8 +261,8 @@ private slots:
         QCOMPARE(secondLamp(view.get(), 1), QStringLiteral("gray"));
         QCOMPARE(secondLamp(view.get(), 2), QStringLiteral("blue"));
         QCOMPARE(secondLamp(view.get(), 3), QStringLiteral("gray"));
-        QVERIFY(part<StatusLamp>(view.get(), "SecondLamp2")->isVisibleTo(view.get()));
-        QVERIFY(!part<StatusLamp>(view.get(), "SecondLamp1")->isVisibleTo(view.get()));
+        QVERIFY(Child<StatusLamp>(view.get(), "SecondLamp2")->isVisibleTo(view.get()));
+        QVERIFY(!Child<StatusLamp>(view.get(), "SecondLamp1")->isVisibleTo(view.get()));
         for (int p = 1; p <= 4; ++p)
             QCOMPARE(statusLamp(view.get(), p), QStringLiteral("green"));
     }
@@ -304,7 +283,7 @@ private slots:
         for (int level : levels)
             modules.append(QJsonObject{{"type", 6}, {"level", level}});
         HubSim sim;
-        QVERIFY(startSim(sim, rackHub(modules)));
+        QVERIFY(StartStatic(sim, rackHub(modules)));
         auto view = open();
         for (int s = 0; s < 4; ++s) {
             const int p = s + 1;
@@ -312,7 +291,7 @@ private slots:
                 const QString lamp = g < 4 ? portLamp(view.get(), p, g) : statusLamp(view.get(), p);
                 QCOMPARE(lamp, g < lit[s] ? QStringLiteral("green") : QStringLiteral("gray"));
             }
-            QLabel *charge = part<QLabel>(view.get(), QStringLiteral("ChargeLbl%1").arg(p));
+            QLabel *charge = Child<QLabel>(view.get(), QStringLiteral("ChargeLbl%1").arg(p));
             QCOMPARE(charge->text(), QStringLiteral("%1%").arg(levels[s]));
             QVERIFY(charge->isVisibleTo(view.get()));
             QCOMPARE(text(view.get(), p), QStringLiteral("OK"));
@@ -340,7 +319,7 @@ private slots:
         QFETCH(QJsonArray, modules);
         QFETCH(int, baseReady);
         HubSim sim;
-        QVERIFY(startSim(sim, rackHub(modules, {{"base", QJsonObject{{"ready", baseReady}}}})));
+        QVERIFY(StartStatic(sim, rackHub(modules, {{"base", QJsonObject{{"ready", baseReady}}}})));
         auto view = open();
         QTEST(statusLamp(view.get(), 0), "lamp");
         QCOMPARE(text(view.get(), 0), QStringLiteral("OK"));
@@ -351,18 +330,18 @@ private slots:
     void picturesChosenOnce()
     {
         HubSim sim;
-        QVERIFY(startSim(sim, rackHub({QJsonValue(), 1, QJsonObject{{"type", 6}, {"level", 50}}})));
+        QVERIFY(StartStatic(sim, rackHub({QJsonValue(), 1, QJsonObject{{"type", 6}, {"level", 50}}})));
         auto view = open();
         QCOMPARE(picture(view.get(), 1), QString());
         QCOMPARE(picture(view.get(), 2), QStringLiteral("bd-cam-l"));
 
-        QVERIFY(startSim(sim, rackHub({QJsonObject{{"type", 2}, {"error", 10}}, 3, QJsonObject{{"type", 6}, {"level", 96}}})));
-        QVERIFY(refresh(view.get()));
+        QVERIFY(StartStatic(sim, rackHub({QJsonObject{{"type", 2}, {"error", 10}}, 3, QJsonObject{{"type", 6}, {"level", 96}}})));
+        QVERIFY(Refresh(view.get()));
         QCOMPARE(picture(view.get(), 1), QString());
         QCOMPARE(text(view.get(), 1), QStringLiteral("Error 0x0a"));
         QCOMPARE(picture(view.get(), 2), QStringLiteral("bd-cam-l"));
         QCOMPARE(text(view.get(), 2), QStringLiteral("OK"));
-        QCOMPARE(part<QLabel>(view.get(), "ChargeLbl3")->text(), QStringLiteral("96%"));
+        QCOMPARE(Child<QLabel>(view.get(), "ChargeLbl3")->text(), QStringLiteral("96%"));
     }
 
     // A view opened while its hub is silent shows at once that it is connecting, says so
@@ -370,7 +349,7 @@ private slots:
     // answers at last.
     void openedWhileSilent()
     {
-        HubWindow::SetRefreshPeriod(199);
+        TimingPolicy::SetRefreshPeriodMs(199);
         VXWindow view(rackInfo());
         view.show();
         QCOMPARE(view.BannerText(), QStringLiteral("Connecting to the hub\u2026"));
@@ -385,7 +364,7 @@ private slots:
         QTest::mouseClick(button(&view, 0), Qt::LeftButton);
 
         HubSim sim;
-        QVERIFY(startSim(sim, rackHub({1, 2, 3, 4})));
+        QVERIFY(StartStatic(sim, rackHub({1, 2, 3, 4})));
         QTRY_VERIFY_WITH_TIMEOUT(view.IsArranged(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(view.Live().IsLoaded(), 5000);
         QCOMPARE(view.BannerText(), QString());
@@ -406,9 +385,9 @@ private slots:
     // the view comes back by itself when the hub answers again.
     void silentHubAndRecovery()
     {
-        HubWindow::SetRefreshPeriod(199);
+        TimingPolicy::SetRefreshPeriodMs(199);
         HubSim sim;
-        QVERIFY(startSim(sim, rackHub({1, QJsonObject{{"type", 6}, {"level", 80}}})));
+        QVERIFY(StartStatic(sim, rackHub({1, QJsonObject{{"type", 6}, {"level", 80}}})));
         auto view = open();
         QCOMPARE(view->BannerText(), QString());
         QCOMPARE(statusLamp(view.get(), 0), QStringLiteral("green"));
@@ -422,13 +401,13 @@ private slots:
             QCOMPARE(lamp, QStringLiteral("gray"));
         // Nothing shown may pass for the state of a hub that does not answer.
         QCOMPARE(text(view.get(), 1), QStringLiteral("N/A"));
-        QCOMPARE(part<QLabel>(view.get(), "ChargeLbl2")->text(), QString());
+        QCOMPARE(Child<QLabel>(view.get(), "ChargeLbl2")->text(), QString());
 
-        QVERIFY(startSim(sim, rackHub({1, QJsonObject{{"type", 6}, {"level", 80}}})));
+        QVERIFY(StartStatic(sim, rackHub({1, QJsonObject{{"type", 6}, {"level", 80}}})));
         QTRY_COMPARE_WITH_TIMEOUT(view->BannerText(), QString(), 10000);
         QCOMPARE(statusLamp(view.get(), 0), QStringLiteral("green"));
         QCOMPARE(text(view.get(), 1), QStringLiteral("OK"));
-        QCOMPARE(part<QLabel>(view.get(), "ChargeLbl2")->text(), QStringLiteral("80%"));
+        QCOMPARE(Child<QLabel>(view.get(), "ChargeLbl2")->text(), QStringLiteral("80%"));
         QCOMPARE(portLamp(view.get(), 2, 3), QStringLiteral("green"));
         // Only status reads: the blocks were read once, at the opening.
         QVERIFY(sim.records(CMD_GET_CONFIG).isEmpty());
@@ -439,7 +418,7 @@ private slots:
     void renameAnswers()
     {
         HubSim sim;
-        QVERIFY(startSim(sim, rackHub({1})));
+        QVERIFY(StartStatic(sim, rackHub({1})));
         auto view = open();
         QSignalSpy renamed(view.get(), &HubWindow::renamed);
         QCOMPARE(view->Rename(QStringLiteral("Lab 3")), 0);
@@ -458,9 +437,9 @@ private slots:
 
     void refreshOnlyWhileVisible()
     {
-        HubWindow::SetRefreshPeriod(199);
+        TimingPolicy::SetRefreshPeriodMs(199);
         HubSim sim;
-        QVERIFY(startSim(sim, rackHub({1})));
+        QVERIFY(StartStatic(sim, rackHub({1})));
         auto view = open();
         QVERIFY(view->IsRefreshing());
         QVERIFY(sim.waitForRecords(CMD_GET_STATUS, 3, 5000));
@@ -480,7 +459,7 @@ private slots:
     void writesNewestOnly()
     {
         HubSim sim;
-        QVERIFY(startSim(sim, rackHub({3, 1})));
+        QVERIFY(StartStatic(sim, rackHub({3, 1})));
         auto view = open();
         QVERIFY(!view->IsQueueRunning());
         const int changes = 10;
@@ -538,7 +517,7 @@ private slots:
         const QJsonArray modules{QJsonObject{{"type", 1}, {"revision", 0x13}}, QJsonObject{{"type", 1}, {"revision", 0x21}},
                                  QJsonObject{{"type", 2}, {"revision", 0x10}}, QJsonObject{{"type", 3}, {"revision", 0x11}}};
         const QJsonObject config{{"patch", QJsonObject{{"8", clone ? 0x20 : 0}}}};
-        QVERIFY(startSim(sim, rackHub(modules, {{"config", config}})));
+        QVERIFY(StartStatic(sim, rackHub(modules, {{"config", config}})));
         auto view = open();
 
         TimingRecord r = markedRecord(77);
@@ -581,7 +560,7 @@ private slots:
         QFETCH(int, newTimingMode);
         HubSim sim;
         const QJsonObject patch{{"5", timingMode}, {"1", syncInput << 4}, {"32", 1}, {"48", 1}};
-        QVERIFY(startSim(sim, rackHub({1, 3, 3, QJsonObject{{"type", 6}, {"level", 50}}},
+        QVERIFY(StartStatic(sim, rackHub({1, 3, 3, QJsonObject{{"type", 6}, {"level", 50}}},
                                       {{"config", QJsonObject{{"patch", patch}}}})));
         auto view = open();
         HubDevice &hub = view->Hub();
@@ -612,7 +591,7 @@ private slots:
                                 {"8", 0x3F},  {"16", 0x01}, {"32", 0x88}, {"33", 0x43}, {"34", 0xE8},
                                 {"64", 0x03}};
         const QJsonObject baseInfo{{"ptpMode", 1}, {"ptpAddress", "10.1.2.3"}, {"ptpSecondAddress", "10.1.2.4"}};
-        QVERIFY(startSim(sim, rackHub({1, 3, QJsonValue(), QJsonObject{{"type", 6}, {"level", 50}}},
+        QVERIFY(StartStatic(sim, rackHub({1, 3, QJsonValue(), QJsonObject{{"type", 6}, {"level", 50}}},
                                       {{"config", QJsonObject{{"patch", patch}}}, {"baseInfo", baseInfo}})));
         auto view = open();
         HubDevice &hub = view->Hub();
@@ -658,7 +637,7 @@ private slots:
     {
         HubSim sim;
         const QJsonObject faults{{"commands", QJsonArray{CMD_GET_BASE_INFO}}, {"dropShare", 1}};
-        QVERIFY(startSim(sim, rackHub({1}, {{"faults", faults}, {"baseInfo", QJsonObject{{"ptpMode", 1}, {"ptpAddress", "10.1.2.3"}}}})));
+        QVERIFY(StartStatic(sim, rackHub({1}, {{"faults", faults}, {"baseInfo", QJsonObject{{"ptpMode", 1}, {"ptpAddress", "10.1.2.3"}}}})));
         auto view = open();
         ModalResponder responder;
         responder.expectDialog(0);
@@ -676,9 +655,9 @@ private slots:
 
     void closingReleasesTheHub()
     {
-        HubWindow::SetRefreshPeriod(199);
+        TimingPolicy::SetRefreshPeriodMs(199);
         HubSim sim;
-        QVERIFY(startSim(sim, rackHub({1, 6})));
+        QVERIFY(StartStatic(sim, rackHub({1, 6})));
         auto view = open();
         BatteryCfg r;
         r[0] = 1;
@@ -703,7 +682,7 @@ private slots:
         if (dir.isEmpty())
             QSKIP("set ZOQ_SHOT_DIR to write the picture");
         HubSim sim;
-        QVERIFY(startSim(sim, rackHub({QJsonObject{{"type", 1}, {"ports", QJsonArray{2, 2, 2, 1}}},
+        QVERIFY(StartStatic(sim, rackHub({QJsonObject{{"type", 1}, {"ports", QJsonArray{2, 2, 2, 1}}},
                                        QJsonObject{{"type", 3}, {"ports", QJsonArray{1, 1, 0, 0}}, {"ledFlags", 0}},
                                        QJsonObject{{"type", 2}, {"error", 0x0a}},
                                        QJsonObject{{"type", 6}, {"level", 68}}})));

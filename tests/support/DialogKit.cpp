@@ -64,7 +64,7 @@ void answerKeypad(ModalResponder &responder, const QString &digits, bool escape)
         if (escape)
             QTest::keyClick(pad, Qt::Key_Escape);
         else
-            QTest::mouseClick(part<QPushButton>(pad, QStringLiteral("Btn_Ok")), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(pad, QStringLiteral("Btn_Ok")), Qt::LeftButton);
         return pad->result();
     });
 }
@@ -75,13 +75,7 @@ bool startRack(HubSim &sim, const QJsonArray &modules, const QJsonObject &extra)
                     {"name", "Rack A"},       {"modules", modules}, {"living", false}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         hub.insert(it.key(), it.value());
-    const QByteArray json = QJsonDocument(QJsonObject{{"hubs", QJsonArray{hub}}}).toJson(QJsonDocument::Compact);
-    if (!sim.start(json, {QStringLiteral("--static")})) {
-        qWarning("%s", qPrintable(sim.output()));
-        return false;
-    }
-    sim.clearRecords();
-    return true;
+    return ViewProbe::StartStatic(sim, hub);
 }
 
 HubInfo rackInfo()
@@ -96,13 +90,6 @@ std::unique_ptr<VXWindow> openRack()
     if (!QTest::qWaitFor([&] { return view->Live().IsLoaded() && view->IsArranged(); }, 8000))
         qWarning("the view did not load its hub");
     return view;
-}
-
-bool refreshNow(VXWindow *view)
-{
-    QSignalSpy read(&view->Live(), &LiveHub::statusRead);
-    view->Live().RefreshNow();
-    return read.wait(8000) && read.last().at(0).toBool();
 }
 
 bool shotsWanted()

@@ -2,6 +2,7 @@
 
 #include "hub/HubBlocks.h"
 #include "hub/HubInfo.h"
+#include "support/ViewProbe.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -17,15 +18,8 @@ class VXWindow;
 // timing records, keypad answers, a rack hub view on the emulator, and pictures of a dialog.
 namespace DialogKit {
 
-// The named descendant; the test stops when it is missing.
-template <class T>
-T *part(const QWidget *root, const QString &name)
-{
-    T *w = root->findChild<T *>(name);
-    if (!w)
-        qFatal("no widget %s", qPrintable(name));
-    return w;
-}
+using ViewProbe::Child;
+using ViewProbe::Refresh;
 
 // A status block of zeros with one slot's type and revision set.
 StatusBlock statusWith(int slot, int type, int revision = 0x10);
@@ -45,8 +39,6 @@ bool startRack(HubSim &sim, const QJsonArray &modules, const QJsonObject &extra 
 HubInfo rackInfo();
 // A shown rack view that has read its hub's blocks.
 std::unique_ptr<VXWindow> openRack();
-// Asks the view's hub for a status now and waits for the answer; true when it came.
-bool refreshNow(VXWindow *view);
 
 // Saves the widget, in the program's style sheet, as file under ZOQ_SHOT_DIR. False when
 // the variable is unset (the caller skips) or the file could not be written.

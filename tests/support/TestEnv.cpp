@@ -23,12 +23,17 @@ QString builtProgram(const QString &relativePath)
 
 HubInfo emulatedHub(quint32 kind, const char *address, quint32 serial, const char *name)
 {
+    return emulatedHub(kind, ParseIPv4(QLatin1String(address)), serial, name);
+}
+
+HubInfo emulatedHub(quint32 kind, quint32 address, quint32 serial, const char *name)
+{
     HubInfo info;
     std::memset(&info, 0, sizeof info);
     info.recordSize = sizeof info;
     info.serial = serial;
     info.kind = kind;
-    info.hubAddress = ParseIPv4(QLatin1String(address));
+    info.hubAddress = address;
     info.hubMask = 0xFF000000;
     info.adapterAddress = 0x7F000001;
     info.adapterMask = 0xFF000000;

@@ -21,9 +21,9 @@ QByteArray HubSet(const QJsonObject &hub)
     return QJsonDocument(QJsonObject{{"hubs", QJsonArray{hub}}}).toJson(QJsonDocument::Compact);
 }
 
-bool StartStatic(HubSim &sim, const QJsonObject &hub)
+bool StartStatic(HubSim &sim, const QJsonObject &hub, const QStringList &extraArgs)
 {
-    if (!sim.start(HubSet(hub), {QStringLiteral("--static")})) {
+    if (!sim.start(HubSet(hub), QStringList{QStringLiteral("--static")} + extraArgs)) {
         qWarning("%s", qPrintable(sim.output()));
         return false;
     }
@@ -42,21 +42,6 @@ bool UseProgramStyle(bool on)
         return false;
     qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
     return true;
-}
-
-HubInfo LoopbackHub(quint32 kind, quint32 serial, const char *name)
-{
-    HubInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.recordSize = sizeof info;
-    info.serial = serial;
-    info.kind = kind;
-    info.hubAddress = 0x7F000002;
-    info.hubMask = 0xFF000000;
-    info.adapterAddress = 0x7F000001;
-    info.adapterMask = 0xFF000000;
-    std::strncpy(info.name, name, HubInfo::NAME_SIZE - 1);
-    return info;
 }
 
 bool Refresh(HubWindow *view)

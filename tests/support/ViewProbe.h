@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class HubSim;
@@ -15,13 +16,12 @@ namespace ViewProbe {
 
 // A hub set of one hub, as the emulator reads it.
 QByteArray HubSet(const QJsonObject &hub);
-// (Re)starts the emulator with that one hub, without living status, and forgets its record.
-bool StartStatic(HubSim &sim, const QJsonObject &hub);
+// (Re)starts the emulator with that one hub, without living status, and forgets its record;
+// extraArgs go to the emulator as well.
+bool StartStatic(HubSim &sim, const QJsonObject &hub, const QStringList &extraArgs = {});
 // Applies the program's own style sheet to the test application (off: none), so that a
 // picture shows the window as an operator sees it.
 bool UseProgramStyle(bool on);
-// The record discovery would give for an emulated hub on 127.0.0.2 (mask 255.0.0.0).
-HubInfo LoopbackHub(quint32 kind, quint32 serial, const char *name);
 // Asks for a status read now and waits for its outcome; true when the hub answered.
 bool Refresh(HubWindow *view);
 // The picture a widget's style sheet names (":/res/NAME.png"), or "" when there is none.

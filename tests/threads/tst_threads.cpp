@@ -1,8 +1,10 @@
 // The refresh metronome and the queue writer of a hub view, the writer against emulated hubs.
 #include "support/HubSim.h"
+#include "support/TestEnv.h"
 
 #include "hub/HubDevice.h"
 #include "hub/QueueThread.h"
+#include "hub/TimingPolicy.h"
 #include "hub/VXThread.h"
 
 #include <QElapsedTimer>
@@ -16,18 +18,7 @@
 
 namespace {
 
-HubInfo hubInfo(quint32 address)
-{
-    HubInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.recordSize = sizeof info;
-    info.kind = 1;
-    info.hubAddress = address;
-    info.hubMask = 0xFF000000;
-    info.adapterAddress = 0x7F000001;
-    info.adapterMask = 0xFF000000;
-    return info;
-}
+HubInfo hubInfo(quint32 address) { return TestEnv::emulatedHub(1, address, 0, ""); }
 
 quint16 gateTimeOf(const HubSim::Record &record)
 {
@@ -101,6 +92,7 @@ private slots:
     {
         sim.clearRecords();
     }
+    void cleanup() { TimingPolicy::Reset(); }
 
     // ---- VXThread ---------------------------------------------------------------------------
 
@@ -312,6 +304,9 @@ private slots:
     {
         QFETCH(int, hub);
         QFETCH(int, writes);
+        // Write time-outs a fifth of the field's: a lost reply is sent again within the wait
+        // for "nothing more" below.
+        TimingPolicy::SetScale(TestEnv::kTimingScale);
         HubDevice device;
         device.Open(hubInfo(0x7F000003u + quint32(hub)));
         QueueThread writer;
@@ -383,6 +378,7 @@ private slots:
 
     void silentHubPassTakesTwoTimeoutsAndStopWaitsForIt()
     {
+        TimingPolicy::SetScale(TestEnv::kTimingScale);
         HubDevice device;
         device.Open(hubInfo(0x7F000004));
         // records the program holds, so the pass writes them instead of asking for them first
@@ -407,8 +403,9 @@ private slots:
         QVERIFY(sim.waitForRecords(CMD_SET_TIMING, 1, 1000)); // the pass went on to the timing write
         QCOMPARE(received(1, CMD_SET_CONFIG).size(), 1);     // stopped before it could go out again
         QCOMPARE(received(1, CMD_SET_TIMING).size(), 1);
-        // two 2-s timeouts; generous bounds for a loaded machine
-        QVERIFY2(pass >= 3800 && pass < 9000, qPrintable(QString::number(pass)));
+        // the two writes' time-outs (2 s each in the field); generous bounds for a loaded machine
+        const int twoTimeouts = TimingPolicy::TimeoutMs(CMD_SET_CONFIG) + TimingPolicy::TimeoutMs(CMD_SET_TIMING);
+        QVERIFY2(pass >= twoTimeouts * 0.95 && pass < twoTimeouts * 2.25, qPrintable(QString::number(pass)));
     }
 };
 

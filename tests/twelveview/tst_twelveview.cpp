@@ -4,8 +4,10 @@
 
 #include "hub/DialogRecords.h"
 #include "hub/HubBlocks.h"
+#include "hub/TimingPolicy.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
+#include "support/TestEnv.h"
 #include "support/TestMain.h"
 #include "support/ViewProbe.h"
 #include "views/StatusLamp.h"
@@ -49,7 +51,7 @@ class TestTwelveView : public QObject
 
     std::unique_ptr<TwPortWindow> open()
     {
-        auto view = std::make_unique<TwPortWindow>(LoopbackHub(20, 31000007, "Crash C"));
+        auto view = std::make_unique<TwPortWindow>(TestEnv::emulatedHub(20, "127.0.0.2", 31000007, "Crash C"));
         view->show();
         if (!QTest::qWaitFor([&] { return view->Live().IsLoaded(); }, 8000))
             qWarning("the view did not load its hub");
@@ -57,9 +59,17 @@ class TestTwelveView : public QObject
     }
 
 private slots:
+    // Time-outs and pauses a fifth of the field's, so a silent hub is found out quickly; the
+    // refresh cadence stays the field's unless a test asks for one every tick.
     void init()
     {
-        HubWindow::SetRefreshPeriod(3000);
+        TimingPolicy::SetScale(TestEnv::kTimingScale);
+        TimingPolicy::SetRefreshPeriodMs(3000);
+        hubApp->productionMode = false;
+    }
+    void cleanup()
+    {
+        TimingPolicy::Reset();
         hubApp->productionMode = false;
     }
 
@@ -136,11 +146,11 @@ private slots:
         QFETCH(bool, production);
         QFETCH(bool, answers);
         hubApp->productionMode = production;
-        HubWindow::SetRefreshPeriod(199);
+        TimingPolicy::SetRefreshPeriodMs(199);
         HubSim sim;
         if (answers)
             QVERIFY(StartStatic(sim, twelveHub({camera({1, 1, 1, 1})})));
-        TwPortWindow view(LoopbackHub(20, 31000007, "Crash C"));
+        TwPortWindow view(TestEnv::emulatedHub(20, "127.0.0.2", 31000007, "Crash C"));
         view.show();
         const auto firmware = Child<QPushButton>(&view, "FirmwareBtn");
         const auto battery = Child<QPushButton>(&view, "BatteryBtn");
@@ -242,7 +252,7 @@ private slots:
     void firmwareButtonOpensTheUpload()
     {
         hubApp->productionMode = true;
-        TwPortWindow view(LoopbackHub(20, 31000007, "Crash C"));
+        TwPortWindow view(TestEnv::emulatedHub(20, "127.0.0.2", 31000007, "Crash C"));
         view.show();
         ModalResponder modal;
         modal.expectDialog(0);

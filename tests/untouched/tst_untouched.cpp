@@ -3,11 +3,13 @@
 
 #include "hub/DialogRecords.h"
 #include "hub/HubBlocks.h"
+#include "hub/TimingPolicy.h"
 #include "support/DialogKit.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
+#include "support/ViewProbe.h"
 #include "views/MHWindow.h"
 #include "views/VXWindow.h"
 
@@ -19,11 +21,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray hubSet(const QJsonObject &hub)
-{
-    return QJsonDocument(QJsonObject{{"hubs", QJsonArray{hub}}}).toJson(QJsonDocument::Compact);
-}
 
 // A timing record in wire units that no default carries: odd times, the given level bytes,
 // presets and the unused tail filled, so that any re-encoding shows.
@@ -129,15 +126,11 @@ class TestUntouched : public QObject
         h.insert("serial", 12345678);
         h.insert("name", "Rig");
         h.insert("living", false);
-        if (!sim.start(hubSet(h), {QStringLiteral("--static")})) {
-            qWarning("%s", qPrintable(sim.output()));
-            return false;
-        }
-        return true;
+        return ViewProbe::StartStatic(sim, h);
     }
 
 private slots:
-    void init() { HubWindow::SetRefreshPeriod(3000); }
+    void cleanup() { TimingPolicy::Reset(); }
 
     // One exposure click in the light controller dialog: the record of the light controller
     // changes in that one field; every other record, and every level byte, odd ones included,
