@@ -5,8 +5,11 @@
 int main(int argc, char *argv[])
 {
     QHubApplication::PreparePlatform();
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // always on in Qt 6
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+#endif
     QHubApplication app(argc, argv);
     app.Init();
     DemoShots::armFromEnvironment();

@@ -8,7 +8,7 @@
 # (e.g. sim/examples/alarms.json). For real hubs, start build/zoq-hub-control on its own.
 set -e
 cd "$(dirname "$0")/.."
-BUILD="${ZOQ_BUILD_DIR:-build}"
+. tools/qt-version.sh
 
 if [ "$1" = "--inside-namespace" ]; then
     # Second stage, already inside the namespace: emulator first, then the program.

@@ -33,7 +33,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QTouchDevice>
 
 namespace {
 
@@ -97,7 +96,7 @@ void changeAddress(VXLabel *tile, const QString &address)
 // A finger drawn up the screen from a point of the window, as on a touch panel.
 void swipeUp(QWidget *window, QPoint from, int distance)
 {
-    static QTouchDevice *finger = QTest::createTouchDevice();
+    static auto *const finger = QTest::createTouchDevice();
     QTest::touchEvent(window, finger).press(0, from, window);
     const int steps = 12;
     for (int k = 1; k <= steps; ++k) {
