@@ -10,6 +10,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
 #endif
+    // Whole scale factors on Qt 6 as on Qt 5: a 150 % screen draws at 2, not 1.5, so the
+    // pictures and window sizes stay what they were made for.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QHubApplication app(argc, argv);
     app.Init();
     DemoShots::armFromEnvironment();
