@@ -376,8 +376,9 @@ private slots:
         // one list and not two laid over each other.
         auto *enumerate = w.findChild<QPushButton *>(QStringLiteral("enumerate"));
         const QPoint centre = enumerate->rect().center();
-        QCoreApplication::postEvent(enumerate, new QMouseEvent(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton, {}));
-        QCoreApplication::postEvent(enumerate, new QMouseEvent(QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton, {}));
+        const QPoint global = enumerate->mapToGlobal(centre);
+        QCoreApplication::postEvent(enumerate, new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, {}));
+        QCoreApplication::postEvent(enumerate, new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, {}));
         sim.clearRecords();
         w.EnumerateDevices();
         QTest::qWait(0);
