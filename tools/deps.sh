@@ -6,7 +6,7 @@
 set -e
 case "${ZOQ_QT:-5}" in
 5) QT_PKGS="qtbase5-dev qtbase5-dev-tools qttools5-dev-tools libqt5svg5-dev" ;;
-6) QT_PKGS="qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev libgl-dev" ;;
+6) QT_PKGS="qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev" ;;
 *) echo "deps.sh: ZOQ_QT must be 5 or 6" >&2; exit 2 ;;
 esac
 PKGS="cmake ninja-build g++ pkg-config $QT_PKGS \
