@@ -362,8 +362,11 @@ int main(int argc, char **argv)
     // The program's own start: no OpenGL integration, high-DPI attributes, application object
     // and its Init (style sheet, font sizes). Init reads its own options, so it gets none.
     QHubApplication::PreparePlatform();
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+#endif
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     int appArgc = 1;
     QHubApplication app(appArgc, argv);
     app.Init();

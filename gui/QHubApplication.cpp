@@ -23,6 +23,15 @@ int readInt(const QSettings &s, const char *key, int fallback)
     return ok ? n : 0;
 }
 
+QString qtTranslationsPath()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#else
+    return QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+#endif
+}
+
 } // namespace
 
 QHubApplication::QHubApplication(int &argc, char **argv) : QApplication(argc, argv)
@@ -74,8 +83,7 @@ bool QHubApplication::LoadTranslation(const QLocale &locale)
         if (translator.load(locale, QStringLiteral("zoq-hub-control"), QStringLiteral("_"), folder)) {
             installTranslator(&translator);
             // Qt's own texts (standard buttons) in the same language, when installed.
-            if (qtTranslator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                                  QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+            if (qtTranslator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), qtTranslationsPath()))
                 installTranslator(&qtTranslator);
             return true;
         }

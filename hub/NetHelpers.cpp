@@ -38,7 +38,7 @@ quint32 ParseIPv4(const QString &text)
         const int dot = t.indexOf(QLatin1Char('.'), start);
         if (dot < 0)
             return 0xFFFFFFFFu;
-        const QStringRef digits = t.midRef(start, dot - start);
+        const QStringView digits = QStringView(t).mid(start, dot - start);
         if (digits.isEmpty() || digits.size() > 3)
             return 0xFFFFFFFFu;
         int value = 0;

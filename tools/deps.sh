@@ -2,9 +2,14 @@
 # Installs the Debian packages that building, running and testing need, when missing.
 # fonts-liberation2 gives "Helvetica" the metrics the window layouts were sized for;
 # dpkg-dev computes the Debian package's dependencies, tshark runs the protocol dissector,
-# qttools5-dev-tools keeps the translation template current.
+# qttools5-dev-tools keeps the translation template current. ZOQ_QT=6 installs Qt 6 instead.
 set -e
-PKGS="cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools qttools5-dev-tools libqt5svg5-dev \
+case "${ZOQ_QT:-5}" in
+5) QT_PKGS="qtbase5-dev qtbase5-dev-tools qttools5-dev-tools libqt5svg5-dev" ;;
+6) QT_PKGS="qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev" ;;
+*) echo "deps.sh: ZOQ_QT must be 5 or 6" >&2; exit 2 ;;
+esac
+PKGS="cmake ninja-build g++ pkg-config $QT_PKGS \
       libcurl4-openssl-dev xvfb xauth fonts-dejavu-core fonts-liberation2 iproute2 util-linux python3 \
       python3-pyftpdlib dpkg-dev tshark"
 missing=""

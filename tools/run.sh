@@ -3,12 +3,14 @@
 # program beside it; the emulator stops when the program ends. Both run inside a private
 # network namespace whose only interface is loopback, so the program's discovery broadcast
 # never reaches a real network. Without a display the program runs under Xvfb, saves
-# pictures of the main window and of each hub view, prints their paths and ends.
+# pictures of the main window and of each hub view, prints their paths and ends. The virtual
+# screen says 96 DPI like an ordinary desktop: left to itself Xvfb says 100, which Qt 5 reads
+# and Qt 6 does not, and the views would pick different font sizes on each.
 # ZOQ_HUB_SET=file.json runs the emulator with that hub set instead of its built-in one
 # (e.g. sim/examples/alarms.json). For real hubs, start build/zoq-hub-control on its own.
 set -e
 cd "$(dirname "$0")/.."
-BUILD="${ZOQ_BUILD_DIR:-build}"
+. tools/qt-version.sh
 
 if [ "$1" = "--inside-namespace" ]; then
     # Second stage, already inside the namespace: emulator first, then the program.
@@ -46,4 +48,4 @@ fi
 SHOTS="${ZOQ_SCREENSHOT_DIR:-$PWD/screenshots}"
 mkdir -p "$SHOTS"
 exec "$PWD/tests/netns-run.sh" env ZOQ_SCREENSHOT_DIR="$SHOTS" sh "$PWD/tools/run.sh" --inside-namespace \
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$APP" "$@"
+    xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" "$APP" "$@"

@@ -3,5 +3,5 @@
 set -e
 cd "$(dirname "$0")/.."
 sh tools/build.sh
-BUILD="${ZOQ_BUILD_DIR:-build}"
+. tools/qt-version.sh
 exec ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"

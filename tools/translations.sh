@@ -5,12 +5,17 @@
 #   tools/translations.sh check    fails when the template is out of date (a test runs it)
 set -e
 cd "$(dirname "$0")/.."
+# The lupdate of the Qt the build uses (ZOQ_QT, 5 unless set), else the other one: both write
+# the same template.
+if [ "${ZOQ_QT:-5}" = 6 ]; then QT_ORDER="6 5"; else QT_ORDER="5 6"; fi
 LUPDATE=""
-for candidate in /usr/lib/qt5/bin/lupdate /usr/lib/x86_64-linux-gnu/qt5/bin/lupdate; do
-    [ -x "$candidate" ] && LUPDATE="$candidate" && break
+for v in $QT_ORDER; do
+    for candidate in /usr/lib/qt$v/bin/lupdate /usr/lib/x86_64-linux-gnu/qt$v/bin/lupdate; do
+        [ -x "$candidate" ] && LUPDATE="$candidate" && break 2
+    done
 done
 if [ -z "$LUPDATE" ]; then
-    echo "translations.sh: lupdate not found (Debian package qttools5-dev-tools)" >&2
+    echo "translations.sh: lupdate not found (Debian package qttools5-dev-tools or qt6-l10n-tools)" >&2
     exit 1
 fi
 DIRS=""

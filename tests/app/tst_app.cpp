@@ -33,7 +33,12 @@ private slots:
                  "<context><name>MainWindow</name><message><source>ZOQ Hub Control</source>"
                  "<translation>ZOQ Nabokontrolo</translation></message></context></TS>");
         ts.close();
-        const QString lrelease = QLibraryInfo::location(QLibraryInfo::BinariesPath) + QStringLiteral("/lrelease");
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        const QString qtBin = QLibraryInfo::path(QLibraryInfo::BinariesPath);
+#else
+        const QString qtBin = QLibraryInfo::location(QLibraryInfo::BinariesPath);
+#endif
+        const QString lrelease = qtBin + QStringLiteral("/lrelease");
         const QString compiled = folder + QStringLiteral("/zoq-hub-control_eo.qm");
         QCOMPARE(QProcess::execute(lrelease, {QStringLiteral("-silent"), source, QStringLiteral("-qm"), compiled}), 0);
 

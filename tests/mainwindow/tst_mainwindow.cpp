@@ -34,7 +34,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QTouchDevice>
 
 namespace {
 
@@ -100,7 +99,7 @@ void changeAddress(VXLabel *tile, const QString &address)
 // A finger drawn up the screen from a point of the window, as on a touch panel.
 void swipeUp(QWidget *window, QPoint from, int distance)
 {
-    static QTouchDevice *finger = QTest::createTouchDevice();
+    static auto *const finger = QTest::createTouchDevice();
     QTest::touchEvent(window, finger).press(0, from, window);
     const int steps = 12;
     for (int k = 1; k <= steps; ++k) {
@@ -382,8 +381,9 @@ private slots:
         // one list and not two laid over each other.
         auto *enumerate = w.findChild<QPushButton *>(QStringLiteral("enumerate"));
         const QPoint centre = enumerate->rect().center();
-        QCoreApplication::postEvent(enumerate, new QMouseEvent(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton, {}));
-        QCoreApplication::postEvent(enumerate, new QMouseEvent(QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton, {}));
+        const QPoint global = enumerate->mapToGlobal(centre);
+        QCoreApplication::postEvent(enumerate, new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, {}));
+        QCoreApplication::postEvent(enumerate, new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, {}));
         sim.clearRecords();
         w.EnumerateDevices();
         QTest::qWait(0);

@@ -87,9 +87,18 @@ void TestPackage::packageHoldsThePrograms()
     QVERIFY2(fields.out.contains(QStringLiteral("Package: zoq-hub-control")), qPrintable(fields.out));
     QVERIFY2(fields.out.contains(QStringLiteral("Description: find, watch and configure camera synchronisation hubs")),
              qPrintable(fields.out));
-    // computed from the binaries: the widget program and the Core + Network tools
-    for (const char *lib : {"libqt5core5a", "libqt5network5", "libqt5widgets5", "libc6"})
+    // computed from the binaries: the widget program and the Core + Network tools, all on the
+    // Qt the build used and on no other
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const char *const libs[] = {"libqt6core6", "libqt6network6", "libqt6widgets6", "libc6"};
+    const QLatin1String otherQt("libqt5");
+#else
+    const char *const libs[] = {"libqt5core5a", "libqt5network5", "libqt5widgets5", "libc6"};
+    const QLatin1String otherQt("libqt6");
+#endif
+    for (const char *lib : libs)
         QVERIFY2(fields.out.contains(QLatin1String(lib)), qPrintable(fields.out));
+    QVERIFY2(!fields.out.contains(otherQt), qPrintable(fields.out));
 
     for (const char *file : {"usr/bin/zoq-hub-control", "usr/bin/zoq-hub", "usr/bin/zoq-hub-sim",
                              "usr/share/applications/zoq-hub-control.desktop",
