@@ -1,6 +1,6 @@
 #include "hub/NetworkCmd.h"
 
-#include "hub/ExchangeDispatcher.h"
+#include "hub/HubLink.h"
 #include "hub/HubBlocks.h"
 #include "hub/HubCommands.h"
 
@@ -30,8 +30,18 @@ int NetworkCmd::SendRecv(const void *request, int requestLength, void *reply, in
 
     TraceLog(request, requestLength, false);
     const QByteArray bytes(static_cast<const char *>(request), requestLength);
-    const ExchangeDispatcher::Result r = ExchangeDispatcher::instance()->exchange(
-        bytes, localAddress, localPort, remoteAddress, remotePort, timeoutMs, noReply);
+    HubLink *link = HubLink::instance();
+    if (!link)
+        return SENDRECV_FAILED;  // the program is ending
+    HubLink::Request asked;
+    asked.bytes = bytes;
+    asked.localAddress = localAddress;
+    asked.localPort = localPort;
+    asked.remoteAddress = remoteAddress;
+    asked.remotePort = remotePort;
+    asked.timeoutMs = timeoutMs;
+    asked.noReply = noReply;
+    const HubLink::Result r = link->SendRecv(asked);
     if (r.code != SENDRECV_OK || noReply || timeoutMs < 1)
         return r.code;
 
@@ -109,7 +119,7 @@ int NetworkCmd::BroadcastAll(const void *request, int requestLength, void *reply
     const int count = GetAdapters(table, 32);
     if (adapterFilter == 0)
         adapterFilter = 0xFFFFFFFFu;
-    QVector<ExchangeDispatcher::Adapter> selected;
+    QVector<HubLink::Adapter> selected;
     for (int i = 0; i < count; ++i) {
         if (table[i].address == 0)
             continue;
@@ -122,9 +132,12 @@ int NetworkCmd::BroadcastAll(const void *request, int requestLength, void *reply
     if (windowMs == 0)
         windowMs = 2000;
 
-    QVector<ExchangeDispatcher::Collected> replies;
+    QVector<HubLink::Collected> replies;
     const QByteArray bytes(static_cast<const char *>(request), requestLength);
-    const int n = ExchangeDispatcher::instance()->discover(bytes, selected, localPort, remotePort, slotSize,
+    HubLink *link = HubLink::instance();
+    if (!link)
+        return 0;
+    const int n = link->Discover(bytes, selected, localPort, remotePort, slotSize,
                                                            maxReplies, windowMs, &replies);
     if (n <= 0)
         return 0;

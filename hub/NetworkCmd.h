@@ -13,10 +13,10 @@
 // The operations keep no state in the instance, so they are static; a device object still
 // owns an instance as its channel.
 //
-// All exchanges go through one long-lived socket per local address (ExchangeDispatcher),
-// which hands every datagram to the exchange or discovery it answers (ReplyRouting). Any
-// thread may call SendRecv; it blocks only that thread, exchanges with one hub run one at a
-// time, and a silent hub holds up nobody but its own callers.
+// All exchanges go through the hub link (HubLink), which hands every datagram to the exchange
+// or discovery it answers (ReplyRouting). Any thread but the link's may call SendRecv; it
+// blocks only that thread, exchanges with one hub run one at a time, and a silent hub holds
+// up nobody but its own callers.
 class NetworkCmd : public QObject
 {
     Q_OBJECT

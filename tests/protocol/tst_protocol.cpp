@@ -4,7 +4,7 @@
 #include "support/UdpResponder.h"
 
 #include "hub/Clock.h"
-#include "hub/ExchangeDispatcher.h"
+#include "hub/HubLink.h"
 #include "hub/HubCommands.h"
 #include "hub/HubRequests.h"
 #include "hub/Logging.h"
@@ -662,7 +662,7 @@ private slots:
             return true;
         });
         const HubInfo h = hubAt("127.0.0.2");
-        const quint64 staleBefore = ExchangeDispatcher::instance()->dropped().stale;
+        const quint64 staleBefore = HubLink::instance()->dropped().stale;
         if (statusThenConfig) {
             StatusBlock s;
             QCOMPARE(HubCommands::ReadStatus(h, s), 1);
@@ -677,7 +677,7 @@ private slots:
             QCOMPARE(HubCommands::ReadTiming(h, 2, t), 0);
             QCOMPARE(t.index(), 2u);  // not record 1 stored as record 2
         }
-        QCOMPARE(ExchangeDispatcher::instance()->dropped().stale, staleBefore + 1);
+        QCOMPARE(HubLink::instance()->dropped().stale, staleBefore + 1);
     }
 
     // Datagrams from the hub's own address that are not framed like a reply, and replies that
@@ -693,6 +693,7 @@ private slots:
         QCOMPARE(HubCommands::ReadStatus(hubAt("127.0.0.2"), s), 0);  // the program's socket exists now
 
         const int forger = openUdp(ip("127.0.0.2"), 0);
+        const HubLink::Dropped before = HubLink::instance()->dropped();
         for (int i = 0; i < 3; ++i)  // well framed, but sent before the request
             sendTo(forger, hubReply("*ZOQ", 3, 0, QByteArray(136, '\x66')), ip("127.0.0.1"), 9999);
         QThread::msleep(50);
@@ -705,7 +706,6 @@ private slots:
             if (c.category && QByteArray(c.category) == "zoq.hub")
                 ++hubLines;
         });
-        const ExchangeDispatcher::Dropped before = ExchangeDispatcher::instance()->dropped();
         std::atomic<bool> stop{false};
         std::atomic<int> sent{0};
         std::thread flood([&] {
@@ -733,8 +733,9 @@ private slots:
 
         QCOMPARE(rc, 0);
         QVERIFY(std::all_of(s.bytes, s.bytes + 136, [](quint8 b) { return b == 0x5A; }));
-        const ExchangeDispatcher::Dropped after = ExchangeDispatcher::instance()->dropped();
-        QVERIFY(after.beforeRequest - before.beforeRequest >= quint64(3));  // and flood ahead of the request
+        const HubLink::Dropped after = HubLink::instance()->dropped();
+        // The flood that came while nothing waited, read as it arrived or just before the request.
+        QVERIFY(after.beforeRequest + after.unsolicited - before.beforeRequest - before.unsolicited >= quint64(3));
         QVERIFY2(after.malformed - before.malformed >= quint64(sent) / 3,
                  qPrintable(QStringLiteral("%1 of %2").arg(after.malformed - before.malformed).arg(sent)));
         QVERIFY2(hubLines <= 2, qPrintable(QString::number(hubLines)));  // one summary a second
