@@ -139,6 +139,7 @@ void HubLink::shutdown()
 
 HubLink::HubLink()
 {
+    qRegisterMetaType<QVector<HubLink::Collected>>();
     for (auto &d : droppedCounts)
         d.store(0);
     thread = new QThread;
@@ -238,6 +239,38 @@ HubLink::Result HubLink::SendRecv(const Request &request)
     return result.get();
 }
 
+void HubLink::addWindow(Window *w)
+{
+    QtHandOver handOver;
+    QMetaObject::invokeMethod(this, [this, w] {
+        windows.append(w);
+        if (windows.size() == 1)
+            openWindow(w);
+    }, Qt::QueuedConnection);
+}
+
+quint64 HubLink::SubmitDiscovery(const Discovery &d)
+{
+    const quint64 ticket = nextTicket.fetch_add(1);
+    std::lock_guard<std::mutex> locker(instanceLock);
+    if (stopped)
+        return ticket;
+    auto *w = new Window;
+    w->request = d.request;
+    w->adapters = d.adapters;
+    w->localPort = d.localPort;
+    w->remotePort = d.remotePort;
+    w->slotSize = d.slotSize;
+    w->maxReplies = d.maxReplies;
+    w->windowMs = d.windowMs;
+    w->done = [this, w, ticket](int n) {
+        QtHandOver handOver;
+        emit discovered(ticket, n, w->replies);
+    };
+    addWindow(w);
+    return ticket;
+}
+
 int HubLink::Discover(const QByteArray &request, const QVector<Adapter> &adapters, quint16 localPort,
                       quint16 remotePort, int slotSize, int maxReplies, int windowMs,
                       QVector<Collected> *replies)
@@ -259,12 +292,7 @@ int HubLink::Discover(const QByteArray &request, const QVector<Adapter> &adapter
         w->maxReplies = maxReplies;
         w->windowMs = windowMs;
         w->done = [w, promise](int n) { promise->set_value({n, w->replies}); };
-        QtHandOver handOver;
-        QMetaObject::invokeMethod(this, [this, w] {
-            windows.append(w);
-            if (windows.size() == 1)
-                openWindow(w);
-        }, Qt::QueuedConnection);
+        addWindow(w);
     }
     auto r = result.get();
     if (replies)

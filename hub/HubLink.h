@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QMetaType>
 #include <QVector>
 
 #include <atomic>
@@ -76,6 +77,19 @@ public:
                  quint16 remotePort, int slotSize, int maxReplies, int windowMs,
                  QVector<Collected> *replies);
 
+    struct Discovery
+    {
+        QByteArray request;
+        QVector<Adapter> adapters;
+        quint16 localPort = 0;
+        quint16 remotePort = 0;
+        int slotSize = 0;
+        int maxReplies = 0;
+        int windowMs = 0;
+    };
+    // Any thread: the same discovery without waiting; discovered() tells its end.
+    quint64 SubmitDiscovery(const Discovery &discovery);
+
     // Datagrams nobody took, by reason, since the process started.
     struct Dropped
     {
@@ -90,6 +104,8 @@ public:
 signals:
     // In the link's thread; connect with a queued or auto connection.
     void answered(quint64 ticket, int code, const QByteArray &reply);
+    // A discovery's end: count is -1 when no adapter could send.
+    void discovered(quint64 ticket, int count, const QVector<HubLink::Collected> &replies);
 
 private:
     struct Socket;
@@ -106,6 +122,7 @@ private:
     void enqueue(Pending *p);
     void startNext(HubQueue &q);
     void finish(HubQueue &q, int code, const QByteArray &reply);
+    void addWindow(Window *w);
     void openWindow(Window *w);
     void closeWindow();
     void startSweep();
@@ -125,3 +142,5 @@ private:
     QTimer *sweep = nullptr;
     std::atomic<quint64> droppedCounts[4];
 };
+
+Q_DECLARE_METATYPE(QVector<HubLink::Collected>)

@@ -2,6 +2,7 @@
 
 #include "hub/ExchangeResult.h"
 #include "hub/HubInfo.h"
+#include "hub/HubLink.h"
 #include "hub/NetHelpers.h"
 #include "hub/PacketTrace.h"
 
@@ -67,7 +68,16 @@ public:
                             quint32 adapterFilter, quint16 localPort, int windowMs);
     // Finds the hubs: at most capacity records, in arrival order.
     static int DiscoverHubs(HubInfo *records, int capacity);
+    // The same discovery without waiting: HubLink::discovered tells its end with the ticket
+    // returned (0: no adapter to send from, nothing to wait for), and DiscoveredHubs turns
+    // what it collected into records.
+    static quint64 StartDiscovery();
+    static int DiscoveredHubs(const QVector<HubLink::Collected> &replies, HubInfo *records, int capacity);
     // Turns the stored discovery replies into records (see HubCommands::DecodeDiscovery).
     static int DecodeDiscovery(const quint8 *replyArea, const ReplySource *sources, int count,
                                HubInfo *records, int capacity);
+
+private:
+    // The adapters a discovery sends from, by the filter (0 and 0xFFFFFFFF: all of them).
+    static QVector<HubLink::Adapter> SelectAdapters(quint32 adapterFilter);
 };

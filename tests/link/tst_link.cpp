@@ -131,6 +131,34 @@ private slots:
         QVERIFY(clock.elapsed() >= TimingPolicy::TimeoutMs(CMD_GET_CONFIG));
     }
 
+    // A discovery that nobody waits for ends with discovered(), which carries what it collected:
+    // the hub that answers, not the silent one.
+    void discoveryWithoutWaiting()
+    {
+        QObject receiver;
+        int count = -2;
+        quint64 ended = 0;
+        QVector<HubLink::Collected> collected;
+        connect(HubLink::instance(), &HubLink::discovered, &receiver,
+                [&](quint64 ticket, int n, const QVector<HubLink::Collected> &replies) {
+                    ended = ticket;
+                    count = n;
+                    collected = replies;
+                });
+        const quint64 ticket = NetworkCmd::StartDiscovery();
+        QVERIFY(ticket != 0);
+        QVERIFY(QTest::qWaitFor([&] { return ended != 0; }, 10000));
+        QCOMPARE(ended, ticket);
+        QCOMPARE(count, 1);
+        HubInfo found[8];
+        QCOMPARE(NetworkCmd::DiscoveredHubs(collected, found, 8), 1);
+        QCOMPARE(found[0].hubAddress, kHub3);
+        QCOMPARE(found[0].listIndex, 1u);
+        const QList<HubSim::Record> got = sim.records(CMD_DISCOVER);
+        QVERIFY(!got.isEmpty());
+        QCOMPARE(got.first().bytes, HubCommands::BuildDiscover());
+    }
+
     // Blocking exchanges from several threads with the same hub run one at a time, each with
     // its own reply; a request to nobody that waits for nothing returns at once.
     void blockingExchangesFromThreads()
