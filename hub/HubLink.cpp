@@ -27,7 +27,7 @@ HubLink *theInstance = nullptr;
 bool stopped = false;
 
 constexpr qint64 kReceiveBuffer = 65536;  // the largest UDP datagram fits
-constexpr int kSweepMs = 20;
+constexpr int kSweepMs = 100;  // the longest a reply can wait unread
 constexpr int kSocketBuffer = 1 << 20;  // a burst of stray datagrams leaves room for replies
 
 enum DropIndex { DropMalformed, DropUnsolicited, DropStale, DropBeforeRequest };
@@ -519,8 +519,8 @@ void HubLink::openWindow(Window *w)
 }
 
 // A socket can hold datagrams without telling readyRead again (seen under floods of stray
-// datagrams); while anybody waits, the sockets are also read every few milliseconds so that a
-// reply never waits for its own deadline.
+// datagrams); while anybody waits, the sockets are also read every tenth of a second so that
+// a reply never waits for its own deadline, at little cost beside a silent hub.
 void HubLink::startSweep()
 {
     if (!sweep) {
