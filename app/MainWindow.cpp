@@ -88,11 +88,17 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     count = 0;
 
     applyAdapterAndTrace();
+    if (HubLink *link = HubLink::instance()) {
+        connect(link, &HubLink::discovered, this,
+                [this](quint64 ticket, int, const QVector<HubLink::Collected> &replies) {
+                    if (enumerating && ticket == discoveryTicket)
+                        discoveryFinished(replies);
+                });
+    }
 }
 
 MainWindow::~MainWindow()
 {
-    waitForDiscovery();
     destroyViews();
 }
 
@@ -111,8 +117,8 @@ void MainWindow::ShowMainWindow()
     EnumerateDevices();
 }
 
-// The discovery runs in a thread of its own; the list is rebuilt when it ends, and the window
-// (open hub views included) keeps answering meanwhile.
+// The discovery runs on the hub link; the list is rebuilt when it ends, and the window (open
+// hub views included) keeps answering meanwhile.
 void MainWindow::EnumerateDevices()
 {
     // A second request while one runs (a double click on the enumerate button) is answered
@@ -140,38 +146,28 @@ void MainWindow::EnumerateDevices()
     parkViews();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    discovery.Start([this] {
-        // Every reply the discovery keeps is decoded, so that the list can say how many
-        // hubs it leaves out.
-        HubInfo found[DISCOVERY_MAX_REPLIES];
-        const int n = qBound(0, NetworkCmd::DiscoverHubs(found, DISCOVERY_MAX_REPLIES), DISCOVERY_MAX_REPLIES);
-        std::lock_guard<std::mutex> guard(discoveredLock);
-        discoveredCount = qMin(n, int(maxHubs));
-        std::memcpy(static_cast<void *>(discovered), found, sizeof discovered);
-        discoveredExtra = n - discoveredCount;
-        discoveredFull = n == DISCOVERY_MAX_REPLIES;
-    }, this, [this] { discoveryFinished(); });
-}
-
-void MainWindow::waitForDiscovery()
-{
-    discovery.Wait();
-}
-
-void MainWindow::discoveryFinished()
-{
-    if (!discovery.Running())
-        return;
-    waitForDiscovery();
-    QApplication::restoreOverrideCursor();
-    bool full = false;
-    {
-        std::lock_guard<std::mutex> guard(discoveredLock);
-        std::memcpy(static_cast<void *>(records), discovered, sizeof records);
-        count = discoveredCount;
-        extraHubs = discoveredExtra;
-        full = discoveredFull;
+    discoveryTicket = NetworkCmd::StartDiscovery();
+    if (discoveryTicket == 0) {
+        // No adapter to send from: an empty list, after the window has shown the wait.
+        QTimer::singleShot(0, this, [this] {
+            if (enumerating && discoveryTicket == 0)
+                discoveryFinished({});
+        });
     }
+}
+
+void MainWindow::discoveryFinished(const QVector<HubLink::Collected> &replies)
+{
+    discoveryTicket = 0;
+    QApplication::restoreOverrideCursor();
+    // Every reply the discovery keeps is decoded, so that the list can say how many hubs it
+    // leaves out.
+    HubInfo found[DISCOVERY_MAX_REPLIES];
+    const int n = qBound(0, NetworkCmd::DiscoveredHubs(replies, found, DISCOVERY_MAX_REPLIES), DISCOVERY_MAX_REPLIES);
+    count = qMin(n, int(maxHubs));
+    std::memcpy(static_cast<void *>(records), found, sizeof records);
+    extraHubs = n - count;
+    const bool full = n == DISCOVERY_MAX_REPLIES;
     reclaimViews();
     for (int i = 0; i < count; ++i) {
         tiles[i] = new VXLabel(records[i], listArea);
@@ -431,8 +427,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // What is left to wait for (a discovery, the views' last exchanges) happens off screen.
     hide();
-    if (discovery.Running()) {
-        waitForDiscovery();
+    if (enumerating) {
+        discoveryTicket = 0;  // its end is of no interest any more
         QApplication::restoreOverrideCursor();
         enumerating = false;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hub/BackgroundJob.h"
+#include "hub/HubLink.h"
 #include "hub/HubInfo.h"
 #include "views/ViewFactory.h"
 
@@ -67,14 +67,13 @@ private:
     };
 
     void applyAdapterAndTrace();
-    void discoveryFinished();
+    void discoveryFinished(const QVector<HubLink::Collected> &replies);
     void rediscoverAfterAddressChange();
     void addressChangeStateChanged();
     void showExtraHubs(int extra, bool atLeast);
     QRect availableArea() const;
     void fitToScreen();
     void viewRenamed(HubView *view, const QString &name, int result);
-    void waitForDiscovery();
     void layoutTiles();
     void parkViews();
     void reclaimViews();
@@ -94,11 +93,5 @@ private:
     bool rediscoverPending = false;
     bool enumerateDeferred = false;
     int extraHubs = 0;
-    // Handed from the discovery thread to this one when it ends.
-    std::mutex discoveredLock;
-    HubInfo discovered[maxHubs];
-    int discoveredCount = 0;
-    int discoveredExtra = 0;
-    bool discoveredFull = false;
-    BackgroundJob discovery;  // declared last: it is gone before the fields it writes
+    quint64 discoveryTicket = 0;  // the link's discovery under way
 };

@@ -14,7 +14,7 @@
 //
 // Run inside the loopback-only namespace:
 //   tests/netns-run.sh build/bench/bench_soak [exchanges]     (default 10000)
-#include "hub/ExchangeDispatcher.h"
+#include "hub/HubLink.h"
 #include "hub/HubBlocks.h"
 #include "hub/HubCommands.h"
 #include "hub/HubDevice.h"
@@ -301,7 +301,7 @@ int main(int argc, char **argv)
             wrongDecoded += t.wrongDecoded;
         }
     }
-    const ExchangeDispatcher::Dropped d = ExchangeDispatcher::instance()->dropped();
+    const HubLink::Dropped d = HubLink::instance()->dropped();
     std::printf("\ndatagrams dropped by the exchange: %llu late (answered another request), %llu nobody waited "
                 "for, %llu malformed, %llu queued before a request\n",
                 static_cast<unsigned long long>(d.stale), static_cast<unsigned long long>(d.unsolicited),

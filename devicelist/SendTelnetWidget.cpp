@@ -7,7 +7,7 @@
 #include "devicelist/StartupIni.h"
 #include "hub/Logging.h"
 #include "hub/NetHelpers.h"
-#include "hub/QueueCall.h"
+#include "hub/QtHandOver.h"
 
 #include <QFile>
 #include <QSettings>
@@ -29,7 +29,11 @@ SendTelnetWidget::SendTelnetWidget(QWidget *parent)
 SendTelnetWidget::~SendTelnetWidget()
 {
     // A change under way finishes first: its transfers leave the hub's file whole.
-    m_ftp.Wait();
+    if (m_ftp) {
+        m_ftp->disconnect(this);
+        m_ftp->wait();
+        delete m_ftp;
+    }
     if (m_telnet) {
         m_telnet->disconnect(this);
         m_telnet->disconnectFromHost();
@@ -175,7 +179,7 @@ int SendTelnetWidget::FtpSetAddress(quint32 oldAddress, quint32 newAddress, quin
 
 bool SendTelnetWidget::StartFtpSetAddress(quint32 oldAddress, quint32 newAddress, quint32 newMask)
 {
-    if (m_ftp.Running())
+    if (m_ftp)
         return false;
     const QString host = FormatIPv4(oldAddress);
     QString user, password;
@@ -187,12 +191,16 @@ bool SendTelnetWidget::StartFtpSetAddress(quint32 oldAddress, quint32 newAddress
     // result comes back here by ftpFinished().
     // Read here only after the thread has ended; atomic so that the hand-over is plain.
     auto result = std::make_shared<std::atomic<int>>(-1);
-    m_ftp.Start([this, result, host, user, password, newAddress, newMask] {
+    m_ftp = QThread::create([this, result, host, user, password, newAddress, newMask] {
         *result = FtpRewrite(host, user, password, newAddress, newMask);
-    }, this, [this, result] {
-        m_ftp.Wait();
-        emit ftpFinished(result->load());
     });
+    connect(m_ftp, &QThread::finished, this, [this, result] {
+        m_ftp->wait();
+        m_ftp->deleteLater();
+        m_ftp = nullptr;
+        emit ftpFinished(result->load());
+    }, Qt::QueuedConnection);
+    m_ftp->start();
     password.fill(QLatin1Char(' '));
     return true;
 }
@@ -225,10 +233,12 @@ int SendTelnetWidget::FtpRewrite(const QString &host, const QString &user, QStri
     original.close();
 
     // The transfers usually run in a thread of their own: the widgets hear of it in theirs.
-    if (QThread::currentThread() == thread())
+    if (QThread::currentThread() == thread()) {
         emit statusChanged(1);
-    else
-        QueueCall(this, [this] { emit statusChanged(1); });
+    } else {
+        QtHandOver handOver;
+        QMetaObject::invokeMethod(this, [this] { emit statusChanged(1); }, Qt::QueuedConnection);
+    }
 
     int replaced = 0;
     const QByteArray newText = StartupIni::RewriteIpconfig(originalText, newAddress, newMask, &replaced);

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "hub/BackgroundJob.h"
-
 #include <QString>
 #include <QWidget>
 
 class QTelnet;
+class QThread;
 
 // Changes a hub's IP address and mask. Most hubs take the new values from their telnet
 // console; mini hubs read them at boot from the ipconfig line of their start-up file, which
@@ -27,7 +26,7 @@ public:
     // and reports by ftpFinished(). False when the login was cancelled (nothing was sent)
     // or a change is still under way.
     bool StartFtpSetAddress(quint32 oldAddress, quint32 newAddress, quint32 newMask);
-    bool FtpBusy() const { return m_ftp.Running(); }
+    bool FtpBusy() const { return m_ftp != nullptr; }
 
     // Number of trailing zero bits of the mask (32 for a mask of 0).
     static int HostBits(quint32 mask);
@@ -64,7 +63,7 @@ private:
     void ShowError(const QString &text);
 
     QTelnet *m_telnet = nullptr;
-    BackgroundJob m_ftp;  // the FTP address change under way
+    QThread *m_ftp = nullptr;  // the FTP address change under way
     QString m_newAddress;
     int m_hostBits = 0;
     int m_connectTimeoutMs = ConnectTimeoutMs;

@@ -3,6 +3,7 @@
 #include "hub/HubCommands.h"
 #include "hub/NetHelpers.h"
 #include "hub/NetworkCmd.h"
+#include "hub/PacketTrace.h"
 #include "hub/TimingPolicy.h"
 
 namespace HubCommands {
@@ -151,6 +152,34 @@ int Reboot(const HubInfo &hub, quint16 image)
     if (rc == SENDRECV_TIMEOUT)
         return 0;
     return ReplyAccepted(reply) ? 0 : 1;
+}
+
+quint64 Submit(const HubInfo &hub, const QByteArray &request, HubLink::Priority priority)
+{
+    HubLink::Request r;
+    r.bytes = request;
+    r.localAddress = hub.adapterAddress;
+    r.localPort = LOCAL_PORT;
+    r.remoteAddress = hub.hubAddress;
+    r.remotePort = HUB_PORT;
+    r.timeoutMs = request.size() > HDR_COMMAND ? TimingPolicy::TimeoutMs(quint8(request[HDR_COMMAND])) : 0;
+    r.noReply = r.timeoutMs < 1;
+    r.priority = priority;
+    PacketTrace::TraceLog(request.constData(), request.size(), false);
+    HubLink *link = HubLink::instance();
+    return link ? link->Submit(r) : 0;
+}
+
+int TakeReply(int code, const QByteArray &datagram, int capacity, QByteArray *reply)
+{
+    if (code != SENDRECV_OK)
+        return code;
+    // Never more than the caller's buffer holds; an oversized reply fails the exchange.
+    const int n = qMin(datagram.size(), qMax(capacity, 0));
+    if (reply)
+        *reply = datagram.left(n);
+    PacketTrace::TraceLog(datagram.constData(), n, true);
+    return n == datagram.size() ? SENDRECV_OK : SENDRECV_FAILED;
 }
 
 }  // namespace HubCommands

@@ -2,6 +2,7 @@
 
 #include "hub/HubBlocks.h"
 #include "hub/HubInfo.h"
+#include "hub/HubLink.h"
 
 #include <QString>
 
@@ -31,5 +32,12 @@ int ReadBaseInfo(const HubInfo &hub, int &ptpMode, quint32 &ptpAddress, quint32 
 int FwBegin(const HubInfo &hub, int blockCount, int image, bool *unanswered = nullptr);
 int FwWriteBlock(const HubInfo &hub, quint32 blockIndex, const void *data, int length);
 int Reboot(const HubInfo &hub, quint16 image);
+
+// The same exchanges for callers that do not wait: Submit traces the request and hands it to
+// the link (from the hub's adapter and port 9999 to port 8887, with its command's time-out);
+// TakeReply turns the answer into what SendRecv would have stored, at most capacity bytes,
+// and traces it. Both return SENDRECV_* codes as SendRecv does.
+quint64 Submit(const HubInfo &hub, const QByteArray &request, HubLink::Priority priority);
+int TakeReply(int code, const QByteArray &datagram, int capacity, QByteArray *reply);
 
 }  // namespace HubCommands

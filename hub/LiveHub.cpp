@@ -1,18 +1,20 @@
 #include "hub/LiveHub.h"
 
+#include "hub/ExchangeResult.h"
+#include "hub/HubCommands.h"
 #include "hub/HubRequests.h"
 #include "hub/ModuleStatus.h"
-#include "hub/QueueCall.h"
+#include "hub/QtHandOver.h"
 
-#include <memory>
+#include <QThread>
 
-// What one refresh read, handed from the refresh thread to the view's thread.
+// What one refresh read.
 struct LiveHub::Reads
 {
     int statusResult = 1;
     StatusBlock status;
     bool attemptedLoad = false;
-    bool loaded = false;
+    int loadsWaiting = 0;
     bool configRead = false;
     ConfigBlock config;
     bool timingRead[TIMING_RECORD_COUNT] = {};
@@ -22,7 +24,9 @@ struct LiveHub::Reads
 LiveHub::LiveHub(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<BaseInfo>();
-    connect(this, &LiveHub::resultsWaiting, this, &LiveHub::TakeResults, Qt::QueuedConnection);
+    if (HubLink *link = HubLink::instance())
+        connect(link, &HubLink::answered, this, &LiveHub::OnAnswered);
+    connect(&refresh, &VXThread::refreshedStatus, this, &LiveHub::StartRefresh);
     connect(&queueThread, &QueueThread::written, this, [this](bool accepted) {
         if (writeRefused == accepted) {
             writeRefused = !accepted;
@@ -33,39 +37,77 @@ LiveHub::LiveHub(QObject *parent) : QObject(parent)
 
 void LiveHub::BeginClose()
 {
-    refreshThread.RequestStop();
+    refresh.Stop();
     queueThread.RequestStop();
+    // Reads still waiting in the link are not sent; one in flight runs out.
+    QVector<quint64> tickets;
+    for (const auto &a : asked)
+        tickets.append(a.first);
+    asked.clear();
+    if (HubLink *link = HubLink::instance())
+        link->Cancel(tickets);
+    if (worker)
+        worker->quit();
 }
 
 LiveHub::~LiveHub()
 {
-    // Both threads use the device, so they end before it is released and closed.
-    refreshThread.Stop();
+    BeginClose();
+    // The writer and the worker use the device and the hub, so they end before it is released.
     queueThread.Stop();
+    StopWorker();
     if (device.IsOpen()) {
         device.Release();
         device.Close();
     }
 }
 
+void LiveHub::StopWorker()
+{
+    if (!worker)
+        return;
+    worker->quit();
+    worker->wait();
+    delete workerContext;
+    delete worker;
+    workerContext = nullptr;
+    worker = nullptr;
+}
+
 void LiveHub::Open(const HubInfo &hubInfo, int refreshPeriodMs)
 {
-    Q_ASSERT(!refreshThread.isRunning());
+    Q_ASSERT(!refresh.isRunning());
     info = hubInfo;
     device.Open(hubInfo);
     queueThread.Setup(&device, 20);
-    refreshThread.SetRefreshWork([this] { RefreshInThread(); });
-    refreshThread.Start(refreshPeriodMs);
+    refresh.Start(refreshPeriodMs);
 }
 
 void LiveHub::SetActive(bool active)
 {
-    refreshThread.SetActive(active);
+    refresh.SetActive(active);
 }
 
 void LiveHub::RefreshNow()
 {
-    refreshThread.RefreshSoon();
+    refresh.RefreshSoon();
+}
+
+void LiveHub::Ask(const QByteArray &request, HubLink::Priority priority, Answer answer)
+{
+    const quint64 ticket = HubCommands::Submit(info, request, priority);
+    if (ticket)
+        asked.emplace(ticket, std::move(answer));
+}
+
+void LiveHub::OnAnswered(quint64 ticket, int code, const QByteArray &datagram)
+{
+    const auto it = asked.find(ticket);
+    if (it == asked.end())
+        return;  // another hub's, or asked before a close
+    const Answer answer = std::move(it->second);
+    asked.erase(it);
+    answer(code, datagram);
 }
 
 namespace {
@@ -81,89 +123,94 @@ bool timingToLoad(quint32 kind, const StatusBlock &status, int index)
 
 // The first good status read is followed by the configuration and the timing records the hub
 // keeps, in that order. Until all of them have arrived they are asked for again after each
-// good status read: an edit must never start from a block that was not read. Once they are
-// in, refreshes wait until the view has taken them, so that what the view asks in answer to
-// loaded() reaches the hub before the next status read.
-void LiveHub::RefreshInThread()
+// good status read: an edit must never start from a block that was not read.
+void LiveHub::StartRefresh()
 {
-    Reads r;
-    r.status.clear();
-    r.statusResult = HubCommands::ReadStatus(info, r.status);
-    const bool mini = ModuleStatus::KindOf(info.kind) == ModuleStatus::HubKind::Mini;
-    if (r.statusResult == 0 && mini)
-        ModuleStatus::PatchMiniStatus(r.status);
-    if (r.statusResult == 0 && !loadedInThread) {
-        r.attemptedLoad = true;
-        r.config.clear();
-        r.configRead = HubCommands::ReadConfig(info, r.config) == 0;
-        bool allRead = r.configRead;
-        for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
-            if (!timingToLoad(info.kind, r.status, i))
-                continue;
-            r.timing[i].clear();
-            r.timingRead[i] = HubCommands::ReadTimingWire(info, i, r.timing[i]) == 0;
-            allRead = allRead && r.timingRead[i];
+    if (refreshing || !jobsDone.empty()) {
+        refreshAgain = true;
+        return;
+    }
+    refreshing = true;
+    refreshAgain = false;
+    auto r = std::make_shared<Reads>();
+    r->status.clear();
+    Ask(HubCommands::BuildGetStatus(), HubLink::Priority::Periodic, [this, r](int code, const QByteArray &datagram) {
+        QByteArray reply;
+        if (HubCommands::TakeReply(code, datagram, HubCommands::StatusReplyCapacity(info.kind), &reply) == SENDRECV_OK &&
+            HubCommands::DecodeStatusReply(reply, info.kind, r->status)) {
+            r->statusResult = 0;
+            if (ModuleStatus::KindOf(info.kind) == ModuleStatus::HubKind::Mini)
+                ModuleStatus::PatchMiniStatus(r->status);
         }
-        r.loaded = loadedInThread = allRead;
-        if (r.loaded)
-            refreshThread.HoldRefreshes(true);
-    }
-    Deliver([this, r] { TakeReads(r); });
+        if (r->statusResult == 0 && !loaded_)
+            ReadLoad(r);
+        else
+            EndRefresh(*r);
+    });
 }
 
-// Results cross from the threads under our own lock; the queued signal only wakes this
-// thread, so every hand-over of data is a plain mutex hand-over.
-void LiveHub::Deliver(std::function<void()> work)
+void LiveHub::ReadLoad(const std::shared_ptr<Reads> &r)
 {
-    {
-        std::lock_guard<std::mutex> guard(resultLock);
-        results.push_back(std::move(work));
+    r->attemptedLoad = true;
+    r->config.clear();
+    auto oneDone = [this, r] {
+        if (--r->loadsWaiting == 0)
+            EndRefresh(*r);
+    };
+    ++r->loadsWaiting;
+    Ask(HubCommands::BuildGetConfig(), HubLink::Priority::Periodic, [r, oneDone](int code, const QByteArray &datagram) {
+        QByteArray reply;
+        r->configRead = HubCommands::TakeReply(code, datagram, REPLY_GET_CONFIG, &reply) == SENDRECV_OK &&
+                        HubCommands::DecodeConfigReply(reply, r->config);
+        oneDone();
+    });
+    for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
+        if (!timingToLoad(info.kind, r->status, i))
+            continue;
+        r->timing[i].clear();
+        ++r->loadsWaiting;
+        Ask(HubCommands::BuildGetTiming(quint32(i)), HubLink::Priority::Periodic,
+            [r, i, oneDone](int code, const QByteArray &datagram) {
+                QByteArray reply;
+                r->timingRead[i] = HubCommands::TakeReply(code, datagram, REPLY_GET_TIMING, &reply) == SENDRECV_OK &&
+                                   HubCommands::DecodeTimingWire(reply, r->timing[i]);
+                oneDone();
+            });
     }
-    QtHandOver handOver;
-    emit resultsWaiting();  // queued: no slot runs here
 }
 
-void LiveHub::TakeResults()
+void LiveHub::EndRefresh(const Reads &r)
 {
-    for (;;) {
-        std::function<void()> work;
-        {
-            std::lock_guard<std::mutex> guard(resultLock);
-            if (results.empty())
-                return;
-            work = std::move(results.front());
-            results.pop_front();
-        }
-        work();
-    }
-}
-
-void LiveHub::TakeReads(const Reads &r)
-{
+    refreshing = false;
     if (r.statusResult != 0) {
         if (++misses >= kMissesBeforeSilent)
             SetResponding(false);
         emit statusRead(false);
-        return;
-    }
-    device.AcceptStatus(r.status);
-    hasStatus = true;
-    if (r.attemptedLoad) {
-        if (r.configRead)
-            device.AcceptConfig(r.config);
-        for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
-            if (r.timingRead[i])
-                device.AcceptWireTiming(i, r.timing[i]);
+    } else {
+        device.AcceptStatus(r.status);
+        hasStatus = true;
+        bool allRead = false;
+        if (r.attemptedLoad) {
+            allRead = r.configRead;
+            if (r.configRead)
+                device.AcceptConfig(r.config);
+            for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
+                if (r.timingRead[i])
+                    device.AcceptWireTiming(i, r.timing[i]);
+                else if (timingToLoad(info.kind, r.status, i))
+                    allRead = false;
+            }
         }
+        misses = 0;
+        SetResponding(true);
+        if (allRead && !loaded_) {
+            loaded_ = true;
+            emit loaded();
+        }
+        emit statusRead(true);
     }
-    misses = 0;
-    SetResponding(true);
-    if (r.loaded && !loadedInView) {
-        loadedInView = true;
-        emit loaded();
-        refreshThread.HoldRefreshes(false);
-    }
-    emit statusRead(true);
+    if (refreshAgain && refresh.isRunning())
+        refresh.RefreshSoon();
 }
 
 void LiveHub::SetResponding(bool on)
@@ -196,27 +243,50 @@ void LiveHub::QueueTiming()
 
 void LiveHub::Request(std::function<int(const HubInfo &)> exchange, std::function<void(int)> done)
 {
-    // done is moved, never copied, in the refresh thread: what it holds (a QPointer to a
-    // dialog, say) is made and destroyed in this thread only.
-    refreshThread.Post([this, exchange = std::move(exchange), done = std::move(done)]() mutable {
-        const int result = exchange(info);
-        Deliver([done = std::move(done), result] {
-            if (done)
-                done(result);
-        });
-    });
+    if (!worker) {
+        worker = new QThread;
+        worker->setObjectName(QStringLiteral("hub requests"));
+        workerContext = new QObject;
+        workerContext->moveToThread(worker);
+        worker->start();
+    }
+    // done stays in this thread; the worker gets the exchange and the hub's record only.
+    const int job = nextJob++;
+    jobsDone.emplace(job, std::move(done));
+    refresh.HoldRefreshes(true);
+    QtHandOver handOver;
+    QMetaObject::invokeMethod(workerContext, [this, job, exchange = std::move(exchange), hub = info] {
+        const int result = exchange(hub);
+        QtHandOver back;
+        QMetaObject::invokeMethod(this, [this, job, result] {
+            const auto it = jobsDone.find(job);
+            if (it == jobsDone.end())
+                return;
+            const std::function<void(int)> finished = std::move(it->second);
+            jobsDone.erase(it);
+            if (jobsDone.empty())
+                refresh.HoldRefreshes(false);
+            if (finished)
+                finished(result);
+        }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
 }
 
 void LiveHub::RequestBaseInfo()
 {
-    auto read = std::make_shared<BaseInfo>();
-    Request([read](const HubInfo &hub) {
-        return HubCommands::ReadBaseInfo(hub, read->ptpMode, read->ptpAddress, read->ptpSecondAddress);
-    }, [this, read](int result) { emit baseInfoRead(result, result == 0 ? *read : BaseInfo()); });
+    Ask(HubCommands::BuildGetBaseInfo(), HubLink::Priority::Operator, [this](int code, const QByteArray &datagram) {
+        QByteArray reply;
+        BaseInfo read;
+        const bool ok = HubCommands::TakeReply(code, datagram, REPLY_GET_BASE_INFO, &reply) == SENDRECV_OK &&
+                        HubCommands::DecodeBaseInfoReply(reply, read.ptpMode, read.ptpAddress, read.ptpSecondAddress);
+        emit baseInfoRead(ok ? 0 : 1, ok ? read : BaseInfo());
+    });
 }
 
 void LiveHub::RequestRename(const QString &name)
 {
-    Request([name](const HubInfo &hub) { return HubCommands::SetName(hub, name); },
-            [this, name](int result) { emit renamed(name, result); });
+    // The hub's status byte is not examined for a rename.
+    Ask(HubCommands::BuildSetName(name), HubLink::Priority::Operator, [this, name](int code, const QByteArray &datagram) {
+        emit renamed(name, HubCommands::TakeReply(code, datagram, REPLY_SET_NAME, nullptr) == SENDRECV_OK ? 0 : 1);
+    });
 }

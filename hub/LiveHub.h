@@ -1,25 +1,26 @@
 #pragma once
 
 #include "hub/HubDevice.h"
+#include "hub/HubLink.h"
 #include "hub/QueueThread.h"
 #include "hub/VXThread.h"
 
 #include <QObject>
 #include <QString>
 
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <map>
+#include <memory>
+
+class QThread;
 
 Q_DECLARE_METATYPE(BaseInfo)
 
-// One open hub as a view sees it, kept up to date without ever making the view wait: the
-// refresh thread reads the status while the view is shown and runs every other request in
-// the order it was asked; the queue thread writes the operator's edits. Results come back to
-// this object's thread as copies, by queued call, and land in the device before the signals
-// tell the view.
-//
-// The device's blocks belong to this object's thread; the threads work on copies.
+// One open hub as a view sees it, kept up to date without ever making the view wait: a
+// metronome asks the hub link for the status while the view is shown, the operator's requests
+// go to the link ahead of those reads, and the queue thread writes the operator's edits.
+// Answers come back to this object's thread with their bytes and land in the device before the
+// signals tell the view.
 class LiveHub : public QObject
 {
     Q_OBJECT
@@ -28,13 +29,14 @@ public:
     static constexpr int kMissesBeforeSilent = 2;
 
     explicit LiveHub(QObject *parent = nullptr);
-    // Ends both threads (each after the exchange in progress), releases the hub and closes it.
+    // Ends the writer (after the exchange in progress) and any request under way, releases the
+    // hub and closes it.
     ~LiveHub() override;
-    // Asks both threads to end after their exchange in progress, without waiting: the window
-    // closing many views asks them all first, so that their last exchanges run side by side.
+    // Stops asking the hub anything new, without waiting: the window closing many views asks
+    // them all first, so that their last exchanges run side by side.
     void BeginClose();
 
-    // Opens the device and starts the refresh thread; the first refresh (status, then the
+    // Opens the device and starts the refreshes; the first refresh (status, then the
     // configuration and timing records) runs as soon as the hub is active. A mini hub's
     // status is kept as ModuleStatus::PatchMiniStatus makes it.
     void Open(const HubInfo &info, int refreshPeriodMs);
@@ -47,23 +49,25 @@ public:
     // A status block has been read at least once.
     bool HasStatus() const { return hasStatus; }
     // The configuration block and timing records have been read: edits may start from them.
-    bool IsLoaded() const { return loadedInView; }
+    bool IsLoaded() const { return loaded_; }
     bool IsResponding() const { return responding; }
     // The hub refused the last write it answered; cleared by the next write it takes.
     bool IsWriteRefused() const { return writeRefused; }
-    bool IsRefreshing() const { return refreshThread.isRunning(); }
+    bool IsRefreshing() const { return refresh.isRunning(); }
     bool IsQueueRunning() const { return queueThread.isRunning(); }
-    VXThread &RefreshThread() { return refreshThread; }
+    VXThread &RefreshThread() { return refresh; }
 
     // Queue the device's configuration block or timing records and wake the writer.
     void QueueConfig();
     void QueueTiming();
 
-    // One-off requests, run in the refresh thread after everything asked before them.
+    // Operator requests: they reach the hub before any status read still waiting.
     void RequestBaseInfo();                  // answered by baseInfoRead
     void RequestRename(const QString &name); // answered by renamed
-    // Any other exchange: runs with the hub's record in the refresh thread; done receives its
-    // result (0 success) in this object's thread.
+    // A sequence of exchanges whose natural form is blocking (a firmware upload, a pulse of
+    // two writes): runs with the hub's record on a worker of this hub, one after the other in
+    // the order asked, with no status read in between; done receives its result (0 success)
+    // in this object's thread.
     void Request(std::function<int(const HubInfo &)> exchange, std::function<void(int)> done);
 
     // The hub did not answer a discovery: it counts as not responding until its next answer.
@@ -79,29 +83,35 @@ signals:
     void writeRefusedChanged(bool refused);
     void baseInfoRead(int result, const BaseInfo &info);
     void renamed(const QString &name, int result);
-    // Internal: the threads have left results for this object's thread (a wake-up only; the
-    // results themselves travel under resultLock).
-    void resultsWaiting();
 
 private:
     struct Reads;
-    void RefreshInThread();              // refresh thread
-    void TakeReads(const Reads &reads);  // this object's thread
-    void SetResponding(bool on);
-    // Hands work to this object's thread: any thread leaves it, TakeResults runs it.
-    void Deliver(std::function<void()> work);
-    void TakeResults();
+    using Answer = std::function<void(int code, const QByteArray &datagram)>;
 
-    HubInfo info;  // written before the threads start, then only read
+    // Hands request to the link; answer runs here when it ends.
+    void Ask(const QByteArray &request, HubLink::Priority priority, Answer answer);
+    void OnAnswered(quint64 ticket, int code, const QByteArray &datagram);
+    void StartRefresh();
+    void ReadLoad(const std::shared_ptr<Reads> &r);
+    void EndRefresh(const Reads &reads);
+    void SetResponding(bool on);
+    void StopWorker();
+
+    HubInfo info;
     HubDevice device;
-    VXThread refreshThread;
+    VXThread refresh;
     QueueThread queueThread;
 
-    std::mutex resultLock;  // guards results
-    std::deque<std::function<void()>> results;
+    std::map<quint64, Answer> asked;  // requests in the link, by ticket
+    bool refreshing = false;          // a refresh's reads are under way
+    bool refreshAgain = false;        // one fell due meanwhile
 
-    bool loadedInThread = false;  // refresh thread only
-    bool loadedInView = false;
+    QThread *worker = nullptr;        // runs Request() work; made on first use
+    QObject *workerContext = nullptr; // lives in worker
+    int nextJob = 0;
+    std::map<int, std::function<void(int)>> jobsDone;  // by job, this thread only
+
+    bool loaded_ = false;
     bool hasStatus = false;
     bool responding = true;
     bool writeRefused = false;

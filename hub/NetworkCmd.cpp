@@ -1,6 +1,6 @@
 #include "hub/NetworkCmd.h"
 
-#include "hub/ExchangeDispatcher.h"
+#include "hub/HubLink.h"
 #include "hub/HubBlocks.h"
 #include "hub/HubCommands.h"
 #include "hub/TimingPolicy.h"
@@ -31,8 +31,18 @@ int NetworkCmd::SendRecv(const void *request, int requestLength, void *reply, in
 
     TraceLog(request, requestLength, false);
     const QByteArray bytes(static_cast<const char *>(request), requestLength);
-    const ExchangeDispatcher::Result r = ExchangeDispatcher::instance()->exchange(
-        bytes, localAddress, localPort, remoteAddress, remotePort, timeoutMs, noReply);
+    HubLink *link = HubLink::instance();
+    if (!link)
+        return SENDRECV_FAILED;  // the program is ending
+    HubLink::Request asked;
+    asked.bytes = bytes;
+    asked.localAddress = localAddress;
+    asked.localPort = localPort;
+    asked.remoteAddress = remoteAddress;
+    asked.remotePort = remotePort;
+    asked.timeoutMs = timeoutMs;
+    asked.noReply = noReply;
+    const HubLink::Result r = link->SendRecv(asked);
     if (r.code != SENDRECV_OK || noReply || timeoutMs < 1)
         return r.code;
 
@@ -100,17 +110,13 @@ bool NetworkCmd::FindAdapter(const QString &name, quint32 *address, quint32 *mas
 void NetworkCmd::SetAdapterFilter(quint32 address) { adapterFilter.storeRelease(address); }
 quint32 NetworkCmd::AdapterFilter() { return adapterFilter.loadAcquire(); }
 
-int NetworkCmd::BroadcastAll(const void *request, int requestLength, void *replyArea, int slotSize,
-                             ReplySource *sources, int maxReplies, quint16 remotePort,
-                             quint32 adapterFilter, quint16 localPort, int windowMs)
+QVector<HubLink::Adapter> NetworkCmd::SelectAdapters(quint32 adapterFilter)
 {
-    if (!request || requestLength < 0 || !replyArea || !sources || slotSize <= 0 || maxReplies <= 0)
-        return 0;
     AdapterInfo table[32];
     const int count = GetAdapters(table, 32);
     if (adapterFilter == 0)
         adapterFilter = 0xFFFFFFFFu;
-    QVector<ExchangeDispatcher::Adapter> selected;
+    QVector<HubLink::Adapter> selected;
     for (int i = 0; i < count; ++i) {
         if (table[i].address == 0)
             continue;
@@ -118,14 +124,27 @@ int NetworkCmd::BroadcastAll(const void *request, int requestLength, void *reply
             selected.append({table[i].address, table[i].mask,
                              QNetworkInterface::interfaceIndexFromName(table[i].name)});
     }
+    return selected;
+}
+
+int NetworkCmd::BroadcastAll(const void *request, int requestLength, void *replyArea, int slotSize,
+                             ReplySource *sources, int maxReplies, quint16 remotePort,
+                             quint32 adapterFilter, quint16 localPort, int windowMs)
+{
+    if (!request || requestLength < 0 || !replyArea || !sources || slotSize <= 0 || maxReplies <= 0)
+        return 0;
+    const QVector<HubLink::Adapter> selected = SelectAdapters(adapterFilter);
     if (selected.isEmpty())
         return 0;
     if (windowMs == 0)
         windowMs = 2000;
 
-    QVector<ExchangeDispatcher::Collected> replies;
+    QVector<HubLink::Collected> replies;
     const QByteArray bytes(static_cast<const char *>(request), requestLength);
-    const int n = ExchangeDispatcher::instance()->discover(bytes, selected, localPort, remotePort, slotSize,
+    HubLink *link = HubLink::instance();
+    if (!link)
+        return 0;
+    const int n = link->Discover(bytes, selected, localPort, remotePort, slotSize,
                                                            maxReplies, windowMs, &replies);
     if (n <= 0)
         return 0;
@@ -147,6 +166,37 @@ int NetworkCmd::DiscoverHubs(HubInfo *records, int capacity)
     const int n = BroadcastAll(request.constData(), request.size(), area, DISCOVERY_SLOT_SIZE, sources,
                                DISCOVERY_MAX_REPLIES, HUB_PORT, AdapterFilter(), LOCAL_PORT,
                                TimingPolicy::DiscoveryWindowMs());
+    return DecodeDiscovery(area, sources, n, records, capacity);
+}
+
+quint64 NetworkCmd::StartDiscovery()
+{
+    HubLink *link = HubLink::instance();
+    HubLink::Discovery d;
+    d.adapters = SelectAdapters(AdapterFilter());
+    if (!link || d.adapters.isEmpty())
+        return 0;
+    d.request = HubCommands::BuildDiscover();
+    d.localPort = LOCAL_PORT;
+    d.remotePort = HUB_PORT;
+    d.slotSize = DISCOVERY_SLOT_SIZE;
+    d.maxReplies = DISCOVERY_MAX_REPLIES;
+    d.windowMs = TimingPolicy::DiscoveryWindowMs();
+    return link->SubmitDiscovery(d);
+}
+
+int NetworkCmd::DiscoveredHubs(const QVector<HubLink::Collected> &replies, HubInfo *records, int capacity)
+{
+    if (!records || capacity <= 0)
+        return 0;
+    const int n = qMin(replies.size(), DISCOVERY_MAX_REPLIES);
+    quint8 area[DISCOVERY_MAX_REPLIES * DISCOVERY_SLOT_SIZE] = {};
+    ReplySource sources[DISCOVERY_MAX_REPLIES];
+    for (int i = 0; i < n; ++i) {
+        std::memcpy(area + size_t(i) * DISCOVERY_SLOT_SIZE, replies[i].data.constData(),
+                    size_t(qMin(replies[i].data.size(), DISCOVERY_SLOT_SIZE)));
+        sources[i] = replies[i].source;
+    }
     return DecodeDiscovery(area, sources, n, records, capacity);
 }
 

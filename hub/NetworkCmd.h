@@ -2,6 +2,7 @@
 
 #include "hub/ExchangeResult.h"
 #include "hub/HubInfo.h"
+#include "hub/HubLink.h"
 #include "hub/NetHelpers.h"
 #include "hub/PacketTrace.h"
 
@@ -13,10 +14,10 @@
 // The operations keep no state in the instance, so they are static; a device object still
 // owns an instance as its channel.
 //
-// All exchanges go through one long-lived socket per local address (ExchangeDispatcher),
-// which hands every datagram to the exchange or discovery it answers (ReplyRouting). Any
-// thread may call SendRecv; it blocks only that thread, exchanges with one hub run one at a
-// time, and a silent hub holds up nobody but its own callers.
+// All exchanges go through the hub link (HubLink), which hands every datagram to the exchange
+// or discovery it answers (ReplyRouting). Any thread but the link's may call SendRecv; it
+// blocks only that thread, exchanges with one hub run one at a time, and a silent hub holds
+// up nobody but its own callers.
 class NetworkCmd : public QObject
 {
     Q_OBJECT
@@ -67,7 +68,16 @@ public:
                             quint32 adapterFilter, quint16 localPort, int windowMs);
     // Finds the hubs: at most capacity records, in arrival order.
     static int DiscoverHubs(HubInfo *records, int capacity);
+    // The same discovery without waiting: HubLink::discovered tells its end with the ticket
+    // returned (0: no adapter to send from, nothing to wait for), and DiscoveredHubs turns
+    // what it collected into records.
+    static quint64 StartDiscovery();
+    static int DiscoveredHubs(const QVector<HubLink::Collected> &replies, HubInfo *records, int capacity);
     // Turns the stored discovery replies into records (see HubCommands::DecodeDiscovery).
     static int DecodeDiscovery(const quint8 *replyArea, const ReplySource *sources, int count,
                                HubInfo *records, int capacity);
+
+private:
+    // The adapters a discovery sends from, by the filter (0 and 0xFFFFFFFF: all of them).
+    static QVector<HubLink::Adapter> SelectAdapters(quint32 adapterFilter);
 };

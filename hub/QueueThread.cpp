@@ -1,7 +1,7 @@
 #include "hub/QueueThread.h"
 
 #include "hub/HubDevice.h"
-#include "hub/QueueCall.h"
+#include "hub/QtHandOver.h"
 
 QueueThread::QueueThread(QObject *parent)
     : StoppableThread(parent)

@@ -1,113 +1,71 @@
 #include "hub/VXThread.h"
 
 VXThread::VXThread(QObject *parent)
-    : StoppableThread(parent)
+    : QObject(parent)
 {
+    period.setTimerType(Qt::PreciseTimer);
+    connect(&period, &QTimer::timeout, this, &VXThread::Tick);
 }
 
-VXThread::~VXThread()
-{
-    Stop();
-}
+VXThread::~VXThread() = default;
 
 void VXThread::Start(int periodMs)
 {
-    {
-        std::lock_guard<std::mutex> guard(jobLock);
-        ticks = periodMs / TimingPolicy::RefreshTickMs();
-        dueNow = true;
-    }
-    start();
+    ticks = periodMs / TimingPolicy::RefreshTickMs();
+    period.setInterval(PeriodMs());
+    running = true;
+    due = true;
+    period.start();
+    FireSoon();
 }
 
-int VXThread::PeriodMs() const
+void VXThread::Stop()
 {
-    std::lock_guard<std::mutex> guard(jobLock);
-    return (ticks + 1) * tickMs;
+    running = false;
+    period.stop();
 }
 
 void VXThread::SetActive(bool on)
 {
-    {
-        std::lock_guard<std::mutex> guard(jobLock);
-        active = on;
-    }
-    Wake();
-}
-
-bool VXThread::IsActive() const
-{
-    std::lock_guard<std::mutex> guard(jobLock);
-    return active;
-}
-
-void VXThread::Post(Job job)
-{
-    {
-        std::lock_guard<std::mutex> guard(jobLock);
-        jobs.push_back(std::move(job));
-    }
-    Wake();
+    active = on;
+    FireSoon();
 }
 
 void VXThread::RefreshSoon()
 {
-    {
-        std::lock_guard<std::mutex> guard(jobLock);
-        dueNow = true;
-    }
-    Wake();
+    due = true;
+    FireSoon();
 }
 
 void VXThread::HoldRefreshes(bool hold)
 {
-    {
-        std::lock_guard<std::mutex> guard(jobLock);
-        held = hold;
-    }
-    Wake();
+    held = hold;
+    FireSoon();
 }
 
-void VXThread::run()
+void VXThread::Tick()
 {
-    using clock = std::chrono::steady_clock;
-    clock::time_point next = clock::now();
-    for (;;) {
-        if (StopRequested())
-            return;
-        Job job;
-        bool refresh = false;
-        bool waitForDue = false;
-        std::chrono::milliseconds period;
-        {
-            std::lock_guard<std::mutex> guard(jobLock);
-            period = std::chrono::milliseconds((ticks + 1) * tickMs);
-            if (!jobs.empty()) {
-                job = std::move(jobs.front());
-                jobs.pop_front();
-            } else if (active && !held) {
-                if (dueNow || clock::now() >= next) {
-                    refresh = true;
-                    dueNow = false;
-                } else {
-                    waitForDue = true;
-                }
-            }
-        }
-        if (job) {
-            job();
-            continue;
-        }
-        if (refresh) {
-            next = clock::now() + period;
-            emit refreshedStatus();
-            if (refreshWork)
-                refreshWork();
-            continue;
-        }
-        // Nothing to do: sleep until the next refresh, or until woken when inactive.
-        const clock::time_point until = waitForDue ? next : clock::now() + std::chrono::hours(1);
-        if (SleepUntil(until))
-            return;
-    }
+    due = true;
+    Fire();
+}
+
+// From the event loop, so that whoever made the refresh due has returned before it comes.
+void VXThread::FireSoon()
+{
+    if (fireQueued)
+        return;
+    fireQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        fireQueued = false;
+        Fire();
+    });
+}
+
+void VXThread::Fire()
+{
+    if (!running || !active || held || !due)
+        return;
+    due = false;
+    period.start();  // the next one a whole period after this one
+    emit refreshedStatus();
 }

@@ -5,7 +5,7 @@
 #include "support/HubSim.h"
 #include "support/TestEnv.h"
 
-#include "hub/ExchangeDispatcher.h"
+#include "hub/HubLink.h"
 #include "hub/HubCommands.h"
 #include "hub/HubRequests.h"
 #include "hub/NetworkCmd.h"
@@ -338,7 +338,7 @@ private slots:
         ConfigBlock c;
         c.clear();
         auto dropped = [] {
-            const ExchangeDispatcher::Dropped d = ExchangeDispatcher::instance()->dropped();
+            const HubLink::Dropped d = HubLink::instance()->dropped();
             return d.unsolicited + d.beforeRequest;  // depending on when the write went out
         };
         const quint64 before = dropped();
@@ -355,6 +355,13 @@ private slots:
         const int forger = openUdp(ip("127.0.0.60"), 0);
         HubInfo found[8];
         NetworkCmd::DiscoverHubs(found, 8);  // the program's socket exists from here on
+        // The link reads datagrams as they come: those that came while nothing waited count as
+        // unsolicited, those still queued when the broadcast went out as before the request.
+        auto notListed = [] {
+            const HubLink::Dropped d = HubLink::instance()->dropped();
+            return d.unsolicited + d.beforeRequest;
+        };
+        const quint64 before = notListed();
         for (int i = 0; i < 10; ++i) {
             const int fake = openUdp(ip(QByteArray("127.0.0.") + QByteArray::number(70 + i)), 0);
             sendTo(fake, hubReply(quint32(900 + i), 0, "Queued before"), ip("127.0.0.1"), 9999);
@@ -374,7 +381,6 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::microseconds(300));
             }
         });
-        const quint64 before = ExchangeDispatcher::instance()->dropped().beforeRequest;
         const int n = NetworkCmd::DiscoverHubs(found, 8);
         stop = true;
         flood.join();
@@ -384,7 +390,7 @@ private slots:
         QCOMPARE(found[0].serial, 1u);
         QCOMPARE(nameOf(found[1]), QStringLiteral("Real Three"));
         // The ten replies, and flood datagrams that happened to arrive before the broadcast.
-        QVERIFY(ExchangeDispatcher::instance()->dropped().beforeRequest - before >= quint64(10));
+        QVERIFY(notListed() - before >= quint64(10));
     }
 
     // ---- against the hub emulator ------------------------------------------------------------

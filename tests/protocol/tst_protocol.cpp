@@ -5,7 +5,7 @@
 #include "support/TestEnv.h"
 
 #include "hub/Clock.h"
-#include "hub/ExchangeDispatcher.h"
+#include "hub/HubLink.h"
 #include "hub/HubCommands.h"
 #include "hub/HubRequests.h"
 #include "hub/Logging.h"
@@ -490,7 +490,7 @@ private slots:
             *out = reply;
             return true;
         });
-        const quint64 droppedBefore = ExchangeDispatcher::instance()->dropped().total();
+        const quint64 droppedBefore = HubLink::instance()->dropped().total();
         StatusBlock s;
         std::memset(s.bytes, 0x77, sizeof s.bytes);
         ConfigBlock c;
@@ -502,7 +502,7 @@ private slots:
                        : command == CMD_GET_CONFIG ? HubCommands::ReadConfig(h, c)
                                                    : HubCommands::ReadTimingWire(h, 1, t);
         QCOMPARE(rc, result);
-        QCOMPARE(ExchangeDispatcher::instance()->dropped().total(), droppedBefore);
+        QCOMPARE(HubLink::instance()->dropped().total(), droppedBefore);
         QCOMPARE(int(hub.requests().size()), 1);
         const auto marked = [](const quint8 *p, int n) { return std::all_of(p, p + n, [](quint8 b) { return b == 0x77; }); };
         QVERIFY(marked(c.bytes, 96) || result == 0);
@@ -619,12 +619,12 @@ private slots:
             default: return HubCommands::FwWriteBlock(h, 7, "abc", 3);
             }
         };
-        const quint64 droppedBefore = ExchangeDispatcher::instance()->dropped().total();
+        const quint64 droppedBefore = HubLink::instance()->dropped().total();
         QCOMPARE(run(), 1);  // late
         QTRY_VERIFY(lateGone.load());
         QThread::msleep(20);  // its reply reaches the program's socket while nobody waits
         QCOMPARE(run(), 0);   // in time, and not the late reply taken for its own
-        QCOMPARE(ExchangeDispatcher::instance()->dropped().total(), droppedBefore + 1);
+        QCOMPARE(HubLink::instance()->dropped().total(), droppedBefore + 1);
         QCOMPARE(int(hub.requests().size()), 2);
     }
 
@@ -862,7 +862,7 @@ private slots:
             return true;
         });
         const HubInfo h = hubAt("127.0.0.2");
-        const quint64 staleBefore = ExchangeDispatcher::instance()->dropped().stale;
+        const quint64 staleBefore = HubLink::instance()->dropped().stale;
         if (statusThenConfig) {
             StatusBlock s;
             QCOMPARE(HubCommands::ReadStatus(h, s), 1);
@@ -877,7 +877,7 @@ private slots:
             QCOMPARE(HubCommands::ReadTiming(h, 2, t), 0);
             QCOMPARE(t.index(), 2u);  // not record 1 stored as record 2
         }
-        QCOMPARE(ExchangeDispatcher::instance()->dropped().stale, staleBefore + 1);
+        QCOMPARE(HubLink::instance()->dropped().stale, staleBefore + 1);
     }
 
     // Datagrams from the hub's own address that are not framed like a reply, and replies that
@@ -893,6 +893,7 @@ private slots:
         QCOMPARE(HubCommands::ReadStatus(hubAt("127.0.0.2"), s), 0);  // the program's socket exists now
 
         const int forger = openUdp(ip("127.0.0.2"), 0);
+        const HubLink::Dropped before = HubLink::instance()->dropped();
         for (int i = 0; i < 3; ++i)  // well framed, but sent before the request
             sendTo(forger, hubReply("*ZOQ", 3, 0, QByteArray(136, '\x66')), ip("127.0.0.1"), 9999);
         QThread::msleep(50);
@@ -905,7 +906,6 @@ private slots:
             if (c.category && QByteArray(c.category) == "zoq.hub")
                 ++hubLines;
         });
-        const ExchangeDispatcher::Dropped before = ExchangeDispatcher::instance()->dropped();
         std::atomic<bool> stop{false};
         std::atomic<int> sent{0};
         std::thread flood([&] {
@@ -933,8 +933,9 @@ private slots:
 
         QCOMPARE(rc, 0);
         QVERIFY(std::all_of(s.bytes, s.bytes + 136, [](quint8 b) { return b == 0x5A; }));
-        const ExchangeDispatcher::Dropped after = ExchangeDispatcher::instance()->dropped();
-        QVERIFY(after.beforeRequest - before.beforeRequest >= quint64(3));  // and flood ahead of the request
+        const HubLink::Dropped after = HubLink::instance()->dropped();
+        // The flood that came while nothing waited, read as it arrived or just before the request.
+        QVERIFY(after.beforeRequest + after.unsolicited - before.beforeRequest - before.unsolicited >= quint64(3));
         QVERIFY2(after.malformed - before.malformed >= quint64(sent) / 3,
                  qPrintable(QStringLiteral("%1 of %2").arg(after.malformed - before.malformed).arg(sent)));
         QVERIFY2(hubLines <= 2, qPrintable(QString::number(hubLines)));  // one summary a second

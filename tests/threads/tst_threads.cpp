@@ -41,12 +41,12 @@ class RefreshLog
 {
 public:
     RefreshLog() { clock.start(); }
-    VXThread::Job work()
+    void attach(VXThread &thread)
     {
-        return [this] {
+        QObject::connect(&thread, &VXThread::refreshedStatus, [this] {
             std::lock_guard<std::mutex> guard(lock);
             times.push_back(clock.elapsed());
-        };
+        });
     }
     std::vector<qint64> arrivals()
     {
@@ -121,7 +121,7 @@ private slots:
         RefreshLog log;
         VXThread thread;
         thread.SetTickMs(10); // a period of 160 ms
-        thread.SetRefreshWork(log.work());
+        log.attach(thread);
         thread.Start(3000);
         QTest::qWait(300);
         QCOMPARE(log.count(), 0);
@@ -146,28 +146,14 @@ private slots:
         thread.Stop();
     }
 
-    // Requests run in the order they were posted, whether the view is shown or not, and a
-    // refresh asked for now does not wait for the period.
-    void requestsRunInOrder()
+    // A refresh asked for now does not wait for the period.
+    void refreshSoonDoesNotWaitForThePeriod()
     {
         RefreshLog log;
         VXThread thread;
-        thread.SetRefreshWork(log.work());
+        log.attach(thread);
         thread.Start(3000);
-        std::mutex lock;
-        QVector<int> done;
-        for (int i = 0; i < 5; ++i) {
-            thread.Post([&, i] {
-                std::lock_guard<std::mutex> guard(lock);
-                done.append(i);
-            });
-        }
-        QTRY_COMPARE_WITH_TIMEOUT([&] {
-            std::lock_guard<std::mutex> guard(lock);
-            QVector<int> copy = done;
-            copy.detach();
-            return copy;
-        }(), QVector<int>({0, 1, 2, 3, 4}), 5000);
+        QTest::qWait(100);
         QCOMPARE(log.count(), 0);
 
         thread.SetActive(true);
@@ -177,45 +163,16 @@ private slots:
         thread.Stop();
     }
 
-    // A stop asked without waiting returns while a job runs; the thread ends after that job,
-    // and what was posted behind it runs after the next start. The window asks every view's
-    // threads this way first, so their last exchanges end side by side.
-    void requestedStopEndsAfterTheStepInProgress()
-    {
-        VXThread thread;
-        thread.Start(3000);
-        std::atomic<bool> entered{false}, release{false}, ranBehind{false};
-        thread.Post([&] {
-            entered = true;
-            while (!release)
-                QThread::msleep(1);
-        });
-        thread.Post([&] { ranBehind = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(entered.load(), 5000);
-        thread.RequestStop();
-        QVERIFY(thread.isRunning());
-        release = true;
-        QVERIFY(thread.wait(5000));
-        QVERIFY(!ranBehind);
-        thread.Stop();
-        thread.Start(3000);
-        QTRY_VERIFY_WITH_TIMEOUT(ranBehind.load(), 5000);
-        thread.Stop();
-    }
-
-    // While held, requests still run but refreshes wait; the one that fell due comes on release.
+    // While held, refreshes wait; the one that fell due comes on release.
     void heldRefreshesWait()
     {
         RefreshLog log;
         VXThread thread;
         thread.SetTickMs(10); // a period of 160 ms
-        thread.SetRefreshWork(log.work());
+        log.attach(thread);
         thread.SetActive(true);
         thread.HoldRefreshes(true);
         thread.Start(3000);
-        std::atomic<bool> ran{false};
-        thread.Post([&] { ran = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(ran.load(), 5000);
         QTest::qWait(400);
         QCOMPARE(log.count(), 0);
         thread.HoldRefreshes(false);
@@ -227,7 +184,7 @@ private slots:
     {
         RefreshLog log;
         VXThread thread;
-        thread.SetRefreshWork(log.work());
+        log.attach(thread);
         thread.SetActive(true);
         QElapsedTimer clock;
         clock.start();
@@ -235,7 +192,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 5000);
         thread.Stop();
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(thread.isFinished());
+        QVERIFY(!thread.isRunning());
 
         thread.Start(3000);
         QTRY_COMPARE_WITH_TIMEOUT(log.count(), 2, 5000);
@@ -256,7 +213,7 @@ private slots:
         RefreshLog log;
         VXThread thread;
         thread.SetTickMs(10);
-        thread.SetRefreshWork(log.work());
+        log.attach(thread);
         thread.SetActive(true);
         thread.Start(3000); // 160 ms
         QTRY_VERIFY_WITH_TIMEOUT(log.count() >= 2, 5000);

@@ -1,10 +1,5 @@
 #pragma once
 
-#include <QMetaObject>
-#include <QObject>
-
-#include <utility>
-
 #if defined(__SANITIZE_THREAD__)
 #define ZOQ_THREAD_SANITIZER 1
 #elif defined(__has_feature)
@@ -47,13 +42,3 @@ public:
     QtHandOver(const QtHandOver &) = delete;
     QtHandOver &operator=(const QtHandOver &) = delete;
 };
-
-// Queues call to run in receiver's thread, from any thread. Whatever call captured was copied
-// when call was made, before the hand-over, and stays checked. A call whose receiver is
-// destroyed before it runs is dropped with it.
-template <class Call>
-void QueueCall(QObject *receiver, Call &&call)
-{
-    QtHandOver handOver;
-    QMetaObject::invokeMethod(receiver, std::forward<Call>(call), Qt::QueuedConnection);
-}

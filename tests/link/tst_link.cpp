@@ -1,0 +1,191 @@
+// The hub link against emulated hubs: the order of requests to one hub, replies carried by the
+// answered() signal, and a silent hub that holds up nobody else.
+#include "support/HubSim.h"
+
+#include "hub/ExchangeResult.h"
+#include "hub/HubBlocks.h"
+#include "hub/HubCommands.h"
+#include "hub/HubLink.h"
+#include "hub/NetworkCmd.h"
+#include "hub/TimingPolicy.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <map>
+#include <thread>
+
+namespace {
+
+// 127.0.0.3 answers status reads 300 ms late, the rest at once; 127.0.0.4 never answers.
+const char *const kHubSet = R"({"hubs": [
+    {"address": "127.0.0.3", "kind": 1, "living": false, "modules": [1, 2, 3, 6],
+     "faults": {"commands": [3], "delayMs": 300}},
+    {"address": "127.0.0.4", "kind": 1, "living": false, "faults": {"dropShare": 1}}
+]})";
+
+constexpr quint32 kHub3 = 0x7F000003;
+constexpr quint32 kHub4 = 0x7F000004;
+
+HubLink::Request request(quint32 hub, const QByteArray &bytes, HubLink::Priority priority)
+{
+    HubLink::Request r;
+    r.bytes = bytes;
+    r.localAddress = 0x7F000001;
+    r.localPort = LOCAL_PORT;
+    r.remoteAddress = hub;
+    r.remotePort = HUB_PORT;
+    r.timeoutMs = TimingPolicy::TimeoutMs(quint8(bytes.at(HDR_COMMAND)));
+    r.priority = priority;
+    return r;
+}
+
+struct Answer
+{
+    int code = -1;
+    QByteArray reply;
+};
+
+// Collects answered() by ticket, in the test's thread.
+class Answers : public QObject
+{
+public:
+    Answers()
+    {
+        connect(HubLink::instance(), &HubLink::answered, this,
+                [this](quint64 ticket, int code, const QByteArray &reply) {
+                    got[ticket] = {code, reply};
+                    order.push_back(ticket);
+                });
+    }
+    bool waitFor(int count, int timeoutMs = 10000)
+    {
+        return QTest::qWaitFor([&] { return int(got.size()) >= count; }, timeoutMs);
+    }
+    std::map<quint64, Answer> got;
+    std::vector<quint64> order;
+};
+
+}  // namespace
+
+class TestLink : public QObject
+{
+    Q_OBJECT
+
+    HubSim sim;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(sim.start(kHubSet), qPrintable(sim.output()));
+    }
+
+    void init() { sim.clearRecords(); }
+    void cleanup() { TimingPolicy::Reset(); }
+
+    // A base information read asked while periodic reads wait behind a slow one goes to the
+    // hub before them; every answer carries the very datagram the hub sent.
+    void operatorRequestGoesBeforePeriodicReads()
+    {
+        Answers answers;
+        HubLink *link = HubLink::instance();
+        using P = HubLink::Priority;
+        const quint64 first = link->Submit(request(kHub3, HubCommands::BuildGetStatus(), P::Periodic));
+        const quint64 second = link->Submit(request(kHub3, HubCommands::BuildGetStatus(), P::Periodic));
+        const quint64 config = link->Submit(request(kHub3, HubCommands::BuildGetConfig(), P::Periodic));
+        const quint64 info = link->Submit(request(kHub3, HubCommands::BuildGetBaseInfo(), P::Operator));
+        QVERIFY(answers.waitFor(4));
+        QCOMPARE(answers.order, (std::vector<quint64>{first, info, second, config}));
+
+        const QList<HubSim::Record> got = sim.records();
+        QCOMPARE(got.size(), 4);
+        const std::vector<int> commands{CMD_GET_STATUS, CMD_GET_BASE_INFO, CMD_GET_STATUS, CMD_GET_CONFIG};
+        const std::vector<quint64> tickets{first, info, second, config};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(got[i].command, commands[size_t(i)]);
+            QVERIFY(got[i].replied);
+            const Answer &a = answers.got[tickets[size_t(i)]];
+            QCOMPARE(a.code, SENDRECV_OK);
+            QCOMPARE(a.reply, got[i].reply);
+        }
+    }
+
+    // A hub that never answers keeps its own request until the deadline, while another hub on
+    // the same socket is answered at once; the late one then ends as a time-out.
+    void silentHubHoldsUpOnlyItself()
+    {
+        TimingPolicy::SetScale(0.2);
+        Answers answers;
+        HubLink *link = HubLink::instance();
+        QElapsedTimer clock;
+        clock.start();
+        const quint64 silent = link->Submit(request(kHub4, HubCommands::BuildGetConfig(), HubLink::Priority::Periodic));
+        const quint64 other = link->Submit(request(kHub3, HubCommands::BuildGetConfig(), HubLink::Priority::Periodic));
+        QVERIFY(answers.waitFor(1));
+        QCOMPARE(answers.order.front(), other);
+        QCOMPARE(answers.got[other].code, SENDRECV_OK);
+        QVERIFY(answers.waitFor(2));
+        QCOMPARE(answers.got[silent].code, SENDRECV_TIMEOUT);
+        QVERIFY(answers.got[silent].reply.isEmpty());
+        QVERIFY(clock.elapsed() >= TimingPolicy::TimeoutMs(CMD_GET_CONFIG));
+    }
+
+    // A discovery that nobody waits for ends with discovered(), which carries what it collected:
+    // the hub that answers, not the silent one.
+    void discoveryWithoutWaiting()
+    {
+        QObject receiver;
+        int count = -2;
+        quint64 ended = 0;
+        QVector<HubLink::Collected> collected;
+        connect(HubLink::instance(), &HubLink::discovered, &receiver,
+                [&](quint64 ticket, int n, const QVector<HubLink::Collected> &replies) {
+                    ended = ticket;
+                    count = n;
+                    collected = replies;
+                });
+        const quint64 ticket = NetworkCmd::StartDiscovery();
+        QVERIFY(ticket != 0);
+        QVERIFY(QTest::qWaitFor([&] { return ended != 0; }, 10000));
+        QCOMPARE(ended, ticket);
+        QCOMPARE(count, 1);
+        HubInfo found[8];
+        QCOMPARE(NetworkCmd::DiscoveredHubs(collected, found, 8), 1);
+        QCOMPARE(found[0].hubAddress, kHub3);
+        QCOMPARE(found[0].listIndex, 1u);
+        const QList<HubSim::Record> got = sim.records(CMD_DISCOVER);
+        QVERIFY(!got.isEmpty());
+        QCOMPARE(got.first().bytes, HubCommands::BuildDiscover());
+    }
+
+    // Blocking exchanges from several threads with the same hub run one at a time, each with
+    // its own reply; a request to nobody that waits for nothing returns at once.
+    void blockingExchangesFromThreads()
+    {
+        std::vector<int> results(4, -1);
+        std::vector<QByteArray> replies(4);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                const QByteArray asked = t % 2 ? HubCommands::BuildGetConfig() : HubCommands::BuildGetBaseInfo();
+                const HubLink::Result r = HubLink::instance()->SendRecv(request(kHub3, asked, HubLink::Priority::Operator));
+                results[size_t(t)] = r.code;
+                replies[size_t(t)] = r.reply;
+            });
+        }
+        for (std::thread &t : threads)
+            t.join();
+        for (int t = 0; t < 4; ++t) {
+            QCOMPARE(results[size_t(t)], SENDRECV_OK);
+            QCOMPARE(int(quint8(replies[size_t(t)].at(HDR_COMMAND))),
+                     int(t % 2 ? CMD_GET_CONFIG : CMD_GET_BASE_INFO));
+        }
+        HubLink::Request release = request(kHub4, HubCommands::BuildRelease(), HubLink::Priority::Operator);
+        release.noReply = true;
+        QCOMPARE(HubLink::instance()->SendRecv(release).code, SENDRECV_OK);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLink)
+#include "tst_link.moc"
