@@ -388,7 +388,7 @@ HubLink::Socket *HubLink::socketFor(quint32 localAddress, quint16 localPort, boo
         // Carry on from any local port; the bind is tried again on the next exchange.
         return localPort == 0 && localAddress == 0 ? nullptr : socketFor(0, 0, false);
     }
-    udp->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSocketBuffer);
+    udp->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(kSocketBuffer));
     auto s = std::make_unique<Socket>();
     s->udp = udp;
     Socket *raw = s.get();
