@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
+#include <QVariant>
 
 #include <cstring>
 #include <deque>
