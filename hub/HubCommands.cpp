@@ -17,34 +17,19 @@ quint8 LevelToWire(int level) { return quint8((level * 102) / 10); }
 
 int LevelFromWire(quint8 wire) { return (int(wire) * 10 + 51) / 102; }
 
-TimingRecord TimingToWire(const TimingRecord &system)
+TimingRecord TimingToWire(const TimingRecord &system, const TimingRecord *held)
 {
+    // A time in ns is the held units times 100, wrapping as the program's own reads do.
+    const auto time = [held](quint32 inSystem, quint32 heldUnits) {
+        return held && inSystem == heldUnits * 100u ? heldUnits : inSystem / 100u;
+    };
     TimingRecord wire = system;
     for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
-        wire.setPeriod(c, system.period(c) / 100u);
-        wire.setExposure(c, system.exposure(c) / 100u);
-        wire.setPhase(c, system.phase(c) / 100u);
-        wire.setLevel(c, LevelToWire(system.level(c)));
-    }
-    return wire;
-}
-
-TimingRecord TimingToWire(const TimingRecord &system, const TimingRecord *heldRecord)
-{
-    TimingRecord wire = TimingToWire(system);
-    if (!heldRecord)
-        return wire;
-    const TimingRecord &held = *heldRecord;
-    // A time in ns is the held units times 100, wrapping as the program's own reads do.
-    const auto keepTime = [](quint32 inSystem, quint32 heldUnits, quint32 converted) {
-        return inSystem == heldUnits * 100u ? heldUnits : converted;
-    };
-    for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
-        wire.setPeriod(c, keepTime(system.period(c), held.period(c), wire.period(c)));
-        wire.setExposure(c, keepTime(system.exposure(c), held.exposure(c), wire.exposure(c)));
-        wire.setPhase(c, keepTime(system.phase(c), held.phase(c), wire.phase(c)));
-        if (system.level(c) == LevelFromWire(held.level(c)))
-            wire.setLevel(c, held.level(c));
+        wire.setPeriod(c, time(system.period(c), held ? held->period(c) : 0));
+        wire.setExposure(c, time(system.exposure(c), held ? held->exposure(c) : 0));
+        wire.setPhase(c, time(system.phase(c), held ? held->phase(c) : 0));
+        const bool levelKept = held && system.level(c) == LevelFromWire(held->level(c));
+        wire.setLevel(c, levelKept ? held->level(c) : LevelToWire(system.level(c)));
     }
     return wire;
 }

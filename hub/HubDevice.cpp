@@ -8,18 +8,6 @@
 
 namespace {
 
-using CB = ConfigBlock;
-
-inline void setFlag(quint8 &byte, quint8 mask, bool on)
-{
-    byte = on ? quint8(byte | mask) : quint8(byte & ~mask);
-}
-
-inline int flag(quint8 byte, quint8 mask)
-{
-    return (byte & mask) ? 1 : 0;
-}
-
 inline bool validSlot(int slot)
 {
     return slot >= 0 && slot < StatusBlock::SLOT_COUNT;
@@ -109,7 +97,7 @@ int HubDevice::WriteTiming(const TimingRecord *records)
         return 1;
     TimingRecord wire[kTimingRecords];
     for (int i = 0; i < kTimingRecords; ++i)
-        wire[i] = HubCommands::TimingToWire(records[i], heldValid[i] ? &held[i] : nullptr);
+        wire[i] = HubCommands::TimingToWire(records[i], HeldRecord(i));
     return HubCommands::WriteTimingWire(identity, wire);
 }
 
@@ -297,7 +285,7 @@ TimingRecord HubDevice::WireTimingRecord(int index) const
 {
     if (index < 0 || index >= kTimingRecords)
         return TimingRecord();
-    return HubCommands::TimingToWire(timing[index], heldValid[index] ? &held[index] : nullptr);
+    return HubCommands::TimingToWire(timing[index], HeldRecord(index));
 }
 
 void HubDevice::SetTimingRecord(int index, const TimingRecord *in)

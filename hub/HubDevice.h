@@ -140,6 +140,8 @@ private:
     // Queue thread: fills the records of a snapshot that the program never had; false when
     // the hub did not answer and the write must wait.
     bool FillUnknownTiming(TimingSet &set);
+    // The record as the hub sent it, or null when none was read.
+    const TimingRecord *HeldRecord(int index) const { return heldValid[index] ? &held[index] : nullptr; }
 
     HubInfo identity;
     NetworkCmd *channel = nullptr;

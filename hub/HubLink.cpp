@@ -65,16 +65,10 @@ struct HubLink::HubQueue
     QTimer *deadline = nullptr;
 };
 
-// One discovery collection window.
-struct HubLink::Window
+// One discovery collection window: what was asked, and what it has collected.
+struct HubLink::Window : Discovery
 {
-    QByteArray request;
-    QVector<Adapter> adapters;
-    quint16 localPort = 0;
-    quint16 remotePort = 0;
-    int slotSize = 0;
-    int maxReplies = 0;
-    int windowMs = 0;
+    explicit Window(const Discovery &asked) : Discovery(asked) {}
     std::map<Socket *, Adapter> from;  // the sockets the broadcast left from
     Socket *listener = nullptr;        // 0.0.0.0 socket for replies sent by broadcast
     QSet<quint32> senders;
@@ -256,14 +250,7 @@ quint64 HubLink::SubmitDiscovery(const Discovery &d)
     std::lock_guard<std::mutex> locker(instanceLock);
     if (stopped)
         return ticket;
-    auto *w = new Window;
-    w->request = d.request;
-    w->adapters = d.adapters;
-    w->localPort = d.localPort;
-    w->remotePort = d.remotePort;
-    w->slotSize = d.slotSize;
-    w->maxReplies = d.maxReplies;
-    w->windowMs = d.windowMs;
+    auto *w = new Window(d);
     w->done = [this, w, ticket](int n) {
         QtHandOver handOver;
         emit discovered(ticket, n, w->replies);
@@ -284,14 +271,7 @@ int HubLink::Discover(const QByteArray &request, const QVector<Adapter> &adapter
         std::lock_guard<std::mutex> locker(instanceLock);
         if (stopped)
             return -1;
-        auto *w = new Window;
-        w->request = request;
-        w->adapters = adapters;
-        w->localPort = localPort;
-        w->remotePort = remotePort;
-        w->slotSize = slotSize;
-        w->maxReplies = maxReplies;
-        w->windowMs = windowMs;
+        auto *w = new Window({request, adapters, localPort, remotePort, slotSize, maxReplies, windowMs});
         w->done = [w, promise](int n) { promise->set_value({n, w->replies}); };
         addWindow(w);
     }
@@ -406,17 +386,20 @@ void HubLink::readPending(Socket *s, bool beforeRequest)
         const QNetworkDatagram d = s->udp->receiveDatagram(kReceiveBuffer);
         if (!d.isValid())
             return;
-        route(s, d.data(), d.senderAddress().toIPv4Address(), int(d.interfaceIndex()), beforeRequest);
+        route(s, d.data(), d.senderAddress().toIPv4Address(), quint16(d.senderPort()), int(d.interfaceIndex()),
+              beforeRequest);
     }
 }
 
-void HubLink::route(Socket *s, const QByteArray &data, quint32 sender, int interfaceIndex, bool beforeRequest)
+void HubLink::route(Socket *s, const QByteArray &data, quint32 sender, quint16 senderPort, int interfaceIndex,
+                    bool beforeRequest)
 {
     HubQueue *target = nullptr;
     for (const quint32 remote : {sender, quint32(0)}) {
         const auto h = hubs.find(remote);
+        // Only the port the request went to speaks for the hub.
         if (h != hubs.end() && h->second->inFlight && h->second->inFlight->socket == s &&
-            h->second->inFlight->awaiting) {
+            h->second->inFlight->awaiting && senderPort == h->second->inFlight->request.remotePort) {
             target = h->second.get();
             break;
         }

@@ -129,7 +129,8 @@ private:
     Socket *socketFor(quint32 localAddress, quint16 localPort, bool fallback);
     // Reads what the socket holds now; beforeRequest: it was there before a request went out.
     void readPending(Socket *s, bool beforeRequest);
-    void route(Socket *s, const QByteArray &data, quint32 sender, int interfaceIndex, bool beforeRequest);
+    void route(Socket *s, const QByteArray &data, quint32 sender, quint16 senderPort, int interfaceIndex,
+               bool beforeRequest);
     void countDrop(int reason);
 
     QThread *thread = nullptr;

@@ -855,7 +855,7 @@ private slots:
             held = answer;
             if (late.isEmpty())
                 return false;  // the first request: its answer comes with the next one
-            const int fd = openUdp(ip("127.0.0.2"), 0);
+            const int fd = openUdp(ip("127.0.0.2"), HUB_PORT);  // from the hub's own port
             sendTo(fd, late, ip("127.0.0.1"), 9999);
             ::close(fd);
             *reply = answer;
@@ -883,6 +883,26 @@ private slots:
     // Datagrams from the hub's own address that are not framed like a reply, and replies that
     // were queued before the request went out, never become the hub's status; nobody prints a
     // line per dropped datagram either.
+    // A well-formed status from the hub's address but another port is not the hub's answer:
+    // it is dropped and the read goes on waiting for the reply from port 8887.
+    void replyFromAnotherPortIsNotTheHubs()
+    {
+        UdpResponder hub("127.0.0.2", [](const QByteArray &, QByteArray *reply) {
+            const int forger = openUdp(ip("127.0.0.2"), 0);
+            sendTo(forger, hubReply("*ZOQ", 3, 0, QByteArray(136, '\x66')), ip("127.0.0.1"), 9999);
+            ::close(forger);
+            QThread::msleep(20);  // the forged status arrives first
+            *reply = hubReply("*ZOQ", 3, 0, QByteArray(136, '\x5A'));
+            return true;
+        });
+        const quint64 droppedBefore = HubLink::instance()->dropped().total();
+        StatusBlock s;
+        std::memset(s.bytes, 0, sizeof s.bytes);
+        QCOMPARE(HubCommands::ReadStatus(hubAt("127.0.0.2"), s), 0);
+        QVERIFY(std::all_of(s.bytes, s.bytes + STATUS_BLOCK_SIZE, [](quint8 b) { return b == 0x5A; }));
+        QCOMPARE(HubLink::instance()->dropped().total(), droppedBefore + 1);
+    }
+
     void strayDatagramsAreDroppedAndCounted()
     {
         UdpResponder hub("127.0.0.2", [](const QByteArray &, QByteArray *reply) {
@@ -996,7 +1016,7 @@ private slots:
         std::atomic<int> broadcasts{0};
         UdpListener listener(0, 8887, [&](int fd, const QByteArray &, quint32 from, quint16 port) {
             ++broadcasts;
-            const int out = openUdp(ip("127.0.0.5"), 0);
+            const int out = openUdp(ip("127.0.0.5"), HUB_PORT);  // a hub answers from its port
             sendTo(out, replyWith(0, "any"), from, port);
             ::close(out);
             Q_UNUSED(fd);
