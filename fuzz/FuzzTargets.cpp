@@ -134,10 +134,12 @@ int StatusReply(const uint8_t *data, size_t size)
         return 0;
     }
     FUZZ_CHECK(HubCommands::ReplyAccepted(reply));
-    FUZZ_CHECK(reply.size() >= HubCommands::StatusReplyCapacity(kind));
+    FUZZ_CHECK(reply.size() >= REPLY_GET_STATUS);
     const int kept = kind == KIND_TWELVE_PORT ? StatusBlock::slotOffset(3) : STATUS_BLOCK_SIZE;
     FUZZ_CHECK(std::memcmp(s.bytes, reply.constData() + HDR_PAYLOAD, size_t(kept)) == 0);
-    if (kind == KIND_TWELVE_PORT) {
+    if (kind == KIND_TWELVE_PORT && reply.size() < REPLY_GET_STATUS_TWELVE) {
+        FUZZ_CHECK(s.moduleType(3) == MODULE_NONE);  // no battery records: no battery
+    } else if (kind == KIND_TWELVE_PORT) {
         FUZZ_CHECK(s.moduleType(3) == MODULE_TWELVE_BATTERY);
         const quint8 *rec0 = reinterpret_cast<const quint8 *>(reply.constData()) + HDR_PAYLOAD + TWELVE_BATTERY_RECORD;
         FUZZ_CHECK(s.slotU16(3, StatusBlock::TBAT_FULL) == HubBytes::u16be(rec0, 0));
@@ -233,12 +235,11 @@ int FwDataReply(const uint8_t *data, size_t size)
     const QByteArray reply = bytesOf(data + 4, size - 4);
     const bool ok = HubCommands::DecodeFwDataReply(reply, block);
     FUZZ_CHECK(!ok || (HubCommands::ReplyAccepted(reply) && reply.size() >= FW_DATA_ECHO + 4));
-    // An acknowledgement the decoder takes is one the routing lets through, unless byte 6
-    // names another command or, with byte 6 naming none, its size is another command's answer.
+    // An acknowledgement the decoder takes is one the routing lets through when it has the
+    // acknowledgement's size and byte 6 names no other command.
     const QByteArray request = HubCommands::BuildFwData(block, nullptr, 0);
     const quint8 named = reply.size() > HDR_COMMAND ? quint8(reply[HDR_COMMAND]) : 0;
-    const bool sizeOfAnother = ReplyRouting::IsCommandReplySize(reply.size()) && reply.size() != REPLY_FW_DATA;
-    if (ok && (named == CMD_FW_DATA || (!ReplyRouting::IsCommandCode(named) && !sizeOfAnother)))
+    if (ok && reply.size() == REPLY_FW_DATA && (named == CMD_FW_DATA || !ReplyRouting::IsCommandCode(named)))
         FUZZ_CHECK(ReplyRouting::Answers(request, reply.constData(), reply.size()));
     return 0;
 }
@@ -273,8 +274,10 @@ int ReplyRouting(const uint8_t *data, size_t size)
     if (d.route == ReplyRouting::Route::Exchange) {
         FUZZ_CHECK(pending != nullptr);
         FUZZ_CHECK(ReplyRouting::Answers(request, datagram, length));
+        FUZZ_CHECK(ReplyRouting::SizeFits(quint8(request[HDR_COMMAND]), datagram, length));
     }
     if (d.route == ReplyRouting::Route::Discovery) {
+        FUZZ_CHECK(std::memcmp(datagram, DISCOVERY_MAGIC, MAGIC_SIZE) == 0);
         // A reply that names a command or has a command reply's size never becomes a hub.
         FUZZ_CHECK(window);
         FUZZ_CHECK(shape == ReplyRouting::Shape::Discovery || shape == ReplyRouting::Shape::Unnamed);

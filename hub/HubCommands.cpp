@@ -169,13 +169,20 @@ int StatusReplyCapacity(quint32 kind)
 
 bool DecodeStatusReply(const QByteArray &reply, quint32 kind, StatusBlock &status)
 {
-    if (!ReplyAccepted(reply) || reply.size() < StatusReplyCapacity(kind))
+    if (!ReplyAccepted(reply) || reply.size() < REPLY_GET_STATUS)
         return false;
     const quint8 *payload = data(reply) + HDR_PAYLOAD;
     std::memcpy(status.bytes, payload, STATUS_BLOCK_SIZE);
-    if (kind == KIND_TWELVE_PORT)
+    if (kind != KIND_TWELVE_PORT)
+        return true;
+    if (reply.size() >= REPLY_GET_STATUS_TWELVE) {
         RewriteTwelvePortBattery(status, payload + TWELVE_BATTERY_RECORD,
                                  payload + TWELVE_BATTERY_RECORD + TWELVE_BATTERY_RECORD_SIZE);
+    } else {
+        // A twelve-port hub that sends the short status has no battery records to give: its
+        // battery entry stays empty rather than showing bytes that mean something else.
+        std::memset(status.bytes + StatusBlock::slotOffset(3), 0, StatusBlock::SLOT_SIZE);
+    }
     return true;
 }
 

@@ -47,7 +47,8 @@ QByteArray BuildDiscover();
 // Status byte present and 0.
 bool ReplyAccepted(const QByteArray &reply);
 bool DecodeConfigReply(const QByteArray &reply, ConfigBlock &config);
-// kind selects the twelve-port battery rewrite.
+// kind selects the twelve-port battery rewrite; a twelve-port reply of the short size decodes
+// with an empty battery entry.
 bool DecodeStatusReply(const QByteArray &reply, quint32 kind, StatusBlock &status);
 bool DecodeTimingReply(const QByteArray &reply, TimingRecord &record);  // to system units
 bool DecodeTimingWire(const QByteArray &reply, TimingRecord &wire);     // bytes as the hub sent

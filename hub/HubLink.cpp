@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
@@ -72,6 +73,7 @@ struct HubLink::Window : Discovery
     std::map<Socket *, Adapter> from;  // the sockets the broadcast left from
     Socket *listener = nullptr;        // 0.0.0.0 socket for replies sent by broadcast
     QSet<quint32> senders;
+    QSet<quint32> own;  // this computer's addresses: what they send is never a hub
     QVector<Collected> replies;
     std::function<void(int)> done;
 };
@@ -406,7 +408,8 @@ void HubLink::route(Socket *s, const QByteArray &data, quint32 sender, quint16 s
     }
     Window *window = nullptr;
     Adapter adapter{};
-    if (listening) {
+    // Only the hubs' port answers a discovery, and never one of this computer's own addresses.
+    if (listening && senderPort == windows.first()->remotePort && !windows.first()->own.contains(sender)) {
         Window *w = windows.first();
         const auto a = w->from.find(s);
         if (a != w->from.end()) {
@@ -458,6 +461,10 @@ void HubLink::route(Socket *s, const QByteArray &data, quint32 sender, quint16 s
 
 void HubLink::openWindow(Window *w)
 {
+    for (const QHostAddress &a : QNetworkInterface::allAddresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            w->own.insert(a.toIPv4Address());
+    }
     std::vector<std::pair<Socket *, Adapter>> from;
     for (const Adapter &a : qAsConst(w->adapters)) {
         if (Socket *s = socketFor(a.address, w->localPort, false))

@@ -35,37 +35,35 @@ int acceptedReplySize(quint8 command)
     }
 }
 
-// Whether a reply whose byte 6 names no command can answer asked by its size alone: a
-// refusal (the header with a non-zero status) answers anything; otherwise a size that is the
-// answer of another command, and not one of asked's, cannot be asked's answer.
-bool sizeFits(quint8 asked, const char *reply, int size)
-{
-    if (!IsCommandReplySize(size))
-        return true;  // a size no command answers with: nothing to go by
-    if (size == HEADER_SIZE && bytes(reply)[HDR_STATUS] != 0)
-        return true;
-    if (asked == CMD_GET_STATUS)
-        return size == REPLY_GET_STATUS || size == REPLY_GET_STATUS_TWELVE;
-    if (asked == CMD_GET_BASE_INFO)
-        return size == REPLY_GET_BASE_INFO;
-    if (asked == CMD_DISCOVER)
-        return false;
-    const int accepted = acceptedReplySize(asked);
-    return accepted < 0 || size == accepted;
-}
-
 }  // namespace
+
+bool SizeFits(quint8 asked, const char *reply, int size)
+{
+    if (!reply || size < HEADER_SIZE || size > MAX_DATAGRAM)
+        return false;
+    if (size == HEADER_SIZE && bytes(reply)[HDR_STATUS] != 0)
+        return true;  // a refusal answers anything
+    switch (asked) {
+    case CMD_GET_STATUS:
+        return size == REPLY_GET_STATUS || size == REPLY_GET_STATUS_TWELVE;
+    case CMD_GET_BASE_INFO:
+        return size >= BASE_INFO_MIN_REPLY && size <= REPLY_GET_BASE_INFO;
+    case CMD_DISCOVER:
+        return size > HEADER_SIZE;
+    default: {
+        const int accepted = acceptedReplySize(asked);
+        return accepted < 0 || size == accepted;
+    }
+    }
+}
 
 bool WellFramed(const char *data, int size)
 {
-    if (!data || size < MAGIC_SIZE)
+    if (!data || size < HEADER_SIZE)
         return false;
     if (std::memcmp(data, DISCOVERY_MAGIC, MAGIC_SIZE) != 0 && std::memcmp(data, REQUEST_MAGIC, MAGIC_SIZE) != 0)
         return false;
-    if (size < HDR_LENGTH + 2)
-        return true;
-    const quint16 length = HubBytes::u16(bytes(data), HDR_LENGTH);
-    return length == 0 || length == size;
+    return HubBytes::u16(bytes(data), HDR_LENGTH) == size;
 }
 
 bool IsCommandCode(quint8 code)
@@ -127,9 +125,9 @@ bool Answers(const QByteArray &request, const char *reply, int size)
     const quint8 named = size > HDR_COMMAND ? bytes(reply)[HDR_COMMAND] : 0;
     if (IsCommandCode(named) && named != asked)
         return false;
-    // Without byte 6 the size still tells a status reply from a configuration reply, and an
-    // acknowledgement of a write from the answer to a read.
-    if (!IsCommandCode(named) && !sizeFits(asked, reply, size))
+    // Whatever byte 6 says, the size must be one the answer can have: a reply cut short or
+    // padded is not the hub's answer, and the exchange waits on for the real one.
+    if (!SizeFits(asked, reply, size))
         return false;
     const bool accepted = size > HDR_STATUS && bytes(reply)[HDR_STATUS] == 0;
     const int indexEnd = HDR_PAYLOAD + 4;
@@ -155,27 +153,32 @@ Decision Decide(const char *data, int size, const QByteArray *pendingRequest, bo
     if (shape == Shape::Malformed)
         return {Route::Drop, DropReason::Malformed};
     const bool pending = pendingRequest != nullptr;
-    // An exchange that itself asks for discovery (sent to one hub) takes discovery replies.
-    const bool pendingDiscovers = pending && commandOf(*pendingRequest) == CMD_DISCOVER;
-
-    auto toExchange = [&]() -> Decision {
-        if (Answers(*pendingRequest, data, size))
-            return {Route::Exchange, DropReason::None};
-        return {Route::Drop, DropReason::Stale};
+    const bool answers = pending && Answers(*pendingRequest, data, size);
+    // A datagram that answers nothing the hub was asked is stale when it has the size of
+    // another command's answer, and malformed otherwise; either way the exchange waits on.
+    auto notAnswer = [&]() -> Decision {
+        return {Route::Drop, IsCommandReplySize(size) ? DropReason::Stale : DropReason::Malformed};
     };
 
     if (shape == Shape::Command || shape == Shape::CommandSize) {
         // Never a hub in the list, even while a discovery window is open.
-        if (pending)
-            return toExchange();
-        return {Route::Drop, DropReason::Unsolicited};
+        if (!pending)
+            return {Route::Drop, DropReason::Unsolicited};
+        return answers ? Decision{Route::Exchange, DropReason::None} : notAnswer();
     }
-    // A discovery reply, or a datagram that may be one (padded or cut): the waiting exchange
-    // takes the latter first, and the former only when it asked for discovery itself.
-    if (shape == Shape::Unnamed ? pending : pendingDiscovers)
-        return toExchange();
-    if (windowOpen)
+    // A discovery reply, or a datagram that may be one: the waiting exchange takes it when it
+    // answers it (a discovery asked of one hub, a base information reply of a short size),
+    // otherwise an open window collects what carries the discovery magic.
+    const bool pendingDiscovers = pending && commandOf(*pendingRequest) == CMD_DISCOVER;
+    if (answers && (shape == Shape::Unnamed || pendingDiscovers))
+        return {Route::Exchange, DropReason::None};
+    if (windowOpen && !pendingDiscovers) {
+        if (std::memcmp(data, DISCOVERY_MAGIC, MAGIC_SIZE) != 0)
+            return {Route::Drop, DropReason::Malformed};
         return {Route::Discovery, DropReason::None};
+    }
+    if (pending && shape == Shape::Unnamed)
+        return notAnswer();
     return {Route::Drop, DropReason::Unsolicited};
 }
 

@@ -31,6 +31,7 @@ struct Scripted
     const char *from;
     int delayMs;  // after the broadcast arrived, in the field's time
     QByteArray bytes;
+    quint16 fromPort = 8887;  // hubs answer from their port; anything else is a forgery
 };
 
 // Hears every broadcast to port 8887 and plays the script once per broadcast.
@@ -72,7 +73,7 @@ private:
                          [](const Scripted &a, const Scripted &b) { return a.delayMs < b.delayMs; });
         for (const Scripted &s : sorted) {
             std::this_thread::sleep_until(start + std::chrono::milliseconds(scaled(s.delayMs)));
-            const int fd = openUdp(ip(s.from), 0);
+            const int fd = openUdp(ip(s.from), s.fromPort);
             sendTo(fd, s.bytes, to, port);
             ::close(fd);
         }
@@ -98,6 +99,7 @@ QByteArray hubReply(quint32 serial, quint8 kind, const QByteArray &name, int siz
     r[21] = char(kind);
     r.replace(34, qMin(name.size(), size - 34), name.left(size - 34));
     r.resize(size);
+    qToLittleEndian(quint16(size), r.data() + 4);
     return r;
 }
 
@@ -196,11 +198,12 @@ private slots:
         HubInfo found[8];
         QCOMPARE(NetworkCmd::DiscoverHubs(found, 8), 5);
         QCOMPARE(nameOf(found[0]), QStringLiteral("<b>Rig</b> & co"));  // kept as typed
-        QCOMPARE(nameOf(found[1]), QStringLiteral("ZOQ Hub 3"));
-        QCOMPARE(nameOf(found[2]), QStringLiteral("ZOQ Hub 4"));
+        // The reply without the discovery magic took no place in the list.
+        QCOMPARE(nameOf(found[1]), QStringLiteral("ZOQ Hub 2"));
+        QCOMPARE(nameOf(found[2]), QStringLiteral("ZOQ Hub 3"));
         QCOMPARE(nameOf(found[3]), QString(63, QLatin1Char('N')));
         QCOMPARE(found[3].name[63], '\0');
-        QCOMPARE(nameOf(found[4]), QStringLiteral("ZOQ Hub 6"));
+        QCOMPARE(nameOf(found[4]), QStringLiteral("ZOQ Hub 5"));
         QCOMPARE(found[4].serial, 7u);
         QCOMPARE(found[4].kind, 0u);
         for (int i = 0; i < 5; ++i)
@@ -370,7 +373,15 @@ private slots:
         QThread::msleep(50);
         QByteArray malformed = hubReply(77, 0, "Malformed");
         malformed[4] = char(50);  // a length field that is not its size
+        QByteArray requestMagic = hubReply(78, 0, "Request magic");
+        requestMagic[0] = '$';
+        // Junk from a hub's address, a forgery from its address but another port, and one from
+        // this computer's own address: none of them is a hub, and none uses up the real hub's
+        // place in the list.
         ScriptedHubs hubs({{"127.0.0.2", 100, malformed},
+                           {"127.0.0.2", 120, requestMagic},
+                           {"127.0.0.2", 140, hubReply(79, 0, "FORGED port"), 40001},
+                           {"127.0.0.1", 160, hubReply(80, 0, "FORGED own")},
                            {"127.0.0.2", 200, hubReply(1, 0, "Real Two")},
                            {"127.0.0.3", 300, hubReply(2, 0, "Real Three")}});
         std::atomic<bool> stop{false};

@@ -9,6 +9,7 @@
 #include "hub/HubCommands.h"
 #include "hub/HubRequests.h"
 #include "hub/Logging.h"
+#include "hub/ModuleStatus.h"
 #include "hub/NetworkCmd.h"
 #include "hub/ReplyRouting.h"
 #include "hub/TimingPolicy.h"
@@ -88,6 +89,10 @@ QByteArray hubReply(const char *magic, int command, quint8 status, const QByteAr
     r[9] = char(status);
     return r + payload;
 }
+
+// A command code no hub command has: its answer may have any size, so the tests of the
+// exchange's own mechanics (routing by sender, time-outs, the trace) need no real block.
+constexpr quint8 kProbe = 0x70;
 
 QByteArray timingPayload(quint32 index) { return le32(index) + QByteArray(96, '\x11'); }
 
@@ -413,6 +418,14 @@ private slots:
         const QByteArray slot4(reinterpret_cast<const char *>(s.bytes) + 112, 21);
         QCOMPARE(slot4.toHex(' '), hex("1F" "3412" "0020" "5510" "B80B" "0001" "983A" "0030"
                                        "38FF" "6400" "1E21").toHex(' '));
+
+        // A twelve-port hub that sends the short status: its ports count, its battery entry
+        // stays empty (no battery shown) instead of the read failing.
+        std::memset(s.bytes, 0x77, sizeof s.bytes);
+        QCOMPARE(HubCommands::ReadStatus(hubAt("127.0.0.2", 20), s), 0);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(s.bytes), 112), payload.left(112));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(s.bytes) + 112, 24), QByteArray(24, '\0'));
+        QVERIFY(!ModuleStatus::DecodeTwelve(s).battery);
     }
 
     // Refused, truncated and empty replies fail the decoders and leave the block as it was;
@@ -462,33 +475,38 @@ private slots:
         }
     }
 
-    // The same faults on the wire, one row per block kind: the reply names its command, so the
-    // exchange takes it (nothing is dropped, nothing waits for a time-out) and the decoder
-    // turns it down; an oversized reply is refused by the exchange itself.
+    // The same faults on the wire, one row per block kind: a spoiled datagram is not the
+    // hub's answer, so it is counted, dropped, and the exchange takes the good reply that
+    // follows it; a refusal is the hub's answer and ends the exchange at once.
     void badRepliesOnTheWire_data()
     {
         QTest::addColumn<int>("command");
         QTest::addColumn<int>("fault");
-        QTest::addColumn<int>("result");
-        QTest::newRow("status accepted") << int(CMD_GET_STATUS) << int(Fault::None) << 0;
-        QTest::newRow("status refused") << int(CMD_GET_STATUS) << int(Fault::Refused) << 1;
-        QTest::newRow("status oversized") << int(CMD_GET_STATUS) << int(Fault::Oversized) << 1;
-        QTest::newRow("config truncated") << int(CMD_GET_CONFIG) << int(Fault::Truncated) << 1;
-        QTest::newRow("timing header only") << int(CMD_GET_TIMING) << int(Fault::HeaderOnly) << 1;
+        QTest::newRow("status accepted") << int(CMD_GET_STATUS) << int(Fault::None);
+        QTest::newRow("status refused") << int(CMD_GET_STATUS) << int(Fault::Refused);
+        QTest::newRow("status oversized") << int(CMD_GET_STATUS) << int(Fault::Oversized);
+        QTest::newRow("status longer") << int(CMD_GET_STATUS) << int(Fault::Longer);
+        QTest::newRow("config truncated") << int(CMD_GET_CONFIG) << int(Fault::Truncated);
+        QTest::newRow("timing header only") << int(CMD_GET_TIMING) << int(Fault::HeaderOnly);
+        QTest::newRow("timing shorter than the header") << int(CMD_GET_TIMING) << int(Fault::ShorterThanHeader);
     }
     void badRepliesOnTheWire()
     {
         QFETCH(int, command);
         QFETCH(int, fault);
-        QFETCH(int, result);
         const QByteArray payload = command == CMD_GET_STATUS ? QByteArray(136, '\x11')
                                    : command == CMD_GET_CONFIG ? QByteArray(96, '\x11')
                                                                : timingPayload(1);
-        QByteArray reply = spoiled(replyWith(0, payload), Fault(fault));
-        reply[6] = char(command);
-        UdpResponder hub("127.0.0.2", [reply](const QByteArray &, QByteArray *out) {
-            *out = reply;
-            return true;
+        QByteArray good = replyWith(0, payload);
+        good[6] = char(command);
+        const QByteArray bad = spoiled(good, Fault(fault));
+        const bool answer = Fault(fault) == Fault::None || Fault(fault) == Fault::Refused;
+        std::atomic<int> requests{0};
+        UdpListener hub(ip("127.0.0.2"), 8887, [&](int fd, const QByteArray &, quint32 from, quint16 port) {
+            ++requests;
+            sendTo(fd, bad, from, port);
+            if (!answer)
+                sendTo(fd, good, from, port);
         });
         const quint64 droppedBefore = HubLink::instance()->dropped().total();
         StatusBlock s;
@@ -501,16 +519,18 @@ private slots:
         const int rc = command == CMD_GET_STATUS ? HubCommands::ReadStatus(h, s)
                        : command == CMD_GET_CONFIG ? HubCommands::ReadConfig(h, c)
                                                    : HubCommands::ReadTimingWire(h, 1, t);
-        QCOMPARE(rc, result);
-        QCOMPARE(HubLink::instance()->dropped().total(), droppedBefore);
-        QCOMPARE(int(hub.requests().size()), 1);
-        const auto marked = [](const quint8 *p, int n) { return std::all_of(p, p + n, [](quint8 b) { return b == 0x77; }); };
-        QVERIFY(marked(c.bytes, 96) || result == 0);
-        QVERIFY(marked(t.bytes, 100) || result == 0);
-        if (result == 0)
-            QCOMPARE(QByteArray(reinterpret_cast<const char *>(s.bytes), 136), payload);
-        else
-            QVERIFY(marked(s.bytes, 136));
+        const bool refused = Fault(fault) == Fault::Refused;
+        QCOMPARE(rc, refused ? 1 : 0);
+        QCOMPARE(HubLink::instance()->dropped().total() - droppedBefore, quint64(answer ? 0 : 1));
+        QCOMPARE(requests.load(), 1);
+        const auto read = [&]() -> QByteArray {
+            if (command == CMD_GET_STATUS)
+                return QByteArray(reinterpret_cast<const char *>(s.bytes), 136);
+            if (command == CMD_GET_CONFIG)
+                return QByteArray(reinterpret_cast<const char *>(c.bytes), 96);
+            return QByteArray(reinterpret_cast<const char *>(t.bytes), 100);
+        };
+        QCOMPARE(read(), refused ? QByteArray(read().size(), '\x77') : payload);
     }
 
     // Scaled, the policy keeps every figure in the ratio the hubs' own figures have, and the
@@ -796,7 +816,15 @@ private slots:
         QTest::newRow("refusal answers a read, byte 6 zero") << hubReply("*ZOQ", 0, 3, {}) << config << false << ex << ok;
         // A size no command answers with tells nothing: the read's decoder judges it.
         QTest::newRow("status of an unknown size, byte 6 zero") << hubReply("*ZOQ", 0, 0, QByteArray(150, 's')) << status
-                                                      << false << ex << ok;
+                                                      << false << drop << malformed;
+        QTest::newRow("status of an unknown size, byte 6 filled") << hubReply("*ZOQ", 3, 0, QByteArray(150, 's')) << status
+                                                        << false << drop << malformed;
+        QTest::newRow("oversized, byte 6 filled") << hubReply("*ZOQ", 3, 0, QByteArray(1200, 's')) << status << false << drop
+                                        << malformed;
+        QTest::newRow("status cut short, byte 6 filled") << hubReply("*ZOQ", 3, 0, QByteArray(100, 's')) << status << false
+                                               << drop << stale;
+        QTest::newRow("short base information") << hubReply("*ZOQ", 0, 0, QByteArray(12, 'b')) << HubCommands::BuildGetBaseInfo()
+                                      << false << ex << ok;
         // Two answers of the same command cannot be told apart: an acknowledgement has no index.
         QTest::newRow("late acknowledgement offered to the next write") << hubReply("*ZOQ", 0, 0, {}) << setConfig << false
                                                               << ex << ok;
@@ -804,11 +832,16 @@ private slots:
                                                              << block7 << false << drop << stale;
         QTest::newRow("acknowledgement of block 7") << hubReply("*ZOQ", 51, 0, le32(7) + QByteArray(2, '\0')) << block7 << false
                                           << ex << ok;
-        QTest::newRow("length field zero") << hubReply("$ZOQ", 0, 0, statusBytes, 0) << status << false << ex << ok;
+        QTest::newRow("length field zero") << hubReply("$ZOQ", 0, 0, statusBytes, 0) << status << false << drop << malformed;
+        QTest::newRow("length field one short") << hubReply("*ZOQ", 3, 0, statusBytes, 145) << status << false << drop
+                                      << malformed;
         QTest::newRow("length field not the size") << hubReply("*ZOQ", 3, 0, statusBytes, 200) << status << true << drop << malformed;
         QTest::newRow("wrong magic") << hubReply("#ZOQ", 3, 0, statusBytes) << status << true << drop << malformed;
         QTest::newRow("random bytes with status 0") << QByteArray(146, '\0') << status << true << drop << malformed;
         QTest::newRow("empty datagram") << QByteArray() << status << true << drop << malformed;
+        QTest::newRow("nine bytes") << hubReply("*ZOQ", 3, 0, {}).left(9) << status << true << drop << malformed;
+        QTest::newRow("request-magic discovery in a window") << hubReply("$ZOQ", 0, 0, QByteArray(88, 'h')) << none << true
+                                                   << drop << malformed;
         QTest::newRow("discovery asked of one hub") << discovery98 << HubCommands::BuildDiscover() << false << ex << ok;
     }
     void routingRule()
@@ -1022,7 +1055,7 @@ private slots:
             Q_UNUSED(fd);
         });
         QVERIFY(listener.ok());
-        const QByteArray req = HubCommands::BuildGetStatus();
+        const QByteArray req = HubCommands::BuildRequest(kProbe);
         QByteArray buffer(20, '\0');
         int length = 0;
         QCOMPARE(NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887, 2000,
@@ -1058,7 +1091,7 @@ private slots:
             *reply = replyWith(0, hex("A1B2"));
             return true;
         });
-        const QByteArray req = HubCommands::BuildGetStatus();
+        const QByteArray req = HubCommands::BuildRequest(kProbe);
         QByteArray buffer(146, '\0');
         auto exchange = [&] {
             return NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887, 2000,
@@ -1073,9 +1106,9 @@ private slots:
         QCOMPARE(exchange(), SENDRECV_OK);
         const QStringList expected = {
             QStringLiteral("ETH  Send 10 bytes"),
-            QStringLiteral("ETH   Data: 24 5A 4F 51 0A 00 03 00 00 00 "),
+            QStringLiteral("ETH   Data: 24 5A 4F 51 0A 00 70 00 00 00 "),
             QStringLiteral("ETH  Recv 12 bytes"),
-            QStringLiteral("ETH   Data: 24 5A 4F 51 00 00 00 00 00 00 A1 B2 "),
+            QStringLiteral("ETH   Data: 24 5A 4F 51 0C 00 00 00 00 00 A1 B2 "),
         };
         QCOMPARE(readLines(path), expected);
         QCOMPARE(exchange(), SENDRECV_OK);  // appends
@@ -1124,6 +1157,45 @@ private slots:
         QCOMPARE(buffer, QByteArray(146, '\0'));
     }
 
+    // Forged answers from the hub's address but another port, sent while the hub takes its
+    // time: the write ends as the hub answers it and the read returns the hub's own status.
+    // A refusal from the hub's port is the hub's answer.
+    void forgeriesFromAnotherPortAreNotTheHub()
+    {
+        const QByteArray realStatus(136, '\x5A');
+        UdpResponder hub("127.0.0.2", [&](const QByteArray &req, QByteArray *reply) {
+            *reply = req.at(HDR_COMMAND) == char(CMD_GET_STATUS) ? replyWith(0, realStatus) : replyWith(0);
+            return true;
+        }, 150);
+        const int forger = openUdp(ip("127.0.0.2"), 40123);
+        std::atomic<bool> stop{false};
+        std::thread forge([&] {
+            while (!stop) {
+                sendTo(forger, replyWith(3), ip("127.0.0.1"), 9999);
+                sendTo(forger, replyWith(0, QByteArray(136, 'F')), ip("127.0.0.1"), 9999);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        const HubInfo h = hubAt("127.0.0.2");
+        ConfigBlock c;
+        c.clear();
+        const int written = HubCommands::WriteConfig(h, c, false);
+        StatusBlock st;
+        const int read = HubCommands::ReadStatus(h, st);
+        stop = true;
+        forge.join();
+        ::close(forger);
+        QCOMPARE(written, 0);
+        QCOMPARE(read, 0);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(st.bytes), 136), realStatus);
+
+        UdpResponder refusing("127.0.0.3", [](const QByteArray &, QByteArray *reply) {
+            *reply = replyWith(3);
+            return true;
+        });
+        QCOMPARE(HubCommands::WriteConfig(hubAt("127.0.0.3"), c, false), 1);
+    }
+
     void lateReplyIsDropped()
     {
         // The hub answers its first request after 1.5 s (past the 1 s timeout) and the rest
@@ -1136,7 +1208,7 @@ private slots:
             return true;
         });
         auto exchange = [](quint32 n, int *length) {
-            const QByteArray req = HubCommands::BuildRequest(CMD_GET_STATUS, le32(n).constData(), 4);
+            const QByteArray req = HubCommands::BuildRequest(kProbe, le32(n).constData(), 4);
             QByteArray buffer(146, '\0');
             const int rc = NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887,
                                                 1000, ip("127.0.0.1"), ip("127.0.0.2"), 9999, false, length);
@@ -1179,7 +1251,7 @@ private slots:
             run.start();
             quint32 n = first;
             while (run.elapsed() < 3000) {
-                const QByteArray req = HubCommands::BuildRequest(CMD_GET_STATUS, le32(++n).constData(), 4);
+                const QByteArray req = HubCommands::BuildRequest(kProbe, le32(++n).constData(), 4);
                 QByteArray buffer(146, '\0');
                 int length = 0;
                 QElapsedTimer one;

@@ -155,7 +155,11 @@ inline QByteArray replyWith(quint8 status, const QByteArray &payload = QByteArra
 {
     QByteArray r("$ZOQ\0\0\0\0\0\0", 10);
     r[9] = char(status);
-    return r + payload;
+    r += payload;
+    // Hubs fill the length field; a reply whose field is not its size is never taken.
+    r[4] = char(r.size() & 0xFF);
+    r[5] = char(r.size() >> 8);
+    return r;
 }
 
 }  // namespace TestNet

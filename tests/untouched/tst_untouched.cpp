@@ -264,6 +264,15 @@ private slots:
         view->TimingConfiguration(1, &r);
         QTRY_COMPARE_WITH_TIMEOUT(view->BannerText(), QStringLiteral("The hub refused the last change"), 8000);
         QVERIFY(view->Live().IsResponding());
+        // The edit stays in the view, and the operator can send it again.
+        TimingRecord kept;
+        view->Hub().GetTimingRecord(1, &kept);
+        QCOMPARE(kept.exposure(0), r.exposure(0));
+        const int sent = sim.records(CMD_SET_TIMING).size();
+        view->TimingConfiguration(1, &kept);
+        QVERIFY(sim.waitForRecords(CMD_SET_TIMING, sent + 1, 8000));
+        QCOMPARE(sim.records(CMD_SET_TIMING).last().bytes.mid(HDR_PAYLOAD + TIMING_RECORD_SIZE, TIMING_RECORD_SIZE),
+                 sim.records(CMD_SET_TIMING).first().bytes.mid(HDR_PAYLOAD + TIMING_RECORD_SIZE, TIMING_RECORD_SIZE));
 
         BaseCfg b = DialogRecords::FillBaseCfg(view->Hub(), 1, nullptr);
         b[BaseCfg::BootOption] = 3;
