@@ -13,6 +13,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -172,9 +174,12 @@ void MainWindow::discoveryFinished(const QVector<HubLink::Collected> &replies)
     for (int i = 0; i < count; ++i) {
         tiles[i] = new VXLabel(records[i], listArea);
         connect(tiles[i], &VXLabel::clicked, this, &MainWindow::OpenDevice);
-        connect(tiles[i], &VXLabel::addressChangeFinished, this, [this](bool changed) {
-            if (changed)
-                rediscoverAfterAddressChange();
+        connect(tiles[i], &VXLabel::addressChangeFinished, this, [this, tile = tiles[i]](bool changed) {
+            if (!changed)
+                return;
+            // The hub no longer answers at its old address: its view would only keep asking.
+            closeViewOf(tile);
+            rediscoverAfterAddressChange();
         });
         connect(tiles[i], &VXLabel::changingAddressChanged, this, &MainWindow::addressChangeStateChanged);
         tiles[i]->show();
@@ -423,8 +428,48 @@ void MainWindow::destroyViews()
     parked.clear();
 }
 
+bool MainWindow::confirmUnsentEdits()
+{
+    QStringList hubs;
+    for (HubView *view : views) {
+        if (view && view->Live().HasUnsentEdits())
+            hubs << view->Hub().Identity().nameText();
+    }
+    for (const ParkedView &p : qAsConst(parked)) {
+        if (p.view->Live().HasUnsentEdits())
+            hubs << p.view->Hub().Identity().nameText();
+    }
+    if (hubs.isEmpty())
+        return true;
+    // Closing sends nothing more, so an edit still on its way would be lost without a word.
+    QMessageBox box(QMessageBox::Warning, windowTitle(),
+                    tr("Changes to %1 have not reached the hub yet.").arg(hubs.join(QStringLiteral(", "))),
+                    QMessageBox::Cancel | QMessageBox::Discard, this);
+    box.setInformativeText(tr("Wait for them, or close without sending them?"));
+    box.button(QMessageBox::Cancel)->setText(tr("Wait"));
+    box.button(QMessageBox::Discard)->setText(tr("Close Anyway"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    return Modal::exec(&box) == QMessageBox::Discard;
+}
+
+void MainWindow::closeViewOf(VXLabel *tile)
+{
+    for (int i = 0; i < count; ++i) {
+        if (tiles[i] != tile || !views[i])
+            continue;
+        HubView *view = views[i];
+        views[i] = nullptr;
+        view->close();
+        delete view;
+    }
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!confirmUnsentEdits()) {
+        event->ignore();
+        return;
+    }
     // What is left to wait for (a discovery, the views' last exchanges) happens off screen.
     hide();
     if (enumerating) {

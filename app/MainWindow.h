@@ -78,6 +78,9 @@ private:
     void parkViews();
     void reclaimViews();
     void destroyViews();
+    void closeViewOf(VXLabel *tile);
+    // Asks before closing while an edit has not reached its hub; true: close.
+    bool confirmUnsentEdits();
 
     HubInfo records[maxHubs];
     HubView *views[maxHubs];

@@ -191,6 +191,15 @@ bool HubDevice::FillUnknownTiming(TimingSet &set)
 // write the hub never answered is sent again until it is answered or a newer snapshot takes
 // its place, or the operator's last edit would never reach a hub that missed it.
 namespace {
+// Counts a queued write as under way from before it is taken until its outcome is known (put
+// back for a retry included), so that a look from another thread never sees it nowhere.
+struct SendingMark
+{
+    explicit SendingMark(std::atomic<int> &c) : count(c) { ++count; }
+    ~SendingMark() { --count; }
+    std::atomic<int> &count;
+};
+
 HubDevice::WriteResult resultOf(int rc, bool unanswered)
 {
     if (rc == 0)
@@ -202,6 +211,7 @@ HubDevice::WriteResult resultOf(int rc, bool unanswered)
 HubDevice::WriteResult HubDevice::SendQueuedConfig()
 {
     ConfigBlock snapshot;
+    const SendingMark mark(sending);
     if (!configQueue.TakeNewest(&snapshot))
         return WriteResult::Nothing;
     if (!channel)
@@ -217,6 +227,7 @@ HubDevice::WriteResult HubDevice::SendQueuedConfig()
 HubDevice::WriteResult HubDevice::SendQueuedTiming()
 {
     TimingSet snapshot;
+    const SendingMark mark(sending);
     if (!timingQueue.TakeNewest(&snapshot))
         return WriteResult::Nothing;
     if (!channel)

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 class NetworkCmd;
 
 // The base's PTP state as CMD_GET_BASE_INFO reports it.
@@ -78,6 +80,8 @@ public:
     WriteResult SendQueuedConfig(); // Nothing when nothing new was queued
     WriteResult SendQueuedTiming();
     void ResetQueues();
+    // An edit queued that the hub has not answered yet: waiting, being sent, or to be sent again.
+    bool HasUnsentWrites() const { return configQueue.HasNew() || timingQueue.HasNew() || sending.load() > 0; }
 
     // Status (slot 0 to 3).
     const StatusBlock &GetStatusBlock() const { return status; }
@@ -156,6 +160,7 @@ private:
     TimingRecord fetched[kTimingRecords];
     Fetched fetchedState[kTimingRecords] = {};
 
+    std::atomic<int> sending{0};  // queued writes taken and not yet answered
     WriteRing<ConfigBlock, kQueueLength> configQueue;
     WriteRing<TimingSet, kQueueLength> timingQueue;
 };

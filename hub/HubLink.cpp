@@ -236,6 +236,49 @@ HubLink::Result HubLink::SendRecv(const Request &request)
     return result.get();
 }
 
+void HubLink::CloseHub(quint32 remoteAddress)
+{
+    std::lock_guard<std::mutex> locker(instanceLock);
+    if (stopped)
+        return;
+    closedHubs.insert(remoteAddress);
+    QtHandOver handOver;
+    QMetaObject::invokeMethod(this, [this, remoteAddress] {
+        const auto h = hubs.find(remoteAddress);
+        if (h == hubs.end())
+            return;
+        HubQueue &q = *h->second;
+        // What waits ends first, so that the end of the exchange in flight sends nothing new.
+        for (auto &list : q.waiting) {
+            std::deque<Pending *> ended;
+            ended.swap(list);
+            for (Pending *p : ended) {
+                if (p->done) {
+                    p->done({SENDRECV_FAILED, {}});
+                } else {
+                    QtHandOver back;
+                    emit answered(p->ticket, SENDRECV_FAILED, {});
+                }
+                delete p;
+            }
+        }
+        if (q.inFlight)
+            finish(q, SENDRECV_FAILED, {});
+    }, Qt::QueuedConnection);
+}
+
+void HubLink::OpenHub(quint32 remoteAddress)
+{
+    std::lock_guard<std::mutex> locker(instanceLock);
+    closedHubs.erase(remoteAddress);
+}
+
+bool HubLink::isClosed(quint32 remote)
+{
+    std::lock_guard<std::mutex> locker(instanceLock);
+    return closedHubs.count(remote) != 0;
+}
+
 void HubLink::addWindow(Window *w)
 {
     QtHandOver handOver;
@@ -316,8 +359,14 @@ void HubLink::startNext(HubQueue &q)
         Pending *p = list.front();
         list.pop_front();
         const Request &r = p->request;
-        p->socket = socketFor(r.localAddress, r.localPort, true);
         q.inFlight = p;
+        // A hub the program is done with hears nothing more but its release.
+        const bool release = r.bytes.size() > HDR_COMMAND && quint8(r.bytes[HDR_COMMAND]) == CMD_RELEASE;
+        if (r.remoteAddress != 0 && !release && isClosed(r.remoteAddress)) {
+            finish(q, SENDRECV_FAILED, {});
+            continue;
+        }
+        p->socket = socketFor(r.localAddress, r.localPort, true);
         if (!p->socket) {
             finish(q, SENDRECV_FAILED, {});
             continue;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 class QThread;
 class QTimer;
@@ -58,6 +59,12 @@ public:
     void Cancel(const QVector<quint64> &tickets);
     // Blocking shape of Submit.
     Result SendRecv(const Request &request);
+
+    // Any thread: the program is done with the hub at remoteAddress. Every request to it that
+    // waits or is in flight ends at once as failed, and nothing more is sent to it but a
+    // release, until OpenHub. Returns without waiting for the link.
+    void CloseHub(quint32 remoteAddress);
+    void OpenHub(quint32 remoteAddress);
 
     struct Adapter
     {
@@ -122,6 +129,7 @@ private:
     void enqueue(Pending *p);
     void startNext(HubQueue &q);
     void finish(HubQueue &q, int code, const QByteArray &reply);
+    bool isClosed(quint32 remote);
     void addWindow(Window *w);
     void openWindow(Window *w);
     void closeWindow();
@@ -140,6 +148,7 @@ private:
     QVector<Window *> windows;  // the first one listens, the others wait their turn
     QTimer *windowTimer = nullptr;
     bool listening = false;  // the first window collects
+    std::set<quint32> closedHubs;  // under the instance lock
     QTimer *sweep = nullptr;
     std::atomic<quint64> droppedCounts[4];
 };

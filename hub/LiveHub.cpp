@@ -5,21 +5,9 @@
 #include "hub/HubRequests.h"
 #include "hub/ModuleStatus.h"
 #include "hub/QtHandOver.h"
+#include "hub/TimingPolicy.h"
 
 #include <QThread>
-
-// What one refresh read.
-struct LiveHub::Reads
-{
-    int statusResult = 1;
-    StatusBlock status;
-    bool attemptedLoad = false;
-    int loadsWaiting = 0;
-    bool configRead = false;
-    ConfigBlock config;
-    bool timingRead[TIMING_RECORD_COUNT] = {};
-    TimingRecord timing[TIMING_RECORD_COUNT];  // as the hub sent them
-};
 
 LiveHub::LiveHub(QObject *parent) : QObject(parent)
 {
@@ -44,8 +32,11 @@ void LiveHub::BeginClose()
     for (const auto &a : asked)
         tickets.append(a.first);
     asked.clear();
-    if (HubLink *link = HubLink::instance())
+    if (HubLink *link = HubLink::instance()) {
         link->Cancel(tickets);
+        if (device.IsOpen())
+            link->CloseHub(info.hubAddress);
+    }
     if (worker)
         worker->quit();
 }
@@ -78,6 +69,8 @@ void LiveHub::Open(const HubInfo &hubInfo, int refreshPeriodMs)
 {
     Q_ASSERT(!refresh.isRunning());
     info = hubInfo;
+    if (HubLink *link = HubLink::instance())
+        link->OpenHub(info.hubAddress);
     device.Open(hubInfo);
     queueThread.Setup(&device, 20);
     refresh.Start(refreshPeriodMs);
@@ -121,9 +114,11 @@ bool timingToLoad(quint32 kind, const StatusBlock &status, int index)
 }
 } // namespace
 
-// The first good status read is followed by the configuration and the timing records the hub
-// keeps, in that order. Until all of them have arrived they are asked for again after each
-// good status read: an edit must never start from a block that was not read.
+// Each status read is one refresh; the configuration and the timing records the hub keeps
+// are read beside it, one at a time, until all of them have arrived: an edit must never start
+// from a block that was not read. A block the hub does not send is asked for again after the
+// next good status read, so that a hub that keeps its configuration or timing to itself costs
+// one time-out per refresh and its status still arrives at the refresh rate.
 void LiveHub::StartRefresh()
 {
     if (refreshing || !jobsDone.empty()) {
@@ -132,85 +127,115 @@ void LiveHub::StartRefresh()
     }
     refreshing = true;
     refreshAgain = false;
-    auto r = std::make_shared<Reads>();
-    r->status.clear();
-    Ask(HubCommands::BuildGetStatus(), HubLink::Priority::Periodic, [this, r](int code, const QByteArray &datagram) {
+    Ask(HubCommands::BuildGetStatus(), HubLink::Priority::Periodic, [this](int code, const QByteArray &datagram) {
         QByteArray reply;
-        if (HubCommands::TakeReply(code, datagram, HubCommands::StatusReplyCapacity(info.kind), &reply) == SENDRECV_OK &&
-            HubCommands::DecodeStatusReply(reply, info.kind, r->status)) {
-            r->statusResult = 0;
-            if (ModuleStatus::KindOf(info.kind) == ModuleStatus::HubKind::Mini)
-                ModuleStatus::PatchMiniStatus(r->status);
-        }
-        if (r->statusResult == 0 && !loaded_)
-            ReadLoad(r);
-        else
-            EndRefresh(*r);
+        StatusBlock status;
+        status.clear();
+        const bool ok = HubCommands::TakeReply(code, datagram, HubCommands::StatusReplyCapacity(info.kind), &reply) ==
+                            SENDRECV_OK &&
+                        HubCommands::DecodeStatusReply(reply, info.kind, status);
+        if (ok && ModuleStatus::KindOf(info.kind) == ModuleStatus::HubKind::Mini)
+            ModuleStatus::PatchMiniStatus(status);
+        EndRefresh(ok, status);
     });
 }
 
-void LiveHub::ReadLoad(const std::shared_ptr<Reads> &r)
-{
-    r->attemptedLoad = true;
-    r->config.clear();
-    auto oneDone = [this, r] {
-        if (--r->loadsWaiting == 0)
-            EndRefresh(*r);
-    };
-    ++r->loadsWaiting;
-    Ask(HubCommands::BuildGetConfig(), HubLink::Priority::Periodic, [r, oneDone](int code, const QByteArray &datagram) {
-        QByteArray reply;
-        r->configRead = HubCommands::TakeReply(code, datagram, REPLY_GET_CONFIG, &reply) == SENDRECV_OK &&
-                        HubCommands::DecodeConfigReply(reply, r->config);
-        oneDone();
-    });
-    for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
-        if (!timingToLoad(info.kind, r->status, i))
-            continue;
-        r->timing[i].clear();
-        ++r->loadsWaiting;
-        Ask(HubCommands::BuildGetTiming(quint32(i)), HubLink::Priority::Periodic,
-            [r, i, oneDone](int code, const QByteArray &datagram) {
-                QByteArray reply;
-                r->timingRead[i] = HubCommands::TakeReply(code, datagram, REPLY_GET_TIMING, &reply) == SENDRECV_OK &&
-                                   HubCommands::DecodeTimingWire(reply, r->timing[i]);
-                oneDone();
-            });
-    }
-}
-
-void LiveHub::EndRefresh(const Reads &r)
+void LiveHub::EndRefresh(bool ok, const StatusBlock &status)
 {
     refreshing = false;
-    if (r.statusResult != 0) {
+    if (!ok) {
         if (++misses >= kMissesBeforeSilent)
             SetResponding(false);
         emit statusRead(false);
     } else {
-        device.AcceptStatus(r.status);
+        device.AcceptStatus(status);
         hasStatus = true;
-        bool allRead = false;
-        if (r.attemptedLoad) {
-            allRead = r.configRead;
-            if (r.configRead)
-                device.AcceptConfig(r.config);
-            for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
-                if (r.timingRead[i])
-                    device.AcceptWireTiming(i, r.timing[i]);
-                else if (timingToLoad(info.kind, r.status, i))
-                    allRead = false;
-            }
-        }
+        statusAge.start();
         misses = 0;
         SetResponding(true);
-        if (allRead && !loaded_) {
-            loaded_ = true;
-            emit loaded();
-        }
         emit statusRead(true);
+        if (!loaded_ && !loading)
+            ReadNextBlock();
     }
     if (refreshAgain && refresh.isRunning())
         refresh.RefreshSoon();
+}
+
+void LiveHub::ReadNextBlock()
+{
+    if (!configRead) {
+        loading = true;
+        Ask(HubCommands::BuildGetConfig(), HubLink::Priority::Periodic, [this](int code, const QByteArray &datagram) {
+            QByteArray reply;
+            ConfigBlock config;
+            config.clear();
+            const bool ok = HubCommands::TakeReply(code, datagram, REPLY_GET_CONFIG, &reply) == SENDRECV_OK &&
+                            HubCommands::DecodeConfigReply(reply, config);
+            if (ok) {
+                device.AcceptConfig(config);
+                configRead = true;
+                emit configLoaded();
+            }
+            BlockRead(Missing::Config, ok);
+        });
+        return;
+    }
+    for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
+        if (timingRead[i] || !timingToLoad(info.kind, device.GetStatusBlock(), i))
+            continue;
+        loading = true;
+        Ask(HubCommands::BuildGetTiming(quint32(i)), HubLink::Priority::Periodic,
+            [this, i](int code, const QByteArray &datagram) {
+                QByteArray reply;
+                TimingRecord wire;
+                wire.clear();
+                const bool ok = HubCommands::TakeReply(code, datagram, REPLY_GET_TIMING, &reply) == SENDRECV_OK &&
+                                HubCommands::DecodeTimingWire(reply, wire);
+                if (ok) {
+                    device.AcceptWireTiming(i, wire);
+                    timingRead[i] = true;
+                }
+                BlockRead(Missing::Timing, ok);
+            });
+        return;
+    }
+    loading = false;
+    SetMissing(Missing::None);
+    if (!loaded_) {
+        loaded_ = true;
+        emit loaded();
+    }
+}
+
+void LiveHub::BlockRead(Missing kind, bool ok)
+{
+    if (ok) {
+        ReadNextBlock();
+        return;
+    }
+    // Asked again after the next good status read.
+    loading = false;
+    SetMissing(kind);
+}
+
+void LiveHub::SetMissing(Missing kind)
+{
+    if (missing == kind)
+        return;
+    missing = kind;
+    emit blocksMissingChanged();
+}
+
+bool LiveHub::TimingReady(int index) const
+{
+    if (index < 0 || index >= TIMING_RECORD_COUNT)
+        return false;
+    return timingRead[index] || (hasStatus && !timingToLoad(info.kind, device.GetStatusBlock(), index));
+}
+
+bool LiveHub::IsStatusStale() const
+{
+    return !hasStatus || statusAge.elapsed() > 2 * qint64(TimingPolicy::RefreshPeriodMs());
 }
 
 void LiveHub::SetResponding(bool on)

@@ -5,6 +5,7 @@
 #include "hub/QueueThread.h"
 #include "hub/VXThread.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -29,11 +30,11 @@ public:
     static constexpr int kMissesBeforeSilent = 2;
 
     explicit LiveHub(QObject *parent = nullptr);
-    // Ends the writer (after the exchange in progress) and any request under way, releases the
-    // hub and closes it.
+    // Ends the writer and any request under way (they end at once, see BeginClose), releases
+    // the hub and closes it.
     ~LiveHub() override;
-    // Stops asking the hub anything new, without waiting: the window closing many views asks
-    // them all first, so that their last exchanges run side by side.
+    // Stops talking to the hub, without waiting: every request waiting or in flight ends at
+    // once, queued edits are not sent, and the hub hears nothing more but its release.
     void BeginClose();
 
     // Opens the device and starts the refreshes; the first refresh (status, then the
@@ -50,9 +51,23 @@ public:
     bool HasStatus() const { return hasStatus; }
     // The configuration block and timing records have been read: edits may start from them.
     bool IsLoaded() const { return loaded_; }
+    // Each on its own: what an action needs may be there while another block is not.
+    bool HasConfig() const { return configRead; }
+    bool HasTiming(int index) const { return index >= 0 && index < TIMING_RECORD_COUNT && timingRead[index]; }
+    // A dialog may edit timing record index: it was read, or it is not one the view reads
+    // (an empty slot's), which the writer asks of the hub before sending it.
+    bool TimingReady(int index) const;
+    // The block the hub did not send at the last try, while any is still missing.
+    enum class Missing { None, Config, Timing };
+    Missing MissingBlocks() const { return missing; }
+    // No status yet, or the last good one is older than two refresh periods (the view was
+    // hidden, or the hub stopped answering): what the view shows may no longer be so.
+    bool IsStatusStale() const;
     bool IsResponding() const { return responding; }
     // The hub refused the last write it answered; cleared by the next write it takes.
     bool IsWriteRefused() const { return writeRefused; }
+    // An edit that has not reached the hub yet (queued, being sent, or waiting to be sent again).
+    bool HasUnsentEdits() const { return device.HasUnsentWrites(); }
     bool IsRefreshing() const { return refresh.isRunning(); }
     bool IsQueueRunning() const { return queueThread.isRunning(); }
     VXThread &RefreshThread() { return refresh; }
@@ -79,21 +94,25 @@ signals:
     // The configuration and timing records are in the device; sent once. Requests made in
     // answer to it go to the hub before the next status read.
     void loaded();
+    // The configuration block has been read; sent once, before loaded().
+    void configLoaded();
     void respondingChanged(bool responding);
     void writeRefusedChanged(bool refused);
+    void blocksMissingChanged();
     void baseInfoRead(int result, const BaseInfo &info);
     void renamed(const QString &name, int result);
 
 private:
-    struct Reads;
     using Answer = std::function<void(int code, const QByteArray &datagram)>;
 
     // Hands request to the link; answer runs here when it ends.
     void Ask(const QByteArray &request, HubLink::Priority priority, Answer answer);
     void OnAnswered(quint64 ticket, int code, const QByteArray &datagram);
     void StartRefresh();
-    void ReadLoad(const std::shared_ptr<Reads> &r);
-    void EndRefresh(const Reads &reads);
+    void EndRefresh(bool ok, const StatusBlock &status);
+    void ReadNextBlock();
+    void BlockRead(Missing kind, bool ok);
+    void SetMissing(Missing kind);
     void SetResponding(bool on);
     void StopWorker();
 
@@ -112,6 +131,11 @@ private:
     std::map<int, std::function<void(int)>> jobsDone;  // by job, this thread only
 
     bool loaded_ = false;
+    bool loading = false;             // a configuration or timing read is under way
+    bool configRead = false;
+    bool timingRead[TIMING_RECORD_COUNT] = {};
+    Missing missing = Missing::None;
+    QElapsedTimer statusAge;          // since the last good status
     bool hasStatus = false;
     bool responding = true;
     bool writeRefused = false;

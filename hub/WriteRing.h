@@ -70,6 +70,13 @@ public:
         std::memset(static_cast<void *>(ring), 0, sizeof ring);
     }
 
+    // Something pushed has not been taken yet (or was put back by Retry).
+    bool HasNew() const
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return pushed != taken;
+    }
+
     int WritePosition() const
     {
         std::lock_guard<std::mutex> guard(lock);

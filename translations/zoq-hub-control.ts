@@ -1420,6 +1420,14 @@ Timing Configuration is Disabled</source>
         <source>The hub refused the last change</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The hub does not send its configuration – retrying</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The hub does not send its timing records – retrying</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>LEDCfgDialog</name>
@@ -1647,6 +1655,22 @@ the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</so
     </message>
     <message>
         <source>%1 more hubs answered; choose an adapter under General options to narrow the search.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Changes to %1 have not reached the hub yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wait for them, or close without sending them?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wait</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close Anyway</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -23,6 +23,7 @@ HubWindow::HubWindow(QWidget *parent) : QWidget(parent)
     connect(&live, &LiveHub::statusRead, this, &HubWindow::UpdateBanner);
     connect(&live, &LiveHub::respondingChanged, this, &HubWindow::UpdateBanner);
     connect(&live, &LiveHub::writeRefusedChanged, this, &HubWindow::UpdateBanner);
+    connect(&live, &LiveHub::blocksMissingChanged, this, &HubWindow::UpdateBanner);
     connect(&live, &LiveHub::renamed, this, &HubWindow::OnRenamed);
     connect(&live, &LiveHub::baseInfoRead, this, [this](int result, const BaseInfo &info) {
         auto open = std::move(baseInfoWanted);
@@ -104,10 +105,14 @@ void HubWindow::UpdateBanner()
     QString text;
     if (!live.IsResponding())
         text = tr("Hub not responding \u2013 retrying");
-    else if (!live.HasStatus())
+    else if (live.IsStatusStale())  // never read, or too old to show as the hub's state now
         text = tr("Connecting to the hub\u2026");
     else if (live.IsWriteRefused())
         text = tr("The hub refused the last change");
+    else if (live.MissingBlocks() == LiveHub::Missing::Config)
+        text = tr("The hub does not send its configuration \u2013 retrying");
+    else if (live.MissingBlocks() == LiveHub::Missing::Timing)
+        text = tr("The hub does not send its timing records \u2013 retrying");
     if (text.isEmpty()) {
         banner->hide();
         return;
@@ -124,6 +129,7 @@ void HubWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     live.SetActive(true);
+    UpdateBanner();
 }
 
 void HubWindow::hideEvent(QHideEvent *event)

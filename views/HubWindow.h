@@ -61,9 +61,16 @@ protected:
     int RunDialog(QDialog *dialog, int kind, std::function<void()> update);
     // Passes the newest status block to the open dialog, if one is open.
     void UpdateOpenDialog();
-    // Module clicks open dialogs only once the configuration and timing records were read,
-    // so that no edit starts from blocks the hub never sent.
-    bool CanConfigure() const { return live.IsLoaded(); }
+    // A dialog opens only once the blocks it edits were read, so that no edit starts from
+    // blocks the hub never sent: the configuration, and the timing record timingIndex when
+    // given (the base dialog opens without its record and then leaves its times alone).
+    bool CanConfigure(int timingIndex = -1) const
+    {
+        return live.HasConfig() && (timingIndex < 0 || live.TimingReady(timingIndex));
+    }
+    // A timing record from a dialog is taken only when the hub's own was read (or is one the
+    // writer asks of the hub first).
+    bool CanEditTiming(int index) const { return live.TimingReady(index); }
 
     // Queue the current configuration block or timing records and wake the writer.
     void QueueConfig() { live.QueueConfig(); }

@@ -61,7 +61,13 @@ MHWindow::MHWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(parent),
     MakeBay(topBay, QStringLiteral("Top"), 27, true);
     MakeBay(bottomBay, QStringLiteral("Bottom"), 28, false);
 
+    // The pulse follows the opening reads; a hub that keeps its timing records to itself gets
+    // it once the configuration is there, since the pulse needs nothing else.
     connect(&live, &LiveHub::loaded, this, &MHWindow::PulseTimingMode);
+    connect(&live, &LiveHub::blocksMissingChanged, this, [this] {
+        if (live.MissingBlocks() == LiveHub::Missing::Timing && live.HasConfig())
+            PulseTimingMode();
+    });
     OpenHub(info, [this] { OnRefreshStatus(); }, [this] { ShowSilent(); });
 }
 
@@ -97,6 +103,9 @@ void MHWindow::MakeBay(Bay &bay, const QString &name, int number, bool top)
 // the opening reads, so the window does not wait and no status read comes in between.
 void MHWindow::PulseTimingMode()
 {
+    if (pulseStarted)
+        return;
+    pulseStarted = true;
     const DialogRecords::TimingPulse pulse = DialogRecords::MakeTimingPulse(Hub());
     live.Request(
         [pulse](const HubInfo &hub) {
@@ -224,7 +233,7 @@ void MHWindow::OpenBaseDialog(const BaseInfo *baseInfo)
 
 void MHWindow::HubConfig()
 {
-    if (!Configurable())
+    if (!Configurable() || !CanConfigure(1))
         return;
     HubCfg cfg = DialogRecords::FillMiniHubCfg(Hub());
     TimingRecord timing;
@@ -258,7 +267,7 @@ void MHWindow::BaseConfiguration(void *pBase)
 
 void MHWindow::TimingConfiguration(int nSlot, void *pTCfg)
 {
-    if (nSlot < 0 || nSlot >= HubDevice::kTimingRecords)
+    if (nSlot < 0 || nSlot >= HubDevice::kTimingRecords || !CanEditTiming(nSlot))
         return;
     DialogRecords::ApplyClonedTiming(Hub(), nSlot, *static_cast<const TimingRecord *>(pTCfg), 2);
     QueueTiming();

@@ -59,6 +59,7 @@ private:
     int batteryCount = 0;
     // The pulse has been written: edits may start (none may be overtaken by its second write).
     bool pulseDone = false;
+    bool pulseStarted = false;  // once per view
     // A battery message box is open; refreshes meanwhile keep counting but bring no further
     // message.
     bool warningOpen = false;

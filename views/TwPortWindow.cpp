@@ -122,7 +122,7 @@ void TwPortWindow::OpenBaseDialog(const BaseInfo *baseInfo)
 
 void TwPortWindow::CameraConfig(int index)
 {
-    if (index < 0 || index >= Cameras || !CanConfigure())
+    if (index < 0 || index >= Cameras || !CanConfigure(index + 1))
         return;
     HubCfg cfg = DialogRecords::FillHubCfg(Hub(), index);
     TimingRecord timing;
@@ -158,7 +158,7 @@ void TwPortWindow::BaseConfiguration(void *pBase)
 
 void TwPortWindow::TimingConfiguration(int nSlot, void *pTCfg)
 {
-    if (nSlot < 0 || nSlot >= HubDevice::kTimingRecords)
+    if (nSlot < 0 || nSlot >= HubDevice::kTimingRecords || !CanEditTiming(nSlot))
         return;
     DialogRecords::ApplyClonedTiming(Hub(), nSlot, *static_cast<const TimingRecord *>(pTCfg), 4);
     QueueTiming();

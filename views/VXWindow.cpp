@@ -197,7 +197,7 @@ void VXWindow::SlotConfig()
     while (p < Positions && sender() != moduleButtons[p])
         ++p;
     if (p == Positions || !CanConfigure())
-        return;
+        return;  // each dialog below also needs what it edits
     if (p == 0) {
         RequestBaseInfo([this](const BaseInfo *baseInfo) { OpenBaseDialog(baseInfo); });
         return;
@@ -206,10 +206,12 @@ void VXWindow::SlotConfig()
     switch (Hub().GetModuleType(s)) {
     case MODULE_LUMO_CAMERA_HUB:
     case MODULE_VIRA_CAMERA_HUB:
-        OpenHubDialog(s);
+        if (CanConfigure(s + 1))
+            OpenHubDialog(s);
         break;
     case MODULE_LIGHT_CONTROLLER:
-        OpenLEDDialog(s);
+        if (CanConfigure(s + 1))
+            OpenLEDDialog(s);
         break;
     case MODULE_RACK_BATTERY:
         OpenBatteryDialog(s);
@@ -287,7 +289,7 @@ void VXWindow::BatteryConfiguration(void *pBat)
 
 void VXWindow::TimingConfiguration(int nSlot, void *pTCfg)
 {
-    if (nSlot < 0 || nSlot >= HubDevice::kTimingRecords)
+    if (nSlot < 0 || nSlot >= HubDevice::kTimingRecords || !CanEditTiming(nSlot))
         return;
     DialogRecords::ApplyTiming(Hub(), nSlot, *static_cast<const TimingRecord *>(pTCfg));
     QueueTiming();

@@ -779,12 +779,17 @@ private slots:
         QVERIFY(settle(w));
         QCOMPARE(w.Count(), 2);
         QPointer<VXLabel> tile = w.Tile(1);
+        clickTile(w, 1);
+        QPointer<HubView> old = w.View(1);
+        QVERIFY(old);
         ModalResponder modal;
         modal.expectDialog(QMessageBox::Ok); // the address is going to be changed
         tile->EditInfo();
         tile->findChild<QLineEdit *>(QStringLiteral("addressEdit"))->setText(QStringLiteral("127.0.0.9"));
         tile->EditInfo();
         QVERIFY(tile->AddressChanged());
+        // The view of the old address closes with the change: it would only keep asking there.
+        QTRY_VERIFY(old.isNull());
         sim.clearRecords();
 
         QElapsedTimer clock;
@@ -956,6 +961,69 @@ private slots:
         QVERIFY(!w.View(0) && !w.View(1));
         QSettings s(QStringLiteral("ZOQ"), QStringLiteral("VX"));
         QCOMPARE(s.allKeys().size(), 4);
+    }
+
+    // Four hubs that answer discovery and nothing else, one of them with an edit on its way:
+    // the close asks about the edit, ends every view, and from then on the hubs hear nothing
+    // but one release each.
+    void closingWithSilentHubsSendsOnlyReleases()
+    {
+        const QJsonObject silent{{"dropRequestShare", 1},
+                                 {"commands", QJsonArray{CMD_GET_STATUS, CMD_GET_CONFIG, CMD_GET_TIMING,
+                                                         CMD_SET_CONFIG, CMD_SET_TIMING, CMD_GET_BASE_INFO}}};
+        QList<QJsonObject> set;
+        for (int i = 0; i < 4; ++i) {
+            QJsonObject h = hub(2 + i, QStringLiteral("Silent %1").arg(i), 0, i == 3 ? 12 : 0);
+            h.insert("faults", silent);
+            set << h;
+        }
+        HubSim sim;
+        QVERIFY2(sim.start(hubSet(set)), qPrintable(sim.output()));
+        ModalResponder modal;
+        MainWindow w;
+        w.show();
+        w.EnumerateDevices();
+        QVERIFY(settle(w));
+        QCOMPARE(w.Count(), 4);
+        for (int i = 0; i < 4; ++i)
+            clickTile(w, i);
+        w.View(0)->Live().QueueConfig();
+        QVERIFY(sim.waitForRecords(CMD_SET_CONFIG, 1, 8000));
+        QVERIFY(w.View(0)->Live().HasUnsentEdits());
+
+        // "Wait" keeps everything open; "Close Anyway" closes.
+        QString asked;
+        modal.expectDialog([&](QDialog *d) {
+            asked = static_cast<QMessageBox *>(d)->text();
+            return int(QMessageBox::Cancel);
+        });
+        QVERIFY(!w.close());
+        QCOMPARE(asked, QStringLiteral("Changes to Silent 0 have not reached the hub yet."));
+        QVERIFY(w.View(0) && w.View(0)->isVisible());
+        modal.expectDialog(int(QMessageBox::Discard));
+        const QDateTime closedAt = QDateTime::currentDateTimeUtc();
+        QVERIFY(w.close());
+        QVERIFY(!w.View(0));
+        QCOMPARE(modal.unexpected(), 0);
+
+        // Long enough for a write retry and a refresh read, had anything been left running.
+        QTest::qWait(3 * TimingPolicy::TimeoutMs(CMD_SET_CONFIG));
+        QMap<QString, int> releases;
+        for (const HubSim::Record &r : sim.records()) {
+            const QDateTime at = QDateTime::fromString(r.json.value("time").toString(), Qt::ISODateWithMs);
+            if (at < closedAt)
+                continue;
+            if (r.command != CMD_RELEASE) {
+                // Only a datagram already on its way at the close may be recorded a moment later.
+                QVERIFY2(at <= closedAt.addMSecs(50),
+                         qPrintable(QStringLiteral("command %1 to %2").arg(r.command).arg(r.address)));
+                continue;
+            }
+            ++releases[r.address];
+        }
+        QCOMPARE(releases.size(), 4);
+        for (int n : releases)
+            QCOMPARE(n, 1);
     }
 };
 

@@ -381,6 +381,61 @@ private slots:
                                     CMD_GET_TIMING}));
     }
 
+    // A view shown again after its hub fell silent while it was hidden does not pass off the
+    // last status it read as the hub's state now.
+    void staleStatusOnReshow()
+    {
+        TimingPolicy::SetRefreshPeriodMs(199);
+        HubSim sim;
+        QVERIFY(StartStatic(sim, rackHub({1, QJsonObject{{"type", 6}, {"level", 80}}})));
+        auto view = open();
+        QCOMPARE(view->BannerText(), QString());
+        view->hide();
+        sim.stop();
+        QTest::qWait(3 * 199);
+        view->show();
+        QCOMPARE(view->BannerText(), QStringLiteral("Connecting to the hub\u2026"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->BannerText(), notResponding, 10000);
+        QVERIFY(StartStatic(sim, rackHub({1, QJsonObject{{"type", 6}, {"level", 80}}})));
+        QTRY_COMPARE_WITH_TIMEOUT(view->BannerText(), QString(), 10000);
+    }
+
+    // A hub that answers its status but drops every timing read: the view says what is
+    // missing, keeps reading the status (one timing read beside each, not five), opens the
+    // base dialog, which needs the configuration only, and no camera dialog.
+    void hubThatDropsTimingReads()
+    {
+        TimingPolicy::SetRefreshPeriodMs(199);
+        HubSim sim;
+        const QJsonObject faults{{"dropRequestShare", 1}, {"commands", QJsonArray{CMD_GET_TIMING}}};
+        QVERIFY(StartStatic(sim, rackHub({1, 2}, {{"faults", faults}})));
+        VXWindow view(rackInfo());
+        view.show();
+        QTRY_COMPARE_WITH_TIMEOUT(view.BannerText(), QStringLiteral("The hub does not send its timing records \u2013 retrying"),
+                                  10000);
+        QVERIFY(view.Live().HasConfig());
+        QVERIFY(!view.Live().IsLoaded());
+
+        ModalResponder responder;
+        QString opened;
+        responder.expectDialog([&](QDialog *d) {
+            opened = QString::fromLatin1(d->metaObject()->className());
+            return 0;
+        });
+        QTest::mouseClick(button(&view, 0), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(opened, QStringLiteral("BaseCfgDialog"), 10000);
+        QTest::mouseClick(button(&view, 1), Qt::LeftButton);
+        QTest::qWait(200);
+        QCOMPARE(responder.unexpected(), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(sim.records(CMD_GET_STATUS).size() >= 6, 15000);
+        QVERIFY2(sim.records(CMD_GET_TIMING).size() <= sim.records(CMD_GET_STATUS).size() + 1,
+                 qPrintable(QStringLiteral("%1 timing reads beside %2 status reads")
+                                .arg(sim.records(CMD_GET_TIMING).size())
+                                .arg(sim.records(CMD_GET_STATUS).size())));
+        QCOMPARE(view.BannerText(), QStringLiteral("The hub does not send its timing records \u2013 retrying"));
+    }
+
     // A hub that stops answering turns the view gray under a plain banner within two reads;
     // the view comes back by itself when the hub answers again.
     void silentHubAndRecovery()
@@ -426,6 +481,9 @@ private slots:
         QVERIFY(renamed.wait(5000));
         QCOMPARE(renamed.last(), QVariantList({QStringLiteral("Lab 3"), 0}));
         QCOMPARE(view->windowTitle(), QStringLiteral("Lab 3"));
+        // The emulator notes a request just after it answers it.
+        QVERIFY(sim.waitForRecords(CMD_SET_NAME, 1));
+        QTest::qWait(100);
         QCOMPARE(sim.records(CMD_SET_NAME).size(), 1);
 
         sim.stop();
