@@ -119,9 +119,29 @@ QString description(const QVector<Command> &all)
     return lines.join(QLatin1Char('\n'));
 }
 
+// text cut into lines of at most width characters at spaces; the lines after the first are
+// indented to stand under it
+QString wrapped(const QString &text, int width, int indent)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+            lines << line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    lines << line;
+    return lines.join(QLatin1Char('\n') + QString(indent, QLatin1Char(' ')));
+}
+
+constexpr int kHelpWidth = 79;  // as QCommandLineParser's own help
+
 // "-a, --adapter <adapter>" and its description, as QCommandLineParser lists options.
 QString optionLines(const QList<QCommandLineOption> &options)
 {
+    constexpr int column = 28;
     QStringList lines;
     for (const QCommandLineOption &o : options) {
         QStringList names;
@@ -130,7 +150,8 @@ QString optionLines(const QList<QCommandLineOption> &options)
         QString left = names.join(QStringLiteral(", "));
         if (!o.valueName().isEmpty())
             left += QStringLiteral(" <%1>").arg(o.valueName());
-        lines << QStringLiteral("  ") + left.leftJustified(26) + QStringLiteral("  ") + o.description();
+        const QString head = (QStringLiteral("  ") + left).leftJustified(column);
+        lines << head + wrapped(o.description(), kHelpWidth - head.size(), head.size());
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -145,9 +166,12 @@ QString commandHelp(const Command &c, const QList<QCommandLineOption> &options)
         else if (kCommonOptions.contains(name))
             common << o;
     }
-    QStringList parts{CliApp::tr("Usage: zoq-hub %1 [options]").arg(commandLine(c)), QString(), CliApp::tr(c.help)};
+    QStringList parts{CliApp::tr("Usage: zoq-hub %1 [options]").arg(commandLine(c)), QString(),
+                      wrapped(CliApp::tr(c.help), kHelpWidth, 0)};
     if (QByteArray(c.usage).contains("HUB"))
-        parts << QString() << CliApp::tr("HUB is an address (192.168.1.20), a serial number (H1-1234-5678) or a hub name.");
+        parts << QString()
+              << wrapped(CliApp::tr("HUB is an address (192.168.1.20), a serial number (H1-1234-5678) or a hub name."),
+                         kHelpWidth, 0);
     if (!own.isEmpty())
         parts << QString() << CliApp::tr("Options:") << optionLines(own);
     parts << QString() << CliApp::tr("Options of every command:") << optionLines(common);
