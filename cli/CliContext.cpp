@@ -108,9 +108,11 @@ QString CliContext::DroppedText()
 
 void CliContext::InEnglish(const std::function<void()> &body)
 {
+    const bool installed = translation.IsInstalled();
     translation.Remove();
     body();
-    translation.Install();
+    if (installed)
+        translation.Install();
 }
 
 bool CliContext::ParseTime(const QString &text, qint64 *ns)

@@ -45,6 +45,7 @@ void AppTranslation::Remove()
 {
     QCoreApplication::removeTranslator(&translator);
     QCoreApplication::removeTranslator(&qtTranslator);
+    installed = false;
 }
 
 void AppTranslation::Install()
@@ -53,4 +54,5 @@ void AppTranslation::Install()
         QCoreApplication::installTranslator(&translator);
     if (qtLoaded)
         QCoreApplication::installTranslator(&qtTranslator);
+    installed = loaded;
 }

@@ -17,11 +17,12 @@ public:
     // Takes the texts out of the application, or puts the loaded ones back.
     void Remove();
     void Install();
-    bool IsLoaded() const { return loaded; }
+    bool IsInstalled() const { return installed; }
 
 private:
     QTranslator translator;
     QTranslator qtTranslator;
     bool loaded = false;
     bool qtLoaded = false;
+    bool installed = false;
 };
