@@ -1,11 +1,14 @@
 // Firmware upload speed: a 1 MiB image (4096 blocks of 256 bytes) uploaded to an emulated
-// twelve-port hub through the upload dialog, beside the same blocks sent by a plain
-// FwWriteBlock loop and by a plain socket ping-pong of the same request and reply sizes
-// (270-byte CMD_FW_DATA, 16-byte acknowledgement) to the same emulated hub, in the same run.
+// twelve-port hub through the upload dialog and through zoq-hub, beside the same blocks sent
+// by a plain FwWriteBlock loop and by a plain socket ping-pong of the same request and reply
+// sizes (270-byte CMD_FW_DATA, 16-byte acknowledgement) to the same emulated hub, in the same
+// run.
 //
 // The dialog's rate is taken from its progress bar: blocks acknowledged between its first and
 // its last step, over the time between them, so that the pause after CMD_FW_BEGIN does not
-// count. The other two paths time their block loop alone.
+// count. zoq-hub runs as its own process; its rate is read off the emulator's record (the
+// times the first and the last block arrived), which leaves out the tool's start and its
+// discovery request in the same way. The other two paths time their block loop alone.
 //
 // Run inside the loopback-only namespace, on the offscreen platform:
 //   QT_QPA_PLATFORM=offscreen tests/netns-run.sh build/bench/bench_firmware [rounds]
@@ -20,12 +23,14 @@
 #include "support/TestEnv.h"
 #include "support/UdpResponder.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 
@@ -81,6 +86,27 @@ double viaDialog(LiveHub &live, const QString &path)
     if (lastValue != kBlocks - 1 || lastNs <= firstNs)
         return 0.0;
     return double(lastValue - firstValue) * 1e9 / double(lastNs - firstNs);
+}
+
+// Blocks per second of `zoq-hub firmware`, from the times its blocks reached the hub.
+double viaTool(HubSim &sim, const QString &path)
+{
+    sim.clearRecords();
+    QProcess tool;
+    tool.start(TestEnv::builtProgram(QStringLiteral("cli/zoq-hub")),
+               {QStringLiteral("firmware"), QLatin1String(kHub), path, QStringLiteral("--image"), QStringLiteral("0")});
+    if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        std::fprintf(stderr, "zoq-hub: %s\n", tool.readAllStandardError().constData());
+        return 0.0;
+    }
+    const QList<HubSim::Record> blocks = sim.records(CMD_FW_DATA);
+    if (blocks.size() != kBlocks)
+        return 0.0;
+    auto at = [](const HubSim::Record &r) {
+        return QDateTime::fromString(r.json.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+    };
+    const qint64 ms = at(blocks.first()).msecsTo(at(blocks.last()));
+    return ms > 0 ? double(kBlocks - 1) * 1000.0 / double(ms) : 0.0;
 }
 
 // Blocks per second of FwWriteBlock called in a loop, as the upload job does.
@@ -170,25 +196,32 @@ int main(int argc, char **argv)
     live.Open(hubInfo(), 3200);
     std::printf("Firmware upload of 1 MiB (%d blocks of %d bytes) to an emulated twelve-port hub on loopback\n",
                 kBlocks, FW_BLOCK_SIZE);
-    std::printf("blocks per second; the three paths of a round run back to back, so the ratio of a round\n"
-                "is read on the same load of the machine\n");
-    std::printf("%-8s %14s %14s %14s %16s\n", "round", "upload dialog", "FwWriteBlock", "plain socket", "dialog / plain");
-    std::vector<double> dialog, exchange, plain, ratio;
+    std::printf("blocks per second; the four paths of a round run back to back, so the ratios of a round\n"
+                "are read on the same load of the machine\n");
+    std::printf("%-8s %14s %14s %14s %14s %16s %16s\n", "round", "upload dialog", "zoq-hub", "FwWriteBlock",
+                "plain socket", "dialog / plain", "zoq-hub / dialog");
+    std::vector<double> dialog, tool, exchange, plain, ratio, toolRatio;
     bool failed = false;
     for (int r = 0; r < rounds; ++r) {
-        const double d = viaDialog(live, path), e = viaExchange(hubInfo(), data), p = viaPlainSocket(data);
-        failed = failed || d <= 0 || e <= 0 || p <= 0;
+        const double d = viaDialog(live, path), t = viaTool(sim, path), e = viaExchange(hubInfo(), data),
+                     p = viaPlainSocket(data);
+        failed = failed || d <= 0 || t <= 0 || e <= 0 || p <= 0;
         dialog.push_back(d);
+        tool.push_back(t);
         exchange.push_back(e);
         plain.push_back(p);
         ratio.push_back(p > 0 ? d / p : 0.0);
-        std::printf("%-8d %14.0f %14.0f %14.0f %16.2f\n", r + 1, d, e, p, ratio.back());
+        toolRatio.push_back(d > 0 ? t / d : 0.0);
+        std::printf("%-8d %14.0f %14.0f %14.0f %14.0f %16.2f %16.2f\n", r + 1, d, t, e, p, ratio.back(),
+                    toolRatio.back());
     }
-    const double m = median(ratio);
-    std::printf("%-8s %14.0f %14.0f %14.0f %16.2f\n", "median", median(dialog), median(exchange), median(plain), m);
-    std::printf("us per block, medians: dialog %.1f, FwWriteBlock %.1f, plain socket %.1f\n", 1e6 / median(dialog),
-                1e6 / median(exchange), 1e6 / median(plain));
-    std::printf("goal: upload dialog >= 0.80 x plain socket ping-pong: %s%s\n", m >= 0.8 ? "met" : "NOT MET",
+    const double m = median(ratio), mt = median(toolRatio);
+    std::printf("%-8s %14.0f %14.0f %14.0f %14.0f %16.2f %16.2f\n", "median", median(dialog), median(tool),
+                median(exchange), median(plain), m, mt);
+    std::printf("us per block, medians: dialog %.1f, zoq-hub %.1f, FwWriteBlock %.1f, plain socket %.1f\n",
+                1e6 / median(dialog), 1e6 / median(tool), 1e6 / median(exchange), 1e6 / median(plain));
+    std::printf("goal: upload dialog >= 0.80 x plain socket ping-pong: %s\n", m >= 0.8 ? "met" : "NOT MET");
+    std::printf("goal: zoq-hub >= 0.80 x upload dialog: %s%s\n", mt >= 0.8 ? "met" : "NOT MET",
                 failed ? " (SOME UPLOADS FAILED)" : "");
     return failed ? 1 : 0;
 }

@@ -9,6 +9,8 @@
 #include "hub/HubSetup.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -31,10 +33,10 @@ int BackupCommands::Backup(CliContext &ctx, const QStringList &args)
 {
     // the name is part of the setup: the hub must say it
     return HubSession::WithStatus(ctx, args.value(0), true,
-                                  [&args](HubSession &session) { return Save(session, args.value(1)); });
+                                  [&ctx, &args](HubSession &session) { return Save(ctx, session, args.value(1)); });
 }
 
-int BackupCommands::Save(HubSession &session, const QString &path)
+int BackupCommands::Save(CliContext &ctx, HubSession &session, const QString &path)
 {
     const HubTarget &target = session.Target();
     HubSetup setup;
@@ -46,7 +48,8 @@ int BackupCommands::Save(HubSession &session, const QString &path)
     const int rc = ReadBlocks(session, &setup);
     if (rc != ExitOk)
         return rc;
-    const QByteArray json = setup.ToJson();
+    QByteArray json;
+    ctx.InEnglish([&json, &setup] { json = setup.ToJson(); });
     if (path == QLatin1String("-")) {
         std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
         std::fflush(stdout);
@@ -103,6 +106,7 @@ int BackupCommands::Write(CliContext &ctx, HubSession &session, const HubSetup &
     }
 
     QStringList written;
+    QJsonArray writtenKeys;  // the same for --json, in words a script can rely on
     auto partly = [&written](int code) {
         if (!written.isEmpty())
             CliContext::Note(tr("Written before the failure: %1.").arg(written.join(QStringLiteral(", "))));
@@ -112,13 +116,16 @@ int BackupCommands::Write(CliContext &ctx, HubSession &session, const HubSetup &
         if ((rc = session.SetName(setup.name)) != ExitOk)
             return partly(rc);
         written << tr("name");
+        writtenKeys.append(QStringLiteral("name"));
     }
-    if ((rc = session.Run([&] { return device.WriteConfig(setup.config, false); }, tr("the configuration"))) != ExitOk)
+    if ((rc = session.WriteConfig(setup.config)) != ExitOk)
         return partly(rc);
     written << tr("configuration");
+    writtenKeys.append(QStringLiteral("configuration"));
     if ((rc = session.WriteHeld(setup.timing)) != ExitOk)
         return partly(rc);
     written << tr("timing records");
+    writtenKeys.append(QStringLiteral("timing"));
 
     // Read every block back: the hub must hold exactly what the file says.
     HubSetup back;
@@ -133,7 +140,7 @@ int BackupCommands::Write(CliContext &ctx, HubSession &session, const HubSetup &
     }
     if (setup.hasName) {
         HubTarget after;
-        if (!HubTarget::Ask(ctx, target.info.hubAddress, &after))
+        if (!HubTarget::Lookup(ctx, target.info.hubAddress, &after))
             return CliContext::Fail(ExitNoAnswer, tr("the hub no longer answers to confirm its name"));
         if (!after.nameValid || after.info.nameText() != setup.name)
             differs << tr("the name (\"%1\")").arg(after.info.nameText());
@@ -141,6 +148,13 @@ int BackupCommands::Write(CliContext &ctx, HubSession &session, const HubSetup &
     if (!differs.isEmpty())
         return CliContext::Fail(ExitMismatch, tr("after the restore the hub differs from %2 in %1")
                                                   .arg(differs.join(QStringLiteral(", ")), path));
+    if (ctx.json) {
+        CliContext::PrintJson(QJsonObject{{QStringLiteral("hub"), target.ToJson()},
+                                          {QStringLiteral("file"), path},
+                                          {QStringLiteral("written"), writtenKeys},
+                                          {QStringLiteral("verified"), true}});
+        return ExitOk;
+    }
     CliContext::Print(tr("Restored %1 to %2 and read it back: %3 match.")
                           .arg(path, target.Describe(), written.join(QStringLiteral(", "))));
     return ExitOk;

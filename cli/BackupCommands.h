@@ -20,6 +20,6 @@ private:
     // Reads the configuration and the timing records into setup (status read first).
     static int ReadBlocks(HubSession &session, HubSetup *setup);
     // backup and restore once the hub's status is read
-    static int Save(HubSession &session, const QString &path);
+    static int Save(CliContext &ctx, HubSession &session, const QString &path);
     static int Write(CliContext &ctx, HubSession &session, const HubSetup &setup, const QString &path);
 };

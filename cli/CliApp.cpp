@@ -2,17 +2,20 @@
 
 #include "BackupCommands.h"
 #include "CliContext.h"
+#include "CliLogging.h"
 #include "EditCommands.h"
 #include "FirmwareCommands.h"
 #include "ReadCommands.h"
 
 #include "hub/NetHelpers.h"
 #include "hub/NetworkCmd.h"
+#include "hub/TimingPolicy.h"
 
 #include <QCommandLineParser>
+#include <QLocale>
 #include <QLoggingCategory>
 
-#include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -20,66 +23,198 @@ namespace {
 struct Command
 {
     const char *name;
-    const char *usage;  // arguments after the name
+    const char *usage;    // arguments after the name
+    const char *summary;  // one line in the command list
+    const char *help;     // what `zoq-hub help COMMAND` says about it
     int minArgs, maxArgs;
     QStringList options;  // command options it accepts, besides the common ones
     std::function<int(CliContext &, const QStringList &)> run;
 };
 
+// Accepted by every command.
+const QStringList kCommonOptions{QStringLiteral("timeout"), QStringLiteral("retries"), QStringLiteral("trace"),
+                                 QStringLiteral("verbose"), QStringLiteral("help")};
 const QStringList kHubOptions{QStringLiteral("adapter"), QStringLiteral("kind")};
 
 QVector<Command> commands()
 {
     const QString json = QStringLiteral("json");
+    const QString force = QStringLiteral("force");
     return {
-        {"discover", "", 0, 0, {json, QStringLiteral("adapter"), QStringLiteral("to")}, ReadCommands::Discover},
-        {"status", "HUB", 1, 1, kHubOptions + QStringList{json}, ReadCommands::Status},
-        {"config", "HUB", 1, 1, kHubOptions + QStringList{json}, ReadCommands::Config},
-        {"timing", "HUB [INDEX]", 1, 2, kHubOptions + QStringList{json}, ReadCommands::Timing},
-        {"set-timing", "HUB INDEX", 2, 2,
+        {"discover", "", QT_TRANSLATE_NOOP("CliApp", "list the hubs that answer (--adapter, --to ADDRESS)"),
+         QT_TRANSLATE_NOOP("CliApp", "Lists the hubs that answer a discovery broadcast from every adapter, or from the "
+                                     "one --adapter names: position, name, serial number, kind, firmware version, "
+                                     "address, mask and the adapter that heard each hub. --to asks the hub at one "
+                                     "address alone."),
+         0, 0, {json, QStringLiteral("adapter"), QStringLiteral("to")}, ReadCommands::Discover},
+        {"status", "HUB", QT_TRANSLATE_NOOP("CliApp", "modules, lamps, errors and batteries"),
+         QT_TRANSLATE_NOOP("CliApp", "Reads the hub's status: the base and the four slots with their modules, "
+                                     "revisions, error codes, temperatures, supply currents and batteries, and the "
+                                     "lamps of the hub's view as colour words."),
+         1, 1, kHubOptions + QStringList{json}, ReadCommands::Status},
+        {"config", "HUB", QT_TRANSLATE_NOOP("CliApp", "the configuration, decoded"),
+         QT_TRANSLATE_NOOP("CliApp", "Reads the configuration block and shows the settings the program's dialogs "
+                                     "edit, and per slot the settings of its module."),
+         1, 1, kHubOptions + QStringList{json}, ReadCommands::Config},
+        {"timing", "HUB [INDEX]", QT_TRANSLATE_NOOP("CliApp", "timing records (0 base, 1 to 4 slots A to D)"),
+         QT_TRANSLATE_NOOP("CliApp", "Reads timing record INDEX (0 the base, 1 to 4 the slots A to D), or all five: "
+                                     "per channel the period with its frequency, the exposure and the phase with "
+                                     "their angles, and the levels and presets of light controllers."),
+         1, 2, kHubOptions + QStringList{json}, ReadCommands::Timing},
+        {"set-timing", "HUB INDEX", QT_TRANSLATE_NOOP("CliApp", "change --period/--exposure/--phase of one --channel"),
+         QT_TRANSLATE_NOOP("CliApp", "Changes the period, exposure and/or phase of one channel of timing record "
+                                     "INDEX within the limits of the program's timing dialogs. Every byte not "
+                                     "changed goes back as the hub held it, and the changed records are read back."),
+         2, 2,
          kHubOptions + QStringList{QStringLiteral("channel"), QStringLiteral("period"), QStringLiteral("exposure"),
-                                   QStringLiteral("phase"), QStringLiteral("force")},
+                                   QStringLiteral("phase"), force, json},
          EditCommands::SetTiming},
-        {"rename", "HUB NAME", 2, 2, kHubOptions, EditCommands::Rename},
-        {"firmware", "HUB FILE", 2, 2, kHubOptions + QStringList{QStringLiteral("image")}, FirmwareCommands::Firmware},
-        {"reboot", "HUB", 1, 1, kHubOptions + QStringList{QStringLiteral("image")}, FirmwareCommands::Reboot},
-        {"backup", "HUB FILE", 2, 2, {QStringLiteral("adapter"), QStringLiteral("kind")}, BackupCommands::Backup},
-        {"restore", "HUB FILE", 2, 2, {QStringLiteral("adapter"), QStringLiteral("kind"), QStringLiteral("force")},
-         BackupCommands::Restore},
+        {"rename", "HUB NAME", QT_TRANSLATE_NOOP("CliApp", "give the hub a new name"),
+         QT_TRANSLATE_NOOP("CliApp", "Gives the hub a new name of 1 to 63 Latin-1 characters, then asks the hub for "
+                                     "its name again."),
+         2, 2, kHubOptions + QStringList{json}, EditCommands::Rename},
+        {"firmware", "HUB FILE --image N", QT_TRANSLATE_NOOP("CliApp", "upload a firmware image (twelve-port hubs)"),
+         QT_TRANSLATE_NOOP("CliApp", "Uploads a firmware image file into image area N of a twelve-port hub, block by "
+                                     "block. The first block the hub does not acknowledge ends the upload; blocks "
+                                     "are not sent twice."),
+         2, 2, kHubOptions + QStringList{QStringLiteral("image")}, FirmwareCommands::Firmware},
+        {"reboot", "HUB --image N", QT_TRANSLATE_NOOP("CliApp", "reboot from CFM0 or CFM1 (twelve-port hubs)"),
+         QT_TRANSLATE_NOOP("CliApp", "Restarts a twelve-port hub from configuration image CFM0 or CFM1. The request "
+                                     "is sent once; a hub that restarts before it answers counts as done."),
+         1, 1, kHubOptions + QStringList{QStringLiteral("image")}, FirmwareCommands::Reboot},
+        {"backup", "HUB FILE", QT_TRANSLATE_NOOP("CliApp", "save name, configuration and timing as JSON (- for stdout)"),
+         QT_TRANSLATE_NOOP("CliApp", "Saves the hub's name, configuration block and five timing records as a JSON "
+                                     "setup file (- writes it to standard output)."),
+         2, 2, kHubOptions, BackupCommands::Backup},
+        {"restore", "HUB FILE", QT_TRANSLATE_NOOP("CliApp", "write a saved setup back and read it back to confirm"),
+         QT_TRANSLATE_NOOP("CliApp", "Writes a saved setup to the hub (name, configuration, timing records), then "
+                                     "reads every block back and compares it with the file. A setup of another hub "
+                                     "kind or module layout is refused unless --force."),
+         2, 2, kHubOptions + QStringList{force, json}, BackupCommands::Restore},
     };
 }
 
-const char DESCRIPTION[] =
-    "Finds, reads and configures ZOQ camera synchronisation hubs from the command line.\n"
-    "\n"
-    "Commands:\n"
-    "  discover                      list the hubs that answer (--adapter, --to ADDRESS)\n"
-    "  status HUB                    modules, lamps, errors and batteries\n"
-    "  config HUB                    the configuration, decoded\n"
-    "  timing HUB [INDEX]            timing records (0 base, 1 to 4 slots A to D)\n"
-    "  set-timing HUB INDEX          change --period/--exposure/--phase of one --channel\n"
-    "  rename HUB NAME               give the hub a new name\n"
-    "  firmware HUB FILE --image N   upload a firmware image (twelve-port hubs)\n"
-    "  reboot HUB --image N          reboot from CFM0 or CFM1 (twelve-port hubs)\n"
-    "  backup HUB FILE               save name, configuration and timing as JSON (- for stdout)\n"
-    "  restore HUB FILE              write a saved setup back and read it back to confirm\n"
-    "\n"
+const char DESCRIPTION_HEAD[] = QT_TRANSLATE_NOOP(
+    "CliApp", "Finds, reads and configures ZOQ camera synchronisation hubs from the command line.");
+const char DESCRIPTION_TAIL[] = QT_TRANSLATE_NOOP(
+    "CliApp",
     "HUB is an address (192.168.1.20), a serial number (H1-1234-5678) or a hub name.\n"
     "Times take a unit: 10ms, 250us, 4000ns (a plain number is in ns).\n"
+    "zoq-hub help COMMAND (or zoq-hub COMMAND --help) tells more about one command.\n"
     "\n"
     "Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,\n"
-    "5 file not readable or writable, 6 the hub holds something else than was written.";
+    "5 file not readable or writable, 6 the hub holds something else than was written.");
+
+QString commandLine(const Command &c)
+{
+    return (QLatin1String(c.name) + QLatin1Char(' ') + QLatin1String(c.usage)).trimmed();
+}
+
+QString description(const QVector<Command> &all)
+{
+    QStringList lines{CliApp::tr(DESCRIPTION_HEAD), QString(), CliApp::tr("Commands:")};
+    for (const Command &c : all)
+        lines << QStringLiteral("  ") + commandLine(c).leftJustified(28) + QStringLiteral("  ") + CliApp::tr(c.summary);
+    lines << QString() << CliApp::tr(DESCRIPTION_TAIL);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// text cut into lines of at most width characters at spaces; the lines after the first are
+// indented to stand under it
+QString wrapped(const QString &text, int width, int indent)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+            lines << line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    lines << line;
+    return lines.join(QLatin1Char('\n') + QString(indent, QLatin1Char(' ')));
+}
+
+constexpr int kHelpWidth = 79;  // as QCommandLineParser's own help
+
+// "-a, --adapter <adapter>" and its description, as QCommandLineParser lists options.
+QString optionLines(const QList<QCommandLineOption> &options)
+{
+    constexpr int column = 28;
+    QStringList lines;
+    for (const QCommandLineOption &o : options) {
+        QStringList names;
+        for (const QString &n : o.names())
+            names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+        QString left = names.join(QStringLiteral(", "));
+        if (!o.valueName().isEmpty())
+            left += QStringLiteral(" <%1>").arg(o.valueName());
+        const QString head = (QStringLiteral("  ") + left).leftJustified(column);
+        lines << head + wrapped(o.description(), kHelpWidth - head.size(), head.size());
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString commandHelp(const Command &c, const QList<QCommandLineOption> &options)
+{
+    QList<QCommandLineOption> own, common;
+    for (const QCommandLineOption &o : options) {
+        const QString name = o.names().constLast();
+        if (c.options.contains(name))
+            own << o;
+        else if (kCommonOptions.contains(name))
+            common << o;
+    }
+    QStringList parts{CliApp::tr("Usage: zoq-hub %1 [options]").arg(commandLine(c)), QString(),
+                      wrapped(CliApp::tr(c.help), kHelpWidth, 0)};
+    if (QByteArray(c.usage).contains("HUB"))
+        parts << QString()
+              << wrapped(CliApp::tr("HUB is an address (192.168.1.20), a serial number (H1-1234-5678) or a hub name."),
+                         kHelpWidth, 0);
+    if (!own.isEmpty())
+        parts << QString() << CliApp::tr("Options:") << optionLines(own);
+    parts << QString() << CliApp::tr("Options of every command:") << optionLines(common);
+    return parts.join(QLatin1Char('\n'));
+}
+
+// --verbose turns on the debug output of every zoq.* category, whatever the logging rules of
+// the environment say (a test run or a quiet qtlogging.ini turns it off).
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+void verboseFilter(QLoggingCategory *category)
+{
+    if (previousFilter)
+        previousFilter(category);
+    if (std::strncmp(category->categoryName(), "zoq.", 4) == 0)
+        category->setEnabled(QtDebugMsg, true);
+}
+
+const Command *find(const QVector<Command> &all, const QString &name)
+{
+    for (const Command &c : all) {
+        if (name == QLatin1String(c.name))
+            return &c;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
 int CliApp::Run(const QStringList &arguments)
 {
+    CliContext ctx;
+    // Messages in the operator's language, as in the window (see --json below).
+    ctx.translation.Load(QLocale());
+
+    const QVector<Command> all = commands();
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(DESCRIPTION));
+    parser.setApplicationDescription(description(all));
     parser.addPositionalArgument(QStringLiteral("command"), tr("One of the commands above, then its arguments."));
     const QCommandLineOption helpOpt = parser.addHelpOption();
     const QCommandLineOption versionOpt = parser.addVersionOption();
-    const QCommandLineOption jsonOpt(QStringLiteral("json"), tr("Print the result as JSON (discover, status, config, timing)."));
+    const QCommandLineOption jsonOpt(QStringLiteral("json"),
+                                     tr("Print the result as JSON (discover, status, config, timing, set-timing, "
+                                        "rename, restore)."));
     const QCommandLineOption adapterOpt({QStringLiteral("a"), QStringLiteral("adapter")},
                                         tr("Talk through this network adapter only (name or address)."), tr("adapter"));
     const QCommandLineOption toOpt(QStringLiteral("to"), tr("discover: ask the hub at this address alone."), tr("address"));
@@ -96,32 +231,60 @@ int CliApp::Run(const QStringList &arguments)
     const QCommandLineOption forceOpt({QStringLiteral("f"), QStringLiteral("force")},
                                       tr("restore: write a setup of another hub kind or module layout; set-timing: write "
                                          "the timing of an empty or externally synced slot."));
+    const QCommandLineOption timeoutOpt(QStringLiteral("timeout"),
+                                        tr("How long each try waits for a hub's reply, in milliseconds (default: each "
+                                           "request's own, 1000 to 3000)."),
+                                        tr("ms"));
+    const QCommandLineOption retriesOpt(QStringLiteral("retries"),
+                                        tr("How often a read or a whole-block write is sent again when the hub stays "
+                                           "silent (default %1); firmware blocks and reboots are sent once.")
+                                            .arg(CliContext::kDefaultRetries),
+                                        tr("n"));
     const QCommandLineOption traceOpt(QStringLiteral("trace"), tr("Append every datagram sent and received to this file."),
                                       tr("file"));
-    const QCommandLineOption verboseOpt(QStringLiteral("verbose"), tr("Show the debug output, the datagrams included."));
-    parser.addOptions({jsonOpt, adapterOpt, toOpt, kindOpt, channelOpt, periodOpt, exposureOpt, phaseOpt, imageOpt,
-                       forceOpt, traceOpt, verboseOpt});
+    const QCommandLineOption verboseOpt(QStringLiteral("verbose"),
+                                        tr("Show the datagrams sent and received and what the tool decides (requests "
+                                           "asked again, datagrams dropped) on standard error."));
+    const QList<QCommandLineOption> options{jsonOpt,  adapterOpt, toOpt,      kindOpt,    channelOpt,
+                                            periodOpt, exposureOpt, phaseOpt, imageOpt,  forceOpt,
+                                            timeoutOpt, retriesOpt, traceOpt, verboseOpt};
+    parser.addOptions(options);
 
     if (!parser.parse(arguments))
         return CliContext::Fail(ExitBadArgument, parser.errorText() + tr(" (see zoq-hub --help)"));
-    if (parser.isSet(helpOpt) || parser.optionNames().contains(QStringLiteral("help-all"))) {
-        CliContext::Print(parser.helpText());
+    ctx.json = parser.isSet(jsonOpt);
+    // What a script reads does not change with the locale: with --json the tool speaks English.
+    if (ctx.json)
+        ctx.translation.Remove();
+    QStringList args = parser.positionalArguments();
+    const bool help = parser.isSet(helpOpt) || parser.optionNames().contains(QStringLiteral("help-all"));
+    // "help COMMAND", "COMMAND --help": the command's own page; "help" or --help alone: all.
+    if (!args.isEmpty() && args.first() == QLatin1String("help")) {
+        if (args.size() > 2)
+            return CliContext::Fail(ExitBadArgument, tr("usage: zoq-hub help [COMMAND]"));
+        if (args.size() == 1) {
+            CliContext::Print(parser.helpText());
+            return ExitOk;
+        }
+        const Command *c = find(all, args[1]);
+        if (!c)
+            return CliContext::Fail(ExitBadArgument, tr("unknown command \"%1\" (see zoq-hub --help)").arg(args[1]));
+        CliContext::Print(commandHelp(*c, options + QList<QCommandLineOption>{helpOpt}));
+        return ExitOk;
+    }
+    if (help) {
+        const Command *c = args.isEmpty() ? nullptr : find(all, args.first());
+        CliContext::Print(c ? commandHelp(*c, options + QList<QCommandLineOption>{helpOpt}) : parser.helpText());
         return ExitOk;
     }
     if (parser.isSet(versionOpt)) {
         CliContext::Print(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
         return ExitOk;
     }
-    QStringList args = parser.positionalArguments();
     if (args.isEmpty())
         return CliContext::Fail(ExitBadArgument, tr("no command given (see zoq-hub --help)"));
     const QString name = args.takeFirst();
-    const QVector<Command> all = commands();
-    const Command *command = nullptr;
-    for (const Command &c : all) {
-        if (name == QLatin1String(c.name))
-            command = &c;
-    }
+    const Command *command = find(all, name);
     if (!command)
         return CliContext::Fail(ExitBadArgument, tr("unknown command \"%1\" (see zoq-hub --help)").arg(name));
     const QString usage = tr("usage: zoq-hub %1 %2").arg(QLatin1String(command->name), QLatin1String(command->usage));
@@ -133,14 +296,25 @@ int CliApp::Run(const QStringList &arguments)
                                  : option == QLatin1String("i") ? QStringLiteral("image")
                                  : option == QLatin1String("f") ? QStringLiteral("force")
                                                                 : option;
-        if (longName != QLatin1String("trace") && longName != QLatin1String("verbose") && !command->options.contains(longName))
+        if (!kCommonOptions.contains(longName) && !command->options.contains(longName))
             return CliContext::Fail(ExitBadArgument, tr("--%1 does not apply to %2").arg(longName, name));
     }
 
-    CliContext ctx;
-    ctx.json = parser.isSet(jsonOpt);
     ctx.force = parser.isSet(forceOpt);
     ctx.to = parser.value(toOpt);
+    if (parser.isSet(timeoutOpt)) {
+        bool ok = false;
+        ctx.timeoutMs = parser.value(timeoutOpt).toInt(&ok);
+        if (!ok || ctx.timeoutMs < 1 || ctx.timeoutMs > 600000)
+            return CliContext::Fail(ExitBadArgument, tr("--timeout is 1 to 600000 milliseconds"));
+        TimingPolicy::SetReplyTimeoutMs(ctx.timeoutMs);
+    }
+    if (parser.isSet(retriesOpt)) {
+        bool ok = false;
+        ctx.retries = parser.value(retriesOpt).toInt(&ok);
+        if (!ok || ctx.retries < 0 || ctx.retries > 100)
+            return CliContext::Fail(ExitBadArgument, tr("--retries is 0 to 100"));
+    }
     if (parser.isSet(adapterOpt)) {
         const QString adapter = parser.value(adapterOpt);
         quint32 address = 0;
@@ -195,10 +369,19 @@ int CliApp::Run(const QStringList &arguments)
     }
 
     // The packet trace goes to the trace file; on screen only with --verbose.
-    if (!parser.isSet(verboseOpt))
+    ctx.verbose = parser.isSet(verboseOpt);
+    if (ctx.verbose)
+        previousFilter = QLoggingCategory::installFilter(verboseFilter);
+    else
         QLoggingCategory::setFilterRules(QStringLiteral("zoq.*.debug=false"));
     QString error;
     if (!ctx.watch.Start(parser.value(traceOpt), &error))
         return CliContext::Fail(ExitFile, tr("cannot write the trace file: %1").arg(error));
-    return command->run(ctx, args);
+    const int rc = command->run(ctx, args);
+    if (lcCli().isDebugEnabled()) {
+        const QString dropped = CliContext::DroppedText();
+        if (!dropped.isEmpty())
+            qCDebug(lcCli).noquote() << dropped;
+    }
+    return rc;
 }

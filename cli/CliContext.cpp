@@ -1,9 +1,11 @@
 #include "CliContext.h"
 
+#include "CliLogging.h"
+
 #include "hub/HubBlocks.h"
+#include "hub/HubLink.h"
 #include "hub/NetHelpers.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -18,10 +20,10 @@ void CliContext::Print(const QString &text)
     std::fflush(stdout);
 }
 
-void CliContext::PrintJson(const QJsonValue &value)
+void CliContext::PrintJson(QJsonObject object)
 {
-    const QJsonDocument doc = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-    Print(QString::fromUtf8(doc.toJson(QJsonDocument::Indented)));
+    object.insert(QStringLiteral("formatVersion"), kJsonFormatVersion);
+    Print(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
 }
 
 void CliContext::Note(const QString &text)
@@ -50,6 +52,67 @@ int CliContext::Explain(const HubInfo &hub, const QString &request) const
     return Fail(ExitRefused, tr("the hub at %1 answered %2 with a reply that does not fit (%3 bytes)")
                                  .arg(address, request)
                                  .arg(reply.size()));
+}
+
+CliContext::Try CliContext::Attempt(bool retry, const QString &what, quint32 hubAddress,
+                                    const std::function<Try()> &request)
+{
+    const int tries = retry ? 1 + retries : 1;
+    const QString address = FormatIPv4(hubAddress);
+    Try outcome = Try::Failed;
+    for (int n = 1; n <= tries; ++n) {
+        Begin();
+        outcome = request();
+        if (outcome == Try::Done) {
+            if (n > 1)
+                qCDebug(lcCli).noquote() << tr("%1 answered %2 on try %3").arg(address, what).arg(n);
+            return outcome;
+        }
+        // An answer, even a refusal, is the hub's word: asking again would not change it.
+        if (outcome == Try::Failed)
+            return outcome;
+        if (!lcCli().isDebugEnabled())
+            continue;
+        const QString dropped = DroppedText();
+        const QString why = dropped.isEmpty() ? QString() : QStringLiteral("; ") + dropped;
+        if (n < tries)
+            qCDebug(lcCli).noquote() << tr("no answer from %1 to %2 (try %3 of %4%5); asking again")
+                                            .arg(address, what)
+                                            .arg(n)
+                                            .arg(tries)
+                                            .arg(why);
+        else if (tries > 1)
+            qCDebug(lcCli).noquote() << tr("no answer from %1 to %2 in %3 tries%4; giving up")
+                                            .arg(address, what)
+                                            .arg(tries)
+                                            .arg(why);
+    }
+    return outcome;
+}
+
+QString CliContext::DroppedText()
+{
+    HubLink *link = HubLink::instance();
+    if (!link)
+        return QString();
+    const HubLink::Dropped d = link->dropped();
+    if (d.total() == 0)
+        return QString();
+    return tr("datagrams dropped so far: %1 (%2 late, %3 not awaited, %4 malformed, %5 queued before a request)")
+        .arg(d.total())
+        .arg(d.stale)
+        .arg(d.unsolicited)
+        .arg(d.malformed)
+        .arg(d.beforeRequest);
+}
+
+void CliContext::InEnglish(const std::function<void()> &body)
+{
+    const bool installed = translation.IsInstalled();
+    translation.Remove();
+    body();
+    if (installed)
+        translation.Install();
 }
 
 bool CliContext::ParseTime(const QString &text, qint64 *ns)

@@ -12,6 +12,8 @@
 #include "hub/HubSetup.h"
 #include "hub/NetHelpers.h"
 
+#include <QJsonArray>
+
 #include <cstring>
 
 namespace {
@@ -133,6 +135,7 @@ int EditCommands::SetTimingOn(CliContext &ctx, HubSession &session, int index)
         return rc;
 
     QStringList lines;
+    QJsonArray written;
     for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
         if (!changed[i])
             continue;
@@ -141,12 +144,21 @@ int EditCommands::SetTimingOn(CliContext &ctx, HubSession &session, int index)
             return rc;
         if (std::memcmp(back.bytes, out[i].bytes, TIMING_RECORD_SIZE) != 0)
             return CliContext::Fail(ExitMismatch, tr("the hub holds another timing for %1 than the one written").arg(TimingReport::Owner(i)));
+        written.append(i);
         if (i != index)
             lines << tr("%1 follows %2 (clone mode or a shared camera hub) and was written too.")
                          .arg(TimingReport::Owner(i), TimingReport::Owner(index));
     }
-    lines.prepend(TimingReport::ToText(index, HubCommands::TimingFromWire(out[index]),
-                                       index > 0 ? device.GetModuleType(index - 1) : MODULE_NONE));
+    const TimingRecord result = HubCommands::TimingFromWire(out[index]);
+    const int moduleType = index > 0 ? device.GetModuleType(index - 1) : MODULE_NONE;
+    if (ctx.json) {
+        // the records written, each read back and found as sent
+        CliContext::PrintJson(QJsonObject{{QStringLiteral("hub"), session.Target().ToJson()},
+                                          {QStringLiteral("record"), TimingReport::ToJson(index, result, moduleType)},
+                                          {QStringLiteral("recordsWritten"), written}});
+        return ExitOk;
+    }
+    lines.prepend(TimingReport::ToText(index, result, moduleType));
     CliContext::Print(lines.join(QLatin1Char('\n')));
     return ExitOk;
 }
@@ -168,12 +180,15 @@ int EditCommands::Rename(CliContext &ctx, const QStringList &args)
     }
     // The hub reports its name in its discovery reply: ask it again.
     HubTarget after;
-    if (!HubTarget::Ask(ctx, target.info.hubAddress, &after))
+    if (!HubTarget::Lookup(ctx, target.info.hubAddress, &after))
         return CliContext::Fail(ExitNoAnswer, tr("the hub at %1 took the name but no longer answers")
                                                   .arg(FormatIPv4(target.info.hubAddress)));
     if (!after.nameValid || after.info.nameText() != name)
         return CliContext::Fail(ExitMismatch, tr("the hub at %1 reports the name \"%2\" instead")
                                                   .arg(FormatIPv4(target.info.hubAddress), after.info.nameText()));
-    CliContext::Print(tr("The hub at %1 is now named \"%2\".").arg(FormatIPv4(target.info.hubAddress), name));
+    if (ctx.json)
+        CliContext::PrintJson(QJsonObject{{QStringLiteral("hub"), after.ToJson()}, {QStringLiteral("name"), name}});
+    else
+        CliContext::Print(tr("The hub at %1 is now named \"%2\".").arg(FormatIPv4(target.info.hubAddress), name));
     return ExitOk;
 }

@@ -11,13 +11,13 @@
 
 namespace {
 
-// Only twelve-port hubs take firmware from the program.
-int requireTwelvePort(const HubTarget &target)
+// Only twelve-port hubs take firmware from the program, and only they reboot from an image.
+// refusal: the command's own words, %1 the hub, %2 its kind.
+int requireTwelvePort(const HubTarget &target, const QString &refusal)
 {
     if (ModuleStatus::KindOf(target.info.kind) == ModuleStatus::HubKind::TwelvePort)
         return ExitOk;
-    return CliContext::Fail(ExitBadArgument, FirmwareCommands::tr("firmware is for twelve-port hubs; %1 is a %2")
-                                                 .arg(target.Describe(), HubSetup::KindName(target.info.kind)));
+    return CliContext::Fail(ExitBadArgument, refusal.arg(target.Describe(), HubSetup::KindName(target.info.kind)));
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ int FirmwareCommands::Firmware(CliContext &ctx, const QStringList &args)
 
     HubTarget target;
     int rc = HubTarget::Resolve(ctx, args.value(0), false, &target);
-    if (rc != ExitOk || (rc = requireTwelvePort(target)) != ExitOk)
+    if (rc != ExitOk || (rc = requireTwelvePort(target, tr("firmware is for twelve-port hubs; %1 is a %2"))) != ExitOk)
         return rc;
     HubSession session(ctx, target);
     const int total = image.BlockCount();
@@ -71,14 +71,17 @@ int FirmwareCommands::Firmware(CliContext &ctx, const QStringList &args)
     case FirmwareImage::Upload::BeginFailed:
         return ctx.Explain(target.info, tr("the start of an upload of %1 blocks to %2").arg(total).arg(area));
     case FirmwareImage::Upload::BlockFailed: {
-        CliContext::Note(tr("Error sending packet #%1.").arg(failed + 1));
+        // Blocks are counted from 1 in every message, as the firmware dialog counts them;
+        // on the wire the first block is number 0.
+        const int number = failed + 1;
+        CliContext::Note(tr("Error sending packet #%1.").arg(number));
         const QByteArray reply = ctx.watch.LastReply();
         // accepted, but for another block
         if (reply.size() >= FW_DATA_ECHO + 4 && reply[HDR_STATUS] == 0)
             return CliContext::Fail(ExitRefused, tr("the hub acknowledged block %1 instead of block %2")
-                                                     .arg(HubBytes::u32(reinterpret_cast<const quint8 *>(reply.constData()), FW_DATA_ECHO))
-                                                     .arg(failed));
-        return ctx.Explain(target.info, tr("firmware block %1 of %2").arg(failed).arg(total));
+                                                     .arg(qint64(HubBytes::u32(reinterpret_cast<const quint8 *>(reply.constData()), FW_DATA_ECHO)) + 1)
+                                                     .arg(number));
+        return ctx.Explain(target.info, tr("firmware block %1 of %2").arg(number).arg(total));
     }
     }
     CliContext::Print(tr("The firmware has been successfully uploaded.\n%1 bytes in %2 blocks to image %3 (%4) of %5.")
@@ -97,11 +100,14 @@ int FirmwareCommands::Reboot(CliContext &ctx, const QStringList &args)
         return CliContext::Fail(ExitBadArgument, tr("a hub boots from CFM0 or CFM1 only"));
     HubTarget target;
     int rc = HubTarget::Resolve(ctx, args.value(0), false, &target);
-    if (rc != ExitOk || (rc = requireTwelvePort(target)) != ExitOk)
+    if (rc != ExitOk ||
+        (rc = requireTwelvePort(target, tr("only twelve-port hubs reboot from a firmware image; %1 is a %2"))) != ExitOk)
         return rc;
     HubSession session(ctx, target);
     const QString area = FirmwareImage::ImageName(ctx.image);
-    if ((rc = session.Run([&] { return session.Device().Reboot(ctx.image); }, tr("the reboot from %1").arg(area))) != ExitOk)
+    // A reboot is sent once: the hub may already be restarting.
+    if ((rc = session.Run([&] { return session.Device().Reboot(ctx.image); }, tr("the reboot from %1").arg(area),
+                          HubSession::Retry::Never)) != ExitOk)
         return rc;
     CliContext::Print(tr("Reboot command sent: %1 restarts from %2.").arg(target.Describe(), area));
     return ExitOk;

@@ -29,44 +29,55 @@ int HubSession::WithStatus(CliContext &ctx, const QString &hub, bool identify,
     return body(session);
 }
 
-int HubSession::Run(const std::function<int()> &request, const QString &what)
+int HubSession::Run(const std::function<int()> &request, const QString &what, Retry retry)
 {
-    ctx.Begin();
-    if (request() == 0)
-        return ExitOk;
-    return ctx.Explain(target.info, what);
+    const CliContext::Try outcome = ctx.Attempt(retry == Retry::WhenSilent, what, target.info.hubAddress, [this, &request] {
+        if (request() == 0)
+            return CliContext::Try::Done;
+        return ctx.watch.LastReply().isEmpty() ? CliContext::Try::Silent : CliContext::Try::Failed;
+    });
+    return outcome == CliContext::Try::Done ? ExitOk : ctx.Explain(target.info, what);
 }
 
 int HubSession::ReadStatus()
 {
-    return Run([this] { return device.ReadStatus(); }, tr("the status request"));
+    return Run([this] { return device.ReadStatus(); }, tr("the status request"), Retry::WhenSilent);
 }
 
 int HubSession::ReadConfig()
 {
-    return Run([this] { return device.ReadConfig(); }, tr("the configuration request"));
+    return Run([this] { return device.ReadConfig(); }, tr("the configuration request"), Retry::WhenSilent);
 }
 
 int HubSession::ReadTiming(int index)
 {
-    return Run([this, index] { return device.ReadTiming(index); }, tr("the request for timing record %1").arg(index));
+    return Run([this, index] { return device.ReadTiming(index); }, tr("the request for timing record %1").arg(index),
+               Retry::WhenSilent);
 }
 
 int HubSession::ReadHeld(int index, TimingRecord &wire)
 {
     return Run([this, index, &wire] { return HubCommands::ReadTimingWire(target.info, index, wire); },
-               tr("the request for timing record %1").arg(index));
+               tr("the request for timing record %1").arg(index), Retry::WhenSilent);
 }
 
 int HubSession::WriteHeld(const TimingRecord wire[TIMING_RECORD_COUNT])
 {
-    return Run([this, wire] { return HubCommands::WriteTimingWire(target.info, wire); }, tr("the timing records"));
+    // All five records travel whole: sent again, they leave the hub as sent once.
+    return Run([this, wire] { return HubCommands::WriteTimingWire(target.info, wire); }, tr("the timing records"),
+               Retry::WhenSilent);
+}
+
+int HubSession::WriteConfig(const ConfigBlock &config)
+{
+    return Run([this, &config] { return device.WriteConfig(config, false); }, tr("the configuration"),
+               Retry::WhenSilent);
 }
 
 int HubSession::SetName(const QString &name)
 {
     const QString what = tr("the new name");
-    const int rc = Run([this, &name] { return device.SetName(name); }, what);
+    const int rc = Run([this, &name] { return device.SetName(name); }, what, Retry::WhenSilent);
     if (rc != ExitOk)
         return rc;
     const QByteArray reply = ctx.watch.LastReply();

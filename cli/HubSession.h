@@ -32,13 +32,16 @@ public:
     HubDevice &Device() { return device; }
     const HubTarget &Target() const { return target; }
 
-    // request returns 0 on success; what names it in a failure message.
-    int Run(const std::function<int()> &request, const QString &what);
+    // request returns 0 on success; what names it in a failure message. Reads and writes of
+    // whole blocks are idempotent: with retry a silent hub is asked again (see CliContext).
+    enum class Retry { Never, WhenSilent };
+    int Run(const std::function<int()> &request, const QString &what, Retry retry);
     int ReadStatus();
     int ReadConfig();
     int ReadTiming(int index);                      // into the device, in the program's units
     int ReadHeld(int index, TimingRecord &wire);    // as the hub holds it
     int WriteHeld(const TimingRecord wire[TIMING_RECORD_COUNT]);
+    int WriteConfig(const ConfigBlock &config);
     // A rename, whose reply status the device does not examine: a refusal still fails here.
     int SetName(const QString &name);
 

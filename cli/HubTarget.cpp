@@ -1,6 +1,7 @@
 #include "HubTarget.h"
 
 #include "CliContext.h"
+#include "CliLogging.h"
 
 #include "hub/HubCommands.h"
 #include "hub/HubSetup.h"
@@ -53,8 +54,9 @@ bool HubTarget::Ask(const CliContext &ctx, quint32 address, HubTarget *out)
     // a longer reply is fine: only its first 98 bytes are read
     QByteArray reply(MAX_DATAGRAM, '\0');
     int received = 0;
+    const int waitMs = ctx.timeoutMs > 0 ? ctx.timeoutMs : TimingPolicy::DiscoveryWindowMs();
     const int rc = NetworkCmd::SendRecv(request.constData(), request.size(), reply.data(), reply.size(), HUB_PORT,
-                                        TimingPolicy::DiscoveryWindowMs(), adapter, address, LOCAL_PORT, false, &received);
+                                        waitMs, adapter, address, LOCAL_PORT, false, &received);
     if (rc != SENDRECV_OK || received < MAGIC_SIZE || std::memcmp(reply.constData(), DISCOVERY_MAGIC, MAGIC_SIZE) != 0)
         return false;
     const quint8 *bytes = reinterpret_cast<const quint8 *>(reply.constData());
@@ -65,6 +67,30 @@ bool HubTarget::Ask(const CliContext &ctx, quint32 address, HubTarget *out)
     t.nameValid = IsNameReported(bytes);
     *out = t;
     return true;
+}
+
+bool HubTarget::Lookup(CliContext &ctx, quint32 address, HubTarget *out)
+{
+    bool listened = false;
+    const CliContext::Try outcome =
+        ctx.Attempt(true, tr("the discovery request"), address, [&ctx, address, out, &listened] {
+            if (Ask(ctx, address, out))
+                return CliContext::Try::Done;
+            if (!listened) {
+                listened = true;
+                qCDebug(lcCli).noquote() << tr("no answer from %1 to its own discovery request; listening for its "
+                                               "answer to a broadcast")
+                                                .arg(FormatIPv4(address));
+                for (const HubTarget &t : DiscoverAll(ctx)) {
+                    if (t.info.hubAddress == address) {
+                        *out = t;
+                        return CliContext::Try::Done;
+                    }
+                }
+            }
+            return CliContext::Try::Silent;
+        });
+    return outcome == CliContext::Try::Done;
 }
 
 QVector<HubTarget> HubTarget::DiscoverAll(const CliContext &ctx)
@@ -109,17 +135,21 @@ int HubTarget::Resolve(CliContext &ctx, const QString &text, bool identify, HubT
             *out = t;
             return ExitOk;
         }
-        if (!Ask(ctx, address, out))
+        if (!Lookup(ctx, address, out))
             return CliContext::Fail(ExitNotFound, tr("no hub answered at %1").arg(text));
     } else {
         static const QRegularExpression serial(QStringLiteral("^H1-\\d{4}-\\d{4}$"), QRegularExpression::CaseInsensitiveOption);
         const bool bySerial = serial.match(text).hasMatch();
         QVector<HubTarget> matches;
-        for (const HubTarget &t : DiscoverAll(ctx)) {
-            if (bySerial ? FormatSerial(t.info.serial).compare(text, Qt::CaseInsensitive) == 0
-                         : (t.nameValid && t.info.nameText() == text))
-                matches.append(t);
-        }
+        // A lost reply leaves the hub out of one discovery: look again while nobody matches.
+        ctx.Attempt(true, tr("the discovery broadcast"), 0xFFFFFFFFu, [&ctx, &matches, &text, bySerial] {
+            for (const HubTarget &t : DiscoverAll(ctx)) {
+                if (bySerial ? FormatSerial(t.info.serial).compare(text, Qt::CaseInsensitive) == 0
+                             : (t.nameValid && t.info.nameText() == text))
+                    matches.append(t);
+            }
+            return matches.isEmpty() ? CliContext::Try::Silent : CliContext::Try::Done;
+        });
         if (matches.isEmpty())
             return CliContext::Fail(ExitNotFound, bySerial ? tr("no hub with the serial number %1 answered").arg(text)
                                                            : tr("no hub named \"%1\" answered").arg(text));
@@ -146,22 +176,34 @@ QString HubTarget::Describe() const
 
 QJsonObject HubTarget::ToJson() const
 {
+    const QJsonValue none;
+    auto address = [&none](quint32 a) { return a ? QJsonValue(FormatIPv4(a)) : none; };
     QJsonObject o{
         {QStringLiteral("address"), FormatIPv4(info.hubAddress)},
         {QStringLiteral("kind"), int(info.kind)},
         {QStringLiteral("kindName"), HubSetup::KindName(info.kind)},
+        {QStringLiteral("identified"), identified},
+        {QStringLiteral("adapter"), address(info.adapterAddress)},
+        {QStringLiteral("adapterMask"), info.adapterAddress ? address(info.adapterMask) : none},
+        {QStringLiteral("listIndex"), none},
+        {QStringLiteral("name"), none},
+        {QStringLiteral("nameReported"), none},
+        {QStringLiteral("serial"), none},
+        {QStringLiteral("serialNumber"), none},
+        {QStringLiteral("id2"), none},
+        {QStringLiteral("firmware"), none},
+        {QStringLiteral("mask"), none},
     };
     if (!identified)
         return o;
     o.insert(QStringLiteral("listIndex"), int(info.listIndex));
-    o.insert(QStringLiteral("name"), info.nameText());
+    // A hub without a name of its own has none here, not the list's stand-in "ZOQ Hub n".
+    o.insert(QStringLiteral("name"), nameValid ? QJsonValue(info.nameText()) : none);
     o.insert(QStringLiteral("nameReported"), nameValid);
     o.insert(QStringLiteral("serial"), FormatSerial(info.serial));
     o.insert(QStringLiteral("serialNumber"), double(info.serial));
     o.insert(QStringLiteral("id2"), double(info.hubId2));
     o.insert(QStringLiteral("firmware"), QStringLiteral("%1.%2.%3").arg(info.fwMajor).arg(info.fwMinor).arg(info.fwBuild));
-    o.insert(QStringLiteral("mask"), FormatIPv4(info.hubMask));
-    o.insert(QStringLiteral("adapter"), FormatIPv4(info.adapterAddress));
-    o.insert(QStringLiteral("adapterMask"), FormatIPv4(info.adapterMask));
+    o.insert(QStringLiteral("mask"), address(info.hubMask));
     return o;
 }

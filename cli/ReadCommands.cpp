@@ -46,7 +46,7 @@ int ReadCommands::Discover(CliContext &ctx, const QStringList &)
         if (!CliContext::ParseAddress(ctx.to, &address) || address == 0 || address == 0xFFFFFFFFu)
             return CliContext::Fail(ExitBadArgument, tr("--to needs the address of one hub, not %1").arg(ctx.to));
         HubTarget t;
-        if (HubTarget::Ask(ctx, address, &t))
+        if (HubTarget::Lookup(ctx, address, &t))
             hubs.append(t);
     } else {
         hubs = HubTarget::DiscoverAll(ctx);
@@ -56,7 +56,7 @@ int ReadCommands::Discover(CliContext &ctx, const QStringList &)
         QJsonArray list;
         for (const HubTarget &t : hubs)
             list.append(t.ToJson());
-        CliContext::PrintJson(list);
+        CliContext::PrintJson(QJsonObject{{QStringLiteral("hubs"), list}});
     } else if (!hubs.isEmpty()) {
         QVector<QStringList> rows{{tr("#"), tr("Name"), tr("Serial"), tr("Kind"), tr("Firmware"), tr("Address"),
                                    tr("Mask"), tr("Adapter")}};
@@ -103,6 +103,19 @@ int ReadCommands::Config(CliContext &ctx, const QStringList &args)
         const ConfigBlock &block = session.Device().GetConfigBlock();
         if (ctx.json) {
             QJsonObject o = fields.ToJson();
+            // every slot with the same keys: a slot whose module has no settings has none
+            QJsonArray slotArray;
+            for (const QJsonValue &v : o.value(QStringLiteral("slots")).toArray()) {
+                QJsonObject slot = v.toObject();
+                for (const char *key : {"role", "fields"}) {
+                    if (!slot.contains(QLatin1String(key)))
+                        slot.insert(QLatin1String(key), QJsonValue());
+                }
+                if (slot.value(QStringLiteral("moduleType")).toInt() == MODULE_NONE)
+                    slot.insert(QStringLiteral("module"), QJsonValue());
+                slotArray.append(slot);
+            }
+            o.insert(QStringLiteral("slots"), slotArray);
             o.insert(QStringLiteral("hub"), target.ToJson());
             o.insert(QStringLiteral("bytes"),
                      QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(block.bytes), CONFIG_BLOCK_SIZE).toHex(' ')));

@@ -2,56 +2,52 @@
 
 #include "hub/PacketTrace.h"
 
-#include <QFile>
-#include <QFileInfo>
+ReplyWatch::~ReplyWatch()
+{
+    if (!started)
+        return;
+    // The sink points here: nothing may reach it once the watch is gone.
+    PacketTrace::SetSink({});
+    PacketTrace::SetTrace(false, QString());
+}
 
 bool ReplyWatch::Start(const QString &userTrace, QString *error)
 {
-    shared = !userTrace.isEmpty();
-    if (shared) {
-        QFile f(userTrace);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            *error = f.errorString();
+    if (!userTrace.isEmpty()) {
+        file.setFileName(userTrace);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+            *error = file.errorString();
             return false;
         }
-        path = QFileInfo(userTrace).absoluteFilePath();
-    } else {
-        if (!own.open()) {
-            *error = own.errorString();
-            return false;
-        }
-        path = own.fileName();
     }
-    PacketTrace::SetTrace(true, path);
+    PacketTrace::SetSink([this](const QByteArray &datagram, bool in) { Traced(datagram, in); });
+    PacketTrace::SetTrace(true, QString());
+    started = true;
     return true;
+}
+
+void ReplyWatch::Traced(const QByteArray &datagram, bool in)
+{
+    std::lock_guard<std::mutex> locker(lock);
+    if (in) {
+        ++received;
+        last = datagram;
+    }
+    if (!file.isOpen())
+        return;
+    QString line1, line2;
+    PacketTrace::TraceLines(datagram.constData(), datagram.size(), in, &line1, &line2);
+    file.write((line1 + QLatin1Char('\n') + line2 + QLatin1Char('\n')).toLatin1());
 }
 
 void ReplyWatch::Begin()
 {
-    // The private trace only ever needs the current request: keep it short.
-    if (!shared)
-        own.resize(0);
-    offset = QFileInfo(path).size();
+    std::lock_guard<std::mutex> locker(lock);
+    receivedAtBegin = received;
 }
 
 QByteArray ReplyWatch::LastReply() const
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text) || !f.seek(offset))
-        return QByteArray();
-    // Each datagram is two lines: "ETH  Recv 10 bytes", then "ETH   Data: 2A 5A ...".
-    QByteArray last;
-    bool received = false;
-    while (!f.atEnd()) {
-        const QByteArray line = f.readLine().trimmed();
-        const int data = line.indexOf("Data:");
-        if (data < 0) {
-            received = line.contains(" Recv ");
-            continue;
-        }
-        if (received)
-            last = QByteArray::fromHex(line.mid(data + 5).replace(' ', ""));
-        received = false;
-    }
-    return last;
+    std::lock_guard<std::mutex> locker(lock);
+    return received > receivedAtBegin ? last : QByteArray();
 }

@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 
+#include <initializer_list>
+
 namespace {
 
 using ModuleStatus::Lamp;
@@ -40,6 +42,14 @@ QString hex2(int v)
     return QStringLiteral("0x%1").arg(v, 2, 16, QLatin1Char('0'));
 }
 
+const std::initializer_list<const char *> kBaseLampKeys{"status", "second"};
+const std::initializer_list<const char *> kSlotLampKeys{"status", "second", "ports", "gauge"};
+const std::initializer_list<const char *> kVoltageKeys{"mainMv", "auxMv", "backup14Mv", "dc14Mv", "dc48Mv",
+                                                           "powerMv"};
+const std::initializer_list<const char *> kBatteryKeys{
+    "level",   "currentMa",      "voltageMv", "temperature", "cellsTemperature", "remainingMah",
+    "fullMah", "statusRegister", "enabled",   "chargerEnabled", "flags",         "packs"};
+
 QString temperatureText(const QJsonValue &v)
 {
     return v.isNull() ? StatusReport::tr("N/A") : StatusReport::tr("%1 °C").arg(v.toInt());
@@ -63,6 +73,24 @@ QJsonArray words(const Lamp (&lamps)[4])
     for (Lamp l : lamps)
         out.append(lampWord(l));
     return out;
+}
+
+// A value the report holds for this hub (absent and null mean the hub has none).
+bool has(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return !v.isNull() && !v.isUndefined();
+}
+
+// Every key a script may look for, null unless given: the same set for every hub and slot.
+QJsonObject filled(std::initializer_list<const char *> keys, const QJsonObject &given)
+{
+    QJsonObject o;
+    for (const char *k : keys)
+        o.insert(QLatin1String(k), QJsonValue());
+    for (auto it = given.begin(); it != given.end(); ++it)
+        o.insert(it.key(), it.value());
+    return o;
 }
 
 QString joined(const QJsonArray &a)
@@ -158,27 +186,27 @@ void StatusReport::DecodeTwelve()
 QJsonObject StatusReport::Base() const
 {
     const ModuleStatus::HubKind k = ModuleStatus::KindOf(kind);
-    QJsonObject o{
+    QJsonObject voltages;
+    if (k == ModuleStatus::HubKind::Rack)
+        voltages = QJsonObject{{QStringLiteral("mainMv"), status.u16(StatusBlock::CONNECTOR_MV)},
+                               {QStringLiteral("auxMv"), status.u16(StatusBlock::AUX_MV)},
+                               {QStringLiteral("backup14Mv"), status.u16(StatusBlock::BACKUP14_MV)},
+                               {QStringLiteral("dc14Mv"), status.u16(StatusBlock::DC14_MV)},
+                               {QStringLiteral("dc48Mv"), status.u16(StatusBlock::DC48_MV)}};
+    else if (k == ModuleStatus::HubKind::Mini)
+        voltages = QJsonObject{{QStringLiteral("powerMv"), status.u16(StatusBlock::CONNECTOR_MV)}};
+    const QJsonObject lampsAndText = decoded.value(QStringLiteral("base")).toObject();
+    return QJsonObject{
         {QStringLiteral("revision"), revision(status.u8(StatusBlock::REVISION))},
         {QStringLiteral("ready"), status.u8(StatusBlock::READY) == 0xFF},
         {QStringLiteral("error"), status.u8(StatusBlock::ERROR)},
         {QStringLiteral("boardTemperature"), temperature(status.u8(StatusBlock::BOARD_TEMP))},
         {QStringLiteral("impactCount"), status.u8(StatusBlock::IMPACT_COUNT)},
+        {QStringLiteral("voltages"), filled(kVoltageKeys, voltages)},
+        {QStringLiteral("text"), lampsAndText.contains(QStringLiteral("text")) ? lampsAndText.value(QStringLiteral("text"))
+                                                                                : QJsonValue()},
+        {QStringLiteral("lamps"), filled(kBaseLampKeys, lampsAndText.value(QStringLiteral("lamps")).toObject())},
     };
-    if (k == ModuleStatus::HubKind::Rack) {
-        o.insert(QStringLiteral("voltages"),
-                 QJsonObject{{QStringLiteral("mainMv"), status.u16(StatusBlock::CONNECTOR_MV)},
-                             {QStringLiteral("auxMv"), status.u16(StatusBlock::AUX_MV)},
-                             {QStringLiteral("backup14Mv"), status.u16(StatusBlock::BACKUP14_MV)},
-                             {QStringLiteral("dc14Mv"), status.u16(StatusBlock::DC14_MV)},
-                             {QStringLiteral("dc48Mv"), status.u16(StatusBlock::DC48_MV)}});
-    } else if (k == ModuleStatus::HubKind::Mini) {
-        o.insert(QStringLiteral("voltages"), QJsonObject{{QStringLiteral("powerMv"), status.u16(StatusBlock::CONNECTOR_MV)}});
-    }
-    const QJsonObject lampsAndText = decoded.value(QStringLiteral("base")).toObject();
-    for (auto it = lampsAndText.begin(); it != lampsAndText.end(); ++it)
-        o.insert(it.key(), it.value());
-    return o;
 }
 
 QJsonObject StatusReport::Battery(int slot) const
@@ -193,7 +221,7 @@ QJsonObject StatusReport::Battery(int slot) const
                            {QStringLiteral("voltageMv"), u16(StatusBlock::RBAT_VOLTAGE)},
                            {QStringLiteral("temperature"), temperature(quint8(u8(StatusBlock::RBAT_MODULE_TEMP)))},
                            {QStringLiteral("cellsTemperature"), temperature(quint8(u8(StatusBlock::RBAT_CELLS_TEMP)))},
-                           {QStringLiteral("statusRegister"), hex2(u8(StatusBlock::RBAT_STATUS))}};
+                           {QStringLiteral("statusRegister"), u8(StatusBlock::RBAT_STATUS)}};
     if (type == MODULE_MINI_TOP_BATTERY || type == MODULE_MINI_BOTTOM_BATTERY) {
         const int flags = u8(StatusBlock::MBAT_FLAGS);
         return QJsonObject{{QStringLiteral("level"), u8(StatusBlock::MBAT_LEVEL)},
@@ -204,7 +232,7 @@ QJsonObject StatusReport::Battery(int slot) const
                            {QStringLiteral("fullMah"), u16(StatusBlock::MBAT_FULL)},
                            {QStringLiteral("enabled"), (flags & 1) != 0},
                            {QStringLiteral("chargerEnabled"), (flags & 2) != 0},
-                           {QStringLiteral("flags"), hex2(flags)}};
+                           {QStringLiteral("flags"), flags}};
     }
     QJsonArray packs;
     for (int j = 0; j < 2; ++j)
@@ -222,11 +250,11 @@ QJsonObject StatusReport::Module(int slot) const
     const int type = status.moduleType(slot);
     QJsonObject o{{QStringLiteral("slot"), QString(QLatin1Char('A' + slot))},
                   {QStringLiteral("type"), type},
-                  {QStringLiteral("module"), type == MODULE_NONE ? QString() : ModuleTypeName(type)}};
+                  {QStringLiteral("module"), type == MODULE_NONE ? QJsonValue() : QJsonValue(ModuleTypeName(type))}};
     const bool battery = type == MODULE_RACK_BATTERY || type == MODULE_MINI_TOP_BATTERY ||
                          type == MODULE_MINI_BOTTOM_BATTERY || type == MODULE_TWELVE_BATTERY;
     if (battery) {
-        o.insert(QStringLiteral("battery"), Battery(slot));
+        o.insert(QStringLiteral("battery"), filled(kBatteryKeys, Battery(slot)));
     } else if (type != MODULE_NONE) {
         o.insert(QStringLiteral("revision"), revision(status.slotU8(slot, StatusBlock::SLOT_REVISION)));
         o.insert(QStringLiteral("ready"), status.slotU8(slot, StatusBlock::SLOT_GLOBAL_READY) == 0xFF);
@@ -237,9 +265,12 @@ QJsonObject StatusReport::Module(int slot) const
         o.insert(QStringLiteral("auxCurrentMa"), status.slotU16(slot, StatusBlock::SLOT_AUX_MA));
     }
     const QJsonObject lampsAndText = decoded.value(QStringLiteral("slots")).toArray().at(slot).toObject();
-    for (auto it = lampsAndText.begin(); it != lampsAndText.end(); ++it)
-        o.insert(it.key(), it.value());
-    return o;
+    if (lampsAndText.contains(QStringLiteral("text")))
+        o.insert(QStringLiteral("text"), lampsAndText.value(QStringLiteral("text")));
+    o.insert(QStringLiteral("lamps"), filled(kSlotLampKeys, lampsAndText.value(QStringLiteral("lamps")).toObject()));
+    return filled({"slot", "type", "module", "revision", "ready", "error", "temperature1", "temperature2",
+                   "mainCurrentMa", "auxCurrentMa", "battery", "text", "lamps"},
+                  o);
 }
 
 QJsonObject StatusReport::ToJson() const
@@ -257,7 +288,7 @@ QString StatusReport::ToText() const
     QStringList lines;
     const QJsonObject base = Base();
     QString line = tr("Base      rev %1").arg(base.value(QStringLiteral("revision")).toString());
-    if (base.contains(QStringLiteral("lamps")))
+    if (has(base.value(QStringLiteral("lamps")).toObject(), "status"))
         line += tr("  %1  status lamp %2, second lamp %3")
                     .arg(base.value(QStringLiteral("text")).toString(),
                          base.value(QStringLiteral("lamps")).toObject().value(QStringLiteral("status")).toString(),
@@ -267,35 +298,35 @@ QString StatusReport::ToText() const
     lines << line;
     QString detail = tr("          board %1").arg(temperatureText(base.value(QStringLiteral("boardTemperature"))));
     const QJsonObject v = base.value(QStringLiteral("voltages")).toObject();
-    if (v.contains(QStringLiteral("mainMv")))
+    if (has(v, "mainMv"))
         detail += tr(", main %1, aux %2, 14 V backup %3, 14 V DC %4, 48 V DC %5")
                       .arg(volts(v.value(QStringLiteral("mainMv"))), volts(v.value(QStringLiteral("auxMv"))),
                            volts(v.value(QStringLiteral("backup14Mv"))), volts(v.value(QStringLiteral("dc14Mv"))),
                            volts(v.value(QStringLiteral("dc48Mv"))));
-    else if (v.contains(QStringLiteral("powerMv")))
+    else if (has(v, "powerMv"))
         detail += tr(", power %1").arg(volts(v.value(QStringLiteral("powerMv"))));
     detail += tr(", impacts %1").arg(base.value(QStringLiteral("impactCount")).toInt());
     lines << detail;
 
     for (int s = 0; s < StatusBlock::SLOT_COUNT; ++s) {
         const QJsonObject m = Module(s);
-        const QString module = m.value(QStringLiteral("module")).toString();
+        const QString module = m.value(QStringLiteral("module")).toString();  // empty for an empty slot
         line = tr("Slot %1    %2").arg(m.value(QStringLiteral("slot")).toString(),
                                       module.isEmpty() ? tr("empty") : module);
-        if (m.contains(QStringLiteral("revision")))
+        if (has(m, "revision"))
             line += tr(" rev %1").arg(m.value(QStringLiteral("revision")).toString());
         const QJsonObject l = m.value(QStringLiteral("lamps")).toObject();
-        if (m.contains(QStringLiteral("text")))
+        if (has(m, "text"))
             line += QStringLiteral("  ") + m.value(QStringLiteral("text")).toString();
         else if (m.value(QStringLiteral("error")).toInt() != 0)
             line += QStringLiteral("  ") + ModuleStatus::ErrorText(m.value(QStringLiteral("error")).toInt());
-        if (l.contains(QStringLiteral("gauge")))
+        if (has(l, "gauge"))
             line += tr("  gauge %1").arg(joined(l.value(QStringLiteral("gauge")).toArray()));
-        else if (l.contains(QStringLiteral("status")))
+        else if (has(l, "status"))
             line += tr("  status lamp %1").arg(l.value(QStringLiteral("status")).toString());
-        if (l.contains(QStringLiteral("second")))
+        if (has(l, "second"))
             line += tr(", second lamp %1").arg(l.value(QStringLiteral("second")).toString());
-        if (l.contains(QStringLiteral("ports")))
+        if (has(l, "ports"))
             line += tr(", ports %1").arg(joined(l.value(QStringLiteral("ports")).toArray()));
         lines << line;
 
@@ -310,11 +341,11 @@ QString StatusReport::ToText() const
                         .arg(p.value(QStringLiteral("level")).toInt())
                         .arg(milliamps(p.value(QStringLiteral("currentMa"))), volts(p.value(QStringLiteral("voltageMv"))),
                              temperatureText(p.value(QStringLiteral("temperature"))));
-            if (p.contains(QStringLiteral("remainingMah")))
+            if (has(p, "remainingMah"))
                 text += tr(", %1 of %2 mAh")
                             .arg(p.value(QStringLiteral("remainingMah")).toInt())
                             .arg(p.value(QStringLiteral("fullMah")).toInt());
-            if (p.contains(QStringLiteral("enabled")))
+            if (has(p, "enabled"))
                 text += p.value(QStringLiteral("enabled")).toBool() ? tr(", enabled") : tr(", disabled");
             lines << text;
         }

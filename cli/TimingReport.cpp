@@ -16,10 +16,14 @@ QJsonObject TimingReport::ToJson(int index, const TimingRecord &record, int modu
     QJsonArray channels, levels, presets;
     for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
         const qint64 p = record.period(c), e = record.exposure(c), f = record.phase(c);
+        // without a period there is no frequency and no angle
         QJsonObject ch{{QStringLiteral("channel"), c},
                        {QStringLiteral("periodNs"), double(p)},
                        {QStringLiteral("exposureNs"), double(e)},
-                       {QStringLiteral("phaseNs"), double(f)}};
+                       {QStringLiteral("phaseNs"), double(f)},
+                       {QStringLiteral("frequencyHz"), QJsonValue()},
+                       {QStringLiteral("exposureDegrees"), QJsonValue()},
+                       {QStringLiteral("phaseDegrees"), QJsonValue()}};
         if (p != 0 && p <= INT_MAX && e <= INT_MAX && f <= INT_MAX) {
             ch.insert(QStringLiteral("frequencyHz"), PeriodToFreq(int(p)));
             ch.insert(QStringLiteral("exposureDegrees"), PhaseDegrees(int(e), int(p)));
@@ -34,16 +38,15 @@ QJsonObject TimingReport::ToJson(int index, const TimingRecord &record, int modu
             preset.append(record.preset(k, c));
         presets.append(preset);
     }
-    QJsonObject o{{QStringLiteral("index"), index},
-                  {QStringLiteral("owner"), Owner(index)},
-                  {QStringLiteral("channels"), channels},
-                  {QStringLiteral("levels"), levels},
-                  {QStringLiteral("presets"), presets}};
-    if (index > 0) {
-        o.insert(QStringLiteral("moduleType"), moduleType);
-        o.insert(QStringLiteral("module"), ModuleTypeName(moduleType));
-    }
-    return o;
+    // The base's record belongs to no slot: it has no module.
+    const bool module = index > 0 && moduleType != MODULE_NONE;
+    return QJsonObject{{QStringLiteral("index"), index},
+                       {QStringLiteral("owner"), Owner(index)},
+                       {QStringLiteral("moduleType"), index > 0 ? QJsonValue(moduleType) : QJsonValue()},
+                       {QStringLiteral("module"), module ? QJsonValue(ModuleTypeName(moduleType)) : QJsonValue()},
+                       {QStringLiteral("channels"), channels},
+                       {QStringLiteral("levels"), levels},
+                       {QStringLiteral("presets"), presets}};
 }
 
 QString TimingReport::ToText(int index, const TimingRecord &record, int moduleType)

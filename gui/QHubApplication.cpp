@@ -1,7 +1,6 @@
 #include "gui/QHubApplication.h"
 
 #include <QCommandLineParser>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QFile>
 #include <QPixmap>
@@ -21,15 +20,6 @@ int readInt(const QSettings &s, const char *key, int fallback)
     bool ok = false;
     const int n = v.toString().trimmed().toInt(&ok);
     return ok ? n : 0;
-}
-
-QString qtTranslationsPath()
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-#else
-    return QLibraryInfo::location(QLibraryInfo::TranslationsPath);
-#endif
 }
 
 } // namespace
@@ -73,28 +63,12 @@ void QHubApplication::Init()
 
 bool QHubApplication::LoadTranslation(const QLocale &locale)
 {
-    // Next to the program when run from its build folder, or where the package puts them.
-    const QString appDir = applicationDirPath();
-    const QStringList folders{appDir + QStringLiteral("/translations"),
-                              appDir + QStringLiteral("/../share/zoq-hub-control/translations"),
-                              QStringLiteral(ZOQ_TRANSLATIONS_DIR)};
-    UnloadTranslation();
-    for (const QString &folder : folders) {
-        if (translator.load(locale, QStringLiteral("zoq-hub-control"), QStringLiteral("_"), folder)) {
-            installTranslator(&translator);
-            // Qt's own texts (standard buttons) in the same language, when installed.
-            if (qtTranslator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), qtTranslationsPath()))
-                installTranslator(&qtTranslator);
-            return true;
-        }
-    }
-    return false;
+    return translation.Load(locale);
 }
 
 void QHubApplication::UnloadTranslation()
 {
-    removeTranslator(&translator);
-    removeTranslator(&qtTranslator);
+    translation.Remove();
 }
 
 void QHubApplication::applyStyleSheet()

@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QSize>
 #include <QString>
-#include <QTranslator>
+
+#include "hub/AppTranslation.h"
 
 class QLocale;
 
@@ -62,8 +63,7 @@ public:
 private:
     void applyStyleSheet();
 
-    QTranslator translator;
-    QTranslator qtTranslator;
+    AppTranslation translation;
 };
 
 #define hubApp (QHubApplication::instance())

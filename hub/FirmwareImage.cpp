@@ -73,6 +73,8 @@ FirmwareImage::Upload FirmwareImage::Send(HubDevice &hub, int image, const std::
         *failedBlock = -1;
     if (hub.FwBegin(total, image) != 0)
         return Upload::BeginFailed;
+    if (progress && !progress(0, total))
+        return Upload::Aborted;
     for (int i = 0; i < total; ++i) {
         const QByteArray block = Block(i);
         if (hub.FwWriteBlock(quint32(i), reinterpret_cast<const quint8 *>(block.constData()), block.size()) != 0) {

@@ -37,7 +37,8 @@ public:
     static QString ImageName(int image);
 
     enum class Upload { Done, BeginFailed, BlockFailed, Aborted };
-    // progress(sent, total) after every acknowledged block; returning false stops the upload.
+    // progress(sent, total) once the hub took the begin (sent 0), then after every acknowledged
+    // block; returning false stops the upload.
     // failedBlock receives the 0-based block that failed.
     Upload Send(HubDevice &hub, int image, const std::function<bool(int, int)> &progress,
                 int *failedBlock) const;

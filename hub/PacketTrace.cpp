@@ -12,6 +12,7 @@ namespace {
 std::mutex traceLock;  // keeps the two lines of one datagram together
 bool traceOn = false;
 QString tracePath;
+Sink traceSink;
 constexpr int TRACE_LINE_MAX = 4095;
 }  // namespace
 
@@ -28,17 +29,31 @@ bool TraceEnabled()
     return traceOn;
 }
 
+void SetSink(Sink sink)
+{
+    std::lock_guard<std::mutex> locker(traceLock);
+    traceSink = std::move(sink);
+}
+
 void TraceLog(const void *bytes, int length, bool received)
 {
     std::lock_guard<std::mutex> locker(traceLock);
     if (!traceOn)
         return;
+    const bool debug = lcTrace().isDebugEnabled();
+    if (traceSink) {
+        traceSink(QByteArray(static_cast<const char *>(bytes), bytes ? qMax(length, 0) : 0), received);
+        // The lines are written out only where somebody reads them: a firmware upload traces
+        // thousands of datagrams a second.
+        if (!debug)
+            return;
+    }
     QString line1, line2;
     TraceLines(bytes, length, received, &line1, &line2);
     qCDebug(lcTrace).noquote() << line1;
     qCDebug(lcTrace).noquote() << line2;
     QFile file(tracePath);
-    if (tracePath.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    if (traceSink || tracePath.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return;
     const QByteArray text = (line1 + QLatin1Char('\n') + line2 + QLatin1Char('\n')).toLatin1();
     file.write(text);

@@ -11,6 +11,7 @@ namespace {
 
 std::atomic<double> scale{1.0};
 std::atomic<int> refreshOverride{0};
+std::atomic<int> replyTimeout{0};
 
 int scaled(int ms)
 {
@@ -19,9 +20,8 @@ int scaled(int ms)
     return qMax(1, int(std::lround(ms * scale.load())));
 }
 
-}  // namespace
-
-int TimeoutMs(quint8 command)
+// The hub's own reply time-out of a command, scaled.
+int ownTimeoutMs(quint8 command)
 {
     switch (command) {
     case CMD_SET_CONFIG: return scaled(TIMEOUT_SET_CONFIG);
@@ -37,6 +37,18 @@ int TimeoutMs(quint8 command)
     default: return 0;  // release and anything unknown wait for nothing
     }
 }
+
+}  // namespace
+
+int TimeoutMs(quint8 command)
+{
+    const int own = ownTimeoutMs(command);
+    const int fixed = replyTimeout.load();
+    return own > 0 && fixed > 0 ? fixed : own;
+}
+
+void SetReplyTimeoutMs(int ms) { replyTimeout.store(qMax(0, ms)); }
+int ReplyTimeoutMs() { return replyTimeout.load(); }
 
 int AfterWriteMs() { return scaled(WAIT_AFTER_WRITE_MS); }
 int DiscoveryWindowMs() { return scaled(DISCOVERY_WINDOW_MS); }
@@ -63,6 +75,7 @@ void Reset()
 {
     scale.store(1.0);
     refreshOverride.store(0);
+    replyTimeout.store(0);
 }
 
 }  // namespace TimingPolicy

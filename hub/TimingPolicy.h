@@ -14,6 +14,10 @@ namespace TimingPolicy {
 
 // Reply time-out of a request by command code; 0 for a command that waits for nothing.
 int TimeoutMs(quint8 command);
+// One reply time-out for every command that waits (0: each command's own figure), for a tool
+// whose operator knows the network better: a slow link or a hub far away. Not scaled.
+void SetReplyTimeoutMs(int ms);
+int ReplyTimeoutMs();
 int AfterWriteMs();          // pause after a configuration, timing, firmware begin or reboot write
 int DiscoveryWindowMs();     // how long discovery listens for answers
 int RediscoverDelayMs();     // a rediscovery asked for after an address change waits this long
@@ -27,6 +31,6 @@ double Scale();
 // A refresh period of its own for views opened from now on (0: the scaled figure), for a test
 // that wants refreshes only when it asks for them.
 void SetRefreshPeriodMs(int ms);
-void Reset();  // back to the hubs' own figures, refresh period included
+void Reset();  // back to the hubs' own figures, refresh period and reply time-out included
 
 }  // namespace TimingPolicy

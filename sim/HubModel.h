@@ -80,6 +80,7 @@ struct FaultModel
     QVector<int> commands;        // commands the faults apply to; empty = every command
     double dropShare = 0;         // share of replies not sent, 0 to 1 (exactly that share)
     double dropRequestShare = 0;  // share of requests ignored: nothing changes, nothing is sent
+    int dropFirstRequests = 0;    // the first this many requests are ignored, as if lost on the way
     int delayMs = 0;              // replies sent this much later ...
     double delayShare = 1;        // ... this share of them
     bool wrongMagic = false;      // reply starts with "#ZOQ"
@@ -100,7 +101,7 @@ struct FaultModel
 
     bool any() const
     {
-        return dropShare > 0 || dropRequestShare > 0 || delayMs > 0 || wrongMagic || refuseStatus != 0 ||
+        return dropShare > 0 || dropRequestShare > 0 || dropFirstRequests > 0 || delayMs > 0 || wrongMagic || refuseStatus != 0 ||
                truncateTo >= 0 || oversizeBy > 0 || replyFrom != 0 || duplicateAfterMs >= 0 ||
                lateShare > 0 || zeroCommandByte || discoveryByBroadcast || fwFailAtBlock >= 0 ||
                fwWrongIndexAt >= 0;

@@ -806,6 +806,7 @@ bool HubSetParser::parseFaults(const QJsonValue &v, const QString &path, FaultMo
         return fail(path, QStringLiteral("must be an object"));
     const QJsonObject o = v.toObject();
     if (!checkKeys(o, path, {QStringLiteral("commands"), QStringLiteral("dropShare"), QStringLiteral("dropRequestShare"),
+                             QStringLiteral("dropFirstRequests"),
                              QStringLiteral("delayMs"), QStringLiteral("delayShare"),
                              QStringLiteral("wrongMagic"), QStringLiteral("refuseStatus"), QStringLiteral("truncateTo"),
                              QStringLiteral("oversizeBy"), QStringLiteral("replyFrom"), QStringLiteral("replyFromShare"),
@@ -835,6 +836,7 @@ bool HubSetParser::parseFaults(const QJsonValue &v, const QString &path, FaultMo
         !readBool(o, path, QStringLiteral("zeroCommandByte"), &f->zeroCommandByte) ||
         !readBool(o, path, QStringLiteral("discoveryByBroadcast"), &f->discoveryByBroadcast) ||
         !readInt(o, path, QStringLiteral("delayMs"), 0, 60000, &f->delayMs) ||
+        !readInt(o, path, QStringLiteral("dropFirstRequests"), 0, 1000000, &f->dropFirstRequests) ||
         !readBool(o, path, QStringLiteral("wrongMagic"), &f->wrongMagic) ||
         !readInt(o, path, QStringLiteral("refuseStatus"), 0, 255, &f->refuseStatus) ||
         !readInt(o, path, QStringLiteral("truncateTo"), 0, MAX_DATAGRAM, &f->truncateTo) ||

@@ -183,6 +183,10 @@ void SimHub::handleDatagram(const QByteArray &data, const QHostAddress &sender, 
         note = QStringLiteral("ignored: sender outside loopback");
     } else if (m_rebooting && !m_silentUntil.hasExpired()) {
         note = QStringLiteral("ignored: rebooting");
+    } else if (faulty && m_requestsDropped < f.dropFirstRequests) {
+        ++m_requestsDropped;
+        note = QStringLiteral("ignored: request dropped (fault)");
+        rec.insert(QStringLiteral("faults"), QJsonArray{QStringLiteral("dropFirstRequests")});
     } else if (faulty && f.dropRequestShare > 0 && m_faultRng.generateDouble() < f.dropRequestShare) {
         note = QStringLiteral("ignored: request dropped (fault)");
         rec.insert(QStringLiteral("faults"), QJsonArray{QStringLiteral("dropRequest")});

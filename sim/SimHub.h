@@ -105,6 +105,7 @@ private:
     QTcpServer *m_telnet = nullptr;
     QHash<QTcpSocket *, TelnetSession> m_sessions;
     double m_dropCredit = 0;
+    int m_requestsDropped = 0;                // by dropFirstRequests so far
     Upload m_upload;
     QString m_dumpDir;
     QDeadlineTimer m_silentUntil;

@@ -557,10 +557,6 @@ Backup</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Print the result as JSON (discover, status, config, timing).</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Talk through this network adapter only (name or address).</source>
         <translation type="unfinished"></translation>
     </message>
@@ -625,10 +621,6 @@ Backup</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Show the debug output, the datagrams included.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source> (see zoq-hub --help)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -672,6 +664,151 @@ Backup</source>
         <source>cannot write the trace file: %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>list the hubs that answer (--adapter, --to ADDRESS)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lists the hubs that answer a discovery broadcast from every adapter, or from the one --adapter names: position, name, serial number, kind, firmware version, address, mask and the adapter that heard each hub. --to asks the hub at one address alone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>modules, lamps, errors and batteries</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reads the hub&apos;s status: the base and the four slots with their modules, revisions, error codes, temperatures, supply currents and batteries, and the lamps of the hub&apos;s view as colour words.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the configuration, decoded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reads the configuration block and shows the settings the program&apos;s dialogs edit, and per slot the settings of its module.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>timing records (0 base, 1 to 4 slots A to D)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reads timing record INDEX (0 the base, 1 to 4 the slots A to D), or all five: per channel the period with its frequency, the exposure and the phase with their angles, and the levels and presets of light controllers.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>change --period/--exposure/--phase of one --channel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Changes the period, exposure and/or phase of one channel of timing record INDEX within the limits of the program&apos;s timing dialogs. Every byte not changed goes back as the hub held it, and the changed records are read back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>give the hub a new name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gives the hub a new name of 1 to 63 Latin-1 characters, then asks the hub for its name again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>upload a firmware image (twelve-port hubs)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uploads a firmware image file into image area N of a twelve-port hub, block by block. The first block the hub does not acknowledge ends the upload; blocks are not sent twice.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reboot from CFM0 or CFM1 (twelve-port hubs)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restarts a twelve-port hub from configuration image CFM0 or CFM1. The request is sent once; a hub that restarts before it answers counts as done.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>save name, configuration and timing as JSON (- for stdout)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saves the hub&apos;s name, configuration block and five timing records as a JSON setup file (- writes it to standard output).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>write a saved setup back and read it back to confirm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Writes a saved setup to the hub (name, configuration, timing records), then reads every block back and compares it with the file. A setup of another hub kind or module layout is refused unless --force.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Finds, reads and configures ZOQ camera synchronisation hubs from the command line.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HUB is an address (192.168.1.20), a serial number (H1-1234-5678) or a hub name.
+Times take a unit: 10ms, 250us, 4000ns (a plain number is in ns).
+zoq-hub help COMMAND (or zoq-hub COMMAND --help) tells more about one command.
+
+Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
+5 file not readable or writable, 6 the hub holds something else than was written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: zoq-hub %1 [options]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HUB is an address (192.168.1.20), a serial number (H1-1234-5678) or a hub name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Options of every command:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Print the result as JSON (discover, status, config, timing, set-timing, rename, restore).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>How long each try waits for a hub&apos;s reply, in milliseconds (default: each request&apos;s own, 1000 to 3000).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>How often a read or a whole-block write is sent again when the hub stays silent (default %1); firmware blocks and reboots are sent once.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the datagrams sent and received and what the tool decides (requests asked again, datagrams dropped) on standard error.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>usage: zoq-hub help [COMMAND]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--timeout is 1 to 600000 milliseconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--retries is 0 to 100</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CliContext</name>
@@ -685,6 +822,22 @@ Backup</source>
     </message>
     <message>
         <source>the hub at %1 answered %2 with a reply that does not fit (%3 bytes)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 answered %2 on try %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no answer from %1 to %2 (try %3 of %4%5); asking again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no answer from %1 to %2 in %3 tries%4; giving up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>datagrams dropped so far: %1 (%2 late, %3 not awaited, %4 malformed, %5 queued before a request)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1013,6 +1166,10 @@ Backup</source>
         <source>Reboot command sent: %1 restarts from %2.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>only twelve-port hubs reboot from a firmware image; %1 is a %2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FirmwareImage</name>
@@ -1283,6 +1440,10 @@ Timing Configuration is Disabled</source>
         <source>the new name</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>the configuration</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HubSetup</name>
@@ -1403,6 +1564,18 @@ Timing Configuration is Disabled</source>
     </message>
     <message>
         <source>%1 (%2, %3, %4)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the discovery request</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no answer from %1 to its own discovery request; listening for its answer to a broadcast</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the discovery broadcast</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -4,9 +4,12 @@
 #include "support/HubSim.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,9 +28,11 @@ struct Run
     }
 };
 
-Run zoqHub(const QStringList &args, int timeoutMs = 60000)
+Run zoqHub(const QStringList &args, int timeoutMs = 60000, const QProcessEnvironment &env = QProcessEnvironment())
 {
     QProcess p;
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
     p.start(TestEnv::builtProgram(QStringLiteral("cli/zoq-hub")), args);
     Run r;
     if (!p.waitForStarted(5000) || !p.waitForFinished(timeoutMs)) {
@@ -104,6 +109,15 @@ private slots:
     void restoreRefusesAnotherLayoutOrAnEditedFile();
     void exitCodes_data();
     void exitCodes();
+    void silentHubsAreAskedAgain_data();
+    void silentHubsAreAskedAgain();
+    void hubAnsweringByBroadcastIsFoundByAddress();
+    void verboseShowsDatagramsAndDecisions();
+    void jsonKeepsItsKeysForEveryHub();
+    void helpForEachCommand();
+    void bashCompletion_data();
+    void bashCompletion();
+    void messagesFollowTheTranslation();
 };
 
 void TestCli::discoverListsTheHubs()
@@ -113,7 +127,8 @@ void TestCli::discoverListsTheHubs()
 
     const Run all = zoqHub({QStringLiteral("discover"), QStringLiteral("--json")});
     QCOMPARE(all.code, 0);
-    const QJsonArray hubs = all.json().toArray();
+    QCOMPARE(all.json().toObject().value(QStringLiteral("formatVersion")).toInt(), 1);
+    const QJsonArray hubs = all.json().toObject().value(QStringLiteral("hubs")).toArray();
     QCOMPARE(hubs.size(), 3);
     const struct {
         const char *name, *serial, *address, *firmware;
@@ -146,8 +161,9 @@ void TestCli::discoverListsTheHubs()
     sim.clearRecords();
     const Run one = zoqHub({QStringLiteral("discover"), QStringLiteral("--to"), QStringLiteral("127.0.0.3"), QStringLiteral("--json")});
     QCOMPARE(one.code, 0);
-    QCOMPARE(one.json().toArray().size(), 1);
-    QCOMPARE(one.json().toArray().at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Mini Hub B"));
+    const QJsonArray oneHub = one.json().toObject().value(QStringLiteral("hubs")).toArray();
+    QCOMPARE(oneHub.size(), 1);
+    QCOMPARE(oneHub.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Mini Hub B"));
     const auto asked = sim.records(255);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().via, QStringLiteral("unicast"));
@@ -240,8 +256,19 @@ void TestCli::setTimingSendsTheRecords()
 
     const Run r = zoqHub({QStringLiteral("set-timing"), QStringLiteral("127.0.0.2"), QStringLiteral("1"),
                           QStringLiteral("--channel"), QStringLiteral("2"), QStringLiteral("--period"), QStringLiteral("2ms"),
-                          QStringLiteral("--exposure"), QStringLiteral("700us"), QStringLiteral("--phase"), QStringLiteral("300000")});
+                          QStringLiteral("--exposure"), QStringLiteral("700us"), QStringLiteral("--phase"), QStringLiteral("300000"),
+                          QStringLiteral("--json")});
     QVERIFY2(r.code == 0, qPrintable(r.err));
+    // the result: the record as written, and every record written and read back
+    const QJsonObject result = r.json().toObject();
+    QCOMPARE(result.value(QStringLiteral("formatVersion")).toInt(), 1);
+    const QJsonObject written = result.value(QStringLiteral("record")).toObject();
+    QCOMPARE(written.value(QStringLiteral("index")).toInt(), 1);
+    const QJsonObject channel2 = written.value(QStringLiteral("channels")).toArray().at(2).toObject();
+    QCOMPARE(channel2.value(QStringLiteral("periodNs")).toDouble(), 2000000.0);
+    QCOMPARE(channel2.value(QStringLiteral("exposureNs")).toDouble(), 700000.0);
+    QCOMPARE(result.value(QStringLiteral("recordsWritten")).toArray(), QJsonArray({1, 2}));
+    QCOMPARE(result.value(QStringLiteral("hub")).toObject().value(QStringLiteral("address")).toString(), QStringLiteral("127.0.0.2"));
     const auto sets = sim.records(10);
     QCOMPARE(sets.size(), 1);
     const QByteArray req = sets.first().bytes;
@@ -299,8 +326,11 @@ void TestCli::renameSendsTheNameAndConfirmsIt()
 {
     HubSim sim;
     QVERIFY2(sim.start(QByteArray(), {QStringLiteral("--static")}), qPrintable(sim.output()));
-    const Run r = zoqHub({QStringLiteral("rename"), QStringLiteral("H1-1234-5678"), QStringLiteral("Rig Left")});
+    const Run r = zoqHub({QStringLiteral("rename"), QStringLiteral("H1-1234-5678"), QStringLiteral("Rig Left"), QStringLiteral("--json")});
     QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.json().toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Rig Left"));
+    // the hub as it reports itself afterwards
+    QCOMPARE(r.json().toObject().value(QStringLiteral("hub")).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Rig Left"));
     const auto names = sim.records(22);
     QCOMPARE(names.size(), 1);
     QCOMPARE(names.first().bytes, QByteArray("$ZOQ\x4a\x00\x16\x00\x00\x00", 10) + QByteArray("Rig Left") + QByteArray(56, '\0'));
@@ -385,7 +415,9 @@ void TestCli::firmwareStopsAtTheFirstRefusedBlock()
 
     const Run refused = zoqHub({QStringLiteral("firmware"), QStringLiteral("127.0.0.4"), path, QStringLiteral("-i"), QStringLiteral("1")});
     QCOMPARE(refused.code, 4);
+    // the same number for the same block in both messages
     QVERIFY2(refused.err.contains(QStringLiteral("Error sending packet #3.")), qPrintable(refused.err));
+    QVERIFY2(refused.err.contains(QStringLiteral("refused firmware block 3 of 5")), qPrintable(refused.err));
     // no retry, nothing after the refused block
     auto indices = [&sim](const char *address) {
         QList<quint32> got;
@@ -401,6 +433,7 @@ void TestCli::firmwareStopsAtTheFirstRefusedBlock()
     const Run wrongEcho = zoqHub({QStringLiteral("firmware"), QStringLiteral("127.0.0.5"), path, QStringLiteral("-i"), QStringLiteral("1")});
     QCOMPARE(wrongEcho.code, 3);
     QVERIFY2(wrongEcho.err.contains(QStringLiteral("Error sending packet #2.")), qPrintable(wrongEcho.err));
+    QVERIFY2(wrongEcho.err.contains(QStringLiteral("firmware block 2 of 5")), qPrintable(wrongEcho.err));
     QCOMPARE(indices("127.0.0.5"), (QList<quint32>{0, 1}));
 }
 
@@ -416,7 +449,9 @@ void TestCli::rebootSendsTheImage()
 
     // only twelve-port hubs are rebooted from an image, and only from CFM0 or CFM1
     sim.clearRecords();
-    QCOMPARE(zoqHub({QStringLiteral("reboot"), QStringLiteral("127.0.0.2"), QStringLiteral("-i"), QStringLiteral("0")}).code, 1);
+    const Run rack = zoqHub({QStringLiteral("reboot"), QStringLiteral("127.0.0.2"), QStringLiteral("-i"), QStringLiteral("0")});
+    QCOMPARE(rack.code, 1);
+    QVERIFY2(rack.err.contains(QStringLiteral("only twelve-port hubs reboot")), qPrintable(rack.err));
     QCOMPARE(zoqHub({QStringLiteral("reboot"), QStringLiteral("127.0.0.4"), QStringLiteral("-i"), QStringLiteral("2")}).code, 1);
     QVERIFY(sim.records(52).isEmpty());
 }
@@ -436,8 +471,11 @@ void TestCli::backupRestoredToAnotherHubLeavesItIdentical()
     QCOMPARE(configA.size(), 96);
 
     sim.clearRecords();
-    const Run restore = zoqHub({QStringLiteral("restore"), QStringLiteral("127.0.0.3"), left});
+    const Run restore = zoqHub({QStringLiteral("restore"), QStringLiteral("127.0.0.3"), left, QStringLiteral("--json")});
     QVERIFY2(restore.code == 0, qPrintable(restore.err));
+    QCOMPARE(restore.json().toObject().value(QStringLiteral("written")).toArray(),
+             QJsonArray({QStringLiteral("name"), QStringLiteral("configuration"), QStringLiteral("timing")}));
+    QCOMPARE(restore.json().toObject().value(QStringLiteral("verified")).toBool(), true);
     // written through the program's commands...
     QCOMPARE(sim.records(1).size(), 1);
     QCOMPARE(sim.records(10).size(), 1);
@@ -509,14 +547,22 @@ void TestCli::exitCodes_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
-    QTest::newRow("silent hub") << QStringList{QStringLiteral("status"), QStringLiteral("127.0.0.5")} << 3 << QStringLiteral("no answer");
+    // the silent rows wait 300 ms a try instead of the hubs' 2 or 3 s
+    const QStringList quick{QStringLiteral("--timeout"), QStringLiteral("300")};
+    QTest::newRow("silent hub") << QStringList{QStringLiteral("status"), QStringLiteral("127.0.0.5")} + quick << 3 << QStringLiteral("no answer");
     QTest::newRow("silent, kind given")
-        << QStringList{QStringLiteral("config"), QStringLiteral("127.0.0.9"), QStringLiteral("--kind"), QStringLiteral("rack")} << 3
+        << QStringList{QStringLiteral("config"), QStringLiteral("127.0.0.9"), QStringLiteral("--kind"), QStringLiteral("rack")} + quick << 3
         << QStringLiteral("no answer");
     QTest::newRow("refusing hub") << QStringList{QStringLiteral("timing"), QStringLiteral("127.0.0.6")} << 4 << QStringLiteral("status 3");
-    QTest::newRow("nothing at the address") << QStringList{QStringLiteral("status"), QStringLiteral("127.0.0.9")} << 2 << QStringLiteral("127.0.0.9");
+    QTest::newRow("nothing at the address") << QStringList{QStringLiteral("status"), QStringLiteral("127.0.0.9")} + quick << 2 << QStringLiteral("127.0.0.9");
     QTest::newRow("no such name") << QStringList{QStringLiteral("status"), QStringLiteral("Nobody")} << 2 << QStringLiteral("Nobody");
-    QTest::newRow("no such serial") << QStringList{QStringLiteral("status"), QStringLiteral("H1-0000-0001")} << 2 << QStringLiteral("H1-0000-0001");
+    QTest::newRow("no such serial")
+        << QStringList{QStringLiteral("status"), QStringLiteral("H1-0000-0001"), QStringLiteral("--retries"), QStringLiteral("0")} << 2
+        << QStringLiteral("H1-0000-0001");
+    QTest::newRow("bad --timeout") << QStringList{QStringLiteral("status"), QStringLiteral("127.0.0.2"), QStringLiteral("--timeout"), QStringLiteral("0")}
+                                   << 1 << QStringLiteral("--timeout");
+    QTest::newRow("bad --retries") << QStringList{QStringLiteral("status"), QStringLiteral("127.0.0.2"), QStringLiteral("--retries"), QStringLiteral("-1")}
+                                   << 1 << QStringLiteral("--retries");
     QTest::newRow("unknown command") << QStringList{QStringLiteral("stauts"), QStringLiteral("127.0.0.2")} << 1 << QStringLiteral("stauts");
     QTest::newRow("option of another command")
         << QStringList{QStringLiteral("status"), QStringLiteral("127.0.0.2"), QStringLiteral("--image"), QStringLiteral("1")} << 1
@@ -539,6 +585,314 @@ void TestCli::exitCodes()
     const Run r = zoqHub(args);
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+void TestCli::silentHubsAreAskedAgain_data()
+{
+    QTest::addColumn<QByteArray>("faults");
+    QTest::addColumn<QStringList>("args");  // "IMAGE" stands for a firmware file of 3 blocks
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("command");       // the request counted at the hub
+    QTest::addColumn<int>("sent");          // how often it reached the hub
+    const QString hub = QStringLiteral("127.0.0.2");
+    // reads and whole-block writes are sent again, up to two more times by default
+    QTest::newRow("status read") << QByteArray(R"({"dropFirstRequests":1,"commands":[3]})")
+                                 << QStringList{QStringLiteral("status"), hub} << 0 << 3 << 2;
+    QTest::newRow("configuration read, lost twice") << QByteArray(R"({"dropFirstRequests":2,"commands":[2]})")
+                                                    << QStringList{QStringLiteral("config"), hub} << 0 << 2 << 3;
+    QTest::newRow("timing read") << QByteArray(R"({"dropFirstRequests":1,"commands":[11]})")
+                                 << QStringList{QStringLiteral("timing"), hub, QStringLiteral("1")} << 0 << 11 << 2;
+    QTest::newRow("timing write") << QByteArray(R"({"dropFirstRequests":1,"commands":[10]})")
+                                  << QStringList{QStringLiteral("set-timing"), hub, QStringLiteral("1"), QStringLiteral("--phase"), QStringLiteral("1us")}
+                                  << 0 << 10 << 2;
+    QTest::newRow("name") << QByteArray(R"({"dropFirstRequests":1,"commands":[22]})")
+                          << QStringList{QStringLiteral("rename"), hub, QStringLiteral("Again")} << 0 << 22 << 2;
+    QTest::newRow("lost three times") << QByteArray(R"({"dropFirstRequests":3,"commands":[3]})")
+                                      << QStringList{QStringLiteral("status"), hub} << 3 << 3 << 3;
+    QTest::newRow("--retries 0") << QByteArray(R"({"dropFirstRequests":1,"commands":[3]})")
+                                 << QStringList{QStringLiteral("status"), hub, QStringLiteral("--retries"), QStringLiteral("0")} << 3 << 3 << 1;
+    QTest::newRow("--retries 4") << QByteArray(R"({"dropFirstRequests":4,"commands":[3]})")
+                                 << QStringList{QStringLiteral("status"), hub, QStringLiteral("--retries"), QStringLiteral("4")} << 0 << 3 << 5;
+    // an answer is final, even a refusal
+    QTest::newRow("refusal") << QByteArray(R"({"refuseStatus":3,"commands":[3]})")
+                             << QStringList{QStringLiteral("status"), hub} << 4 << 3 << 1;
+    // firmware blocks are never sent twice; a reboot goes once and silence counts as done
+    QTest::newRow("firmware block") << QByteArray(R"({"dropFirstRequests":1,"commands":[51]})")
+                                    << QStringList{QStringLiteral("firmware"), hub, QStringLiteral("IMAGE"), QStringLiteral("-i"), QStringLiteral("2")}
+                                    << 3 << 51 << 1;
+    QTest::newRow("reboot") << QByteArray(R"({"dropFirstRequests":1,"commands":[52]})")
+                            << QStringList{QStringLiteral("reboot"), hub, QStringLiteral("-i"), QStringLiteral("0")} << 0 << 52 << 1;
+}
+
+void TestCli::silentHubsAreAskedAgain()
+{
+    QFETCH(QByteArray, faults);
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(int, command);
+    QFETCH(int, sent);
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("image.rpd"));
+    QFile f(image);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QByteArray(600, 'x')) == 600);
+    f.close();
+    args.replaceInStrings(QStringLiteral("IMAGE"), image);
+    HubSim sim;
+    QVERIFY2(sim.start(R"({"hubs":[{"address":"127.0.0.2","kind":20,"faults":)" + faults + "}]}", {QStringLiteral("--static")}),
+             qPrintable(sim.output()));
+    // a try waits 400 ms for the reply instead of the hubs' 1 to 3 s
+    const Run r = zoqHub(args + QStringList{QStringLiteral("--timeout"), QStringLiteral("400")});
+    QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + QLatin1Char(' ') + r.err));
+    QCOMPARE(sim.records(command).size(), sent);
+}
+
+void TestCli::hubAnsweringByBroadcastIsFoundByAddress()
+{
+    // a hub outside this PC's subnet answers discovery to 255.255.255.255
+    HubSim sim;
+    QVERIFY2(sim.start(R"({"hubs":[{"address":"127.0.0.2","kind":0,"name":"Far Away","faults":{"discoveryByBroadcast":true}}]})",
+                       {QStringLiteral("--static")}),
+             qPrintable(sim.output()));
+    const Run status = zoqHub({QStringLiteral("status"), QStringLiteral("127.0.0.2"), QStringLiteral("--json")});
+    QVERIFY2(status.code == 0, qPrintable(status.err));
+    QCOMPARE(status.json().toObject().value(QStringLiteral("hub")).toObject().value(QStringLiteral("name")).toString(),
+             QStringLiteral("Far Away"));
+    // asked alone first, then heard in a broadcast of our own
+    const auto asked = sim.records(255);
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.at(0).via, QStringLiteral("unicast"));
+    QCOMPARE(asked.at(1).via, QStringLiteral("broadcast"));
+    QCOMPARE(sim.records(3).size(), 1);
+
+    // a rename is confirmed the same way, and discover --to finds it too
+    QCOMPARE(zoqHub({QStringLiteral("rename"), QStringLiteral("127.0.0.2"), QStringLiteral("Still Far")}).code, 0);
+    const Run to = zoqHub({QStringLiteral("discover"), QStringLiteral("--to"), QStringLiteral("127.0.0.2"), QStringLiteral("--json")});
+    QCOMPARE(to.code, 0);
+    QCOMPARE(to.json().toObject().value(QStringLiteral("hubs")).toArray().at(0).toObject().value(QStringLiteral("name")).toString(),
+             QStringLiteral("Still Far"));
+}
+
+void TestCli::verboseShowsDatagramsAndDecisions()
+{
+    // the hub's first status request is lost; another hub answers discovery twice, and the
+    // second answer is dropped
+    HubSim sim;
+    QVERIFY2(sim.start(R"({"hubs":[{"address":"127.0.0.2","kind":0,"name":"Target","faults":{"dropFirstRequests":1,"commands":[3]}},
+                                   {"address":"127.0.0.3","kind":0,"faults":{"duplicateAfterMs":0,"commands":[255]}}]})",
+                       {QStringLiteral("--static")}),
+             qPrintable(sim.output()));
+    const QStringList args{QStringLiteral("status"), QStringLiteral("Target"), QStringLiteral("--timeout"), QStringLiteral("400")};
+    // the suite's logging rules turn every debug category off: --verbose wins over them
+    const Run verbose = zoqHub(args + QStringList{QStringLiteral("--verbose")});
+    QVERIFY2(verbose.code == 0, qPrintable(verbose.err));
+    for (const char *line : {"ETH  Send 10 bytes", "ETH   Data: 24 5A 4F 51 0A 00 03 00 00 00 ", "ETH  Recv 146 bytes",
+                             "no answer from 127.0.0.2 to the status request (try 1 of 3", "asking again",
+                             "127.0.0.2 answered the status request on try 2", "datagrams dropped so far: 1"})
+        QVERIFY2(verbose.err.contains(QLatin1String(line)), qPrintable(line + QStringLiteral("\n") + verbose.err));
+    QCOMPARE(verbose.out, zoqHub(args).out);
+
+    const Run quiet = zoqHub(args);
+    QCOMPARE(quiet.code, 0);
+    QVERIFY2(quiet.err.isEmpty(), qPrintable(quiet.err));
+}
+
+namespace {
+
+QStringList keysOf(const QJsonValue &v)
+{
+    return v.toObject().keys();
+}
+
+// Every string in a document that looks like a number written in hexadecimal.
+QStringList hexStrings(const QJsonValue &v, const QString &at = QString())
+{
+    QStringList found;
+    if (v.isString() && v.toString().startsWith(QLatin1String("0x")))
+        found << at;
+    if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            found += hexStrings(it.value(), at + QLatin1Char('.') + it.key());
+    }
+    if (v.isArray()) {
+        const QJsonArray a = v.toArray();
+        for (int i = 0; i < a.size(); ++i)
+            found += hexStrings(a[i], at + QStringLiteral("[%1]").arg(i));
+    }
+    return found;
+}
+
+} // namespace
+
+void TestCli::jsonKeepsItsKeysForEveryHub()
+{
+    // the three kinds of hub, an unnamed one, and batteries of every kind
+    HubSim sim;
+    const QByteArray set = R"({ "hubs": [
+      { "address": "127.0.0.2", "kind": 0, "name": "Rack",
+        "modules": [ { "type": 1 }, null, { "type": 3 }, { "type": 6 } ] },
+      { "address": "127.0.0.3", "kind": 10, "name": "Mini" },
+      { "address": "127.0.0.4", "kind": 20, "name": "Crash" },
+      { "address": "127.0.0.5", "kind": 0, "nameHex": "ff00" } ] })";
+    QVERIFY2(sim.start(set, {QStringLiteral("--static")}), qPrintable(sim.output()));
+
+    QStringList hubKeys, baseKeys, slotKeys, lampKeys, batteryKeys, recordKeys, channelKeys, configSlotKeys;
+    auto same = [](QStringList &expected, const QStringList &keys, const char *what) {
+        if (expected.isEmpty())
+            expected = keys;
+        if (expected != keys)
+            qWarning("%s: %s against %s", what, qPrintable(keys.join(',')), qPrintable(expected.join(',')));
+        return expected == keys;
+    };
+    for (const char *address : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+        const QString hub = QLatin1String(address);
+        const Run status = zoqHub({QStringLiteral("status"), hub, QStringLiteral("--json")});
+        QVERIFY2(status.code == 0, qPrintable(status.err));
+        const QJsonObject o = status.json().toObject();
+        QCOMPARE(o.value(QStringLiteral("formatVersion")).toInt(), 1);
+        QVERIFY2(hexStrings(o).isEmpty(), qPrintable(hexStrings(o).join(' ')));
+        QVERIFY(same(hubKeys, keysOf(o.value(QStringLiteral("hub"))), "hub"));
+        QVERIFY(same(baseKeys, keysOf(o.value(QStringLiteral("base"))), "base"));
+        for (const QJsonValue &slot : o.value(QStringLiteral("slots")).toArray()) {
+            QVERIFY(same(slotKeys, keysOf(slot), "slot"));
+            QVERIFY(same(lampKeys, keysOf(slot.toObject().value(QStringLiteral("lamps"))), "lamps"));
+            if (!slot.toObject().value(QStringLiteral("battery")).isNull())
+                QVERIFY(same(batteryKeys, keysOf(slot.toObject().value(QStringLiteral("battery"))), "battery"));
+        }
+        const Run timing = zoqHub({QStringLiteral("timing"), hub, QStringLiteral("--json")});
+        QCOMPARE(timing.code, 0);
+        for (const QJsonValue &record : timing.json().toObject().value(QStringLiteral("records")).toArray()) {
+            QVERIFY(same(recordKeys, keysOf(record), "record"));
+            for (const QJsonValue &channel : record.toObject().value(QStringLiteral("channels")).toArray())
+                QVERIFY(same(channelKeys, keysOf(channel), "channel"));
+        }
+        const Run config = zoqHub({QStringLiteral("config"), hub, QStringLiteral("--json")});
+        QCOMPARE(config.code, 0);
+        for (const QJsonValue &slot : config.json().toObject().value(QStringLiteral("slots")).toArray())
+            QVERIFY(same(configSlotKeys, keysOf(slot), "configuration slot"));
+    }
+    QVERIFY(!batteryKeys.isEmpty());
+
+    // the unnamed hub has no name, not the list's stand-in; a hub named with --kind has the
+    // same keys, null where it was not asked
+    const Run unnamed = zoqHub({QStringLiteral("discover"), QStringLiteral("--to"), QStringLiteral("127.0.0.5"), QStringLiteral("--json")});
+    const QJsonObject nameless = unnamed.json().toObject().value(QStringLiteral("hubs")).toArray().at(0).toObject();
+    QVERIFY(nameless.value(QStringLiteral("name")).isNull());
+    QCOMPARE(nameless.value(QStringLiteral("nameReported")).toBool(true), false);
+    const Run kindOnly = zoqHub({QStringLiteral("status"), QStringLiteral("127.0.0.2"), QStringLiteral("--kind"), QStringLiteral("rack"), QStringLiteral("--json")});
+    QCOMPARE(kindOnly.code, 0);
+    const QJsonObject unasked = kindOnly.json().toObject().value(QStringLiteral("hub")).toObject();
+    QCOMPARE(unasked.keys(), hubKeys);
+    QCOMPARE(unasked.value(QStringLiteral("identified")).toBool(true), false);
+    QVERIFY(unasked.value(QStringLiteral("serial")).isNull());
+    // numbers stay numbers: a rack battery's status register
+    const Run rack = zoqHub({QStringLiteral("status"), QStringLiteral("127.0.0.2"), QStringLiteral("--json")});
+    QVERIFY(rack.json().toObject().value(QStringLiteral("slots")).toArray().at(3).toObject()
+                .value(QStringLiteral("battery")).toObject().value(QStringLiteral("statusRegister")).isDouble());
+}
+
+void TestCli::helpForEachCommand()
+{
+    const Run all = zoqHub({QStringLiteral("help")});
+    QCOMPARE(all.code, 0);
+    QCOMPARE(all.out, zoqHub({QStringLiteral("--help")}).out);
+    QVERIFY(all.out.contains("zoq-hub help COMMAND"));
+    const struct {
+        const char *command, *has, *hasNot;
+    } pages[] = {{"status", "--kind", "--period"},
+                 {"set-timing", "--period", "--image"},
+                 {"firmware", "--image", "--json"},
+                 {"discover", "--to", "--kind"}};
+    for (const auto &page : pages) {
+        const Run help = zoqHub({QStringLiteral("help"), QLatin1String(page.command)});
+        QCOMPARE(help.code, 0);
+        QVERIFY2(help.out.startsWith("Usage: zoq-hub " + QByteArray(page.command)), help.out.constData());
+        QVERIFY2(help.out.contains(page.has), help.out.constData());
+        QVERIFY2(!help.out.contains(page.hasNot), help.out.constData());
+        // options of every command: the retries among them
+        QVERIFY2(help.out.contains("--retries <n>"), help.out.constData());
+        QCOMPARE(zoqHub({QLatin1String(page.command), QStringLiteral("--help")}).out, help.out);
+    }
+    const Run unknown = zoqHub({QStringLiteral("help"), QStringLiteral("stauts")});
+    QCOMPARE(unknown.code, 1);
+    QVERIFY2(unknown.err.contains(QStringLiteral("stauts")), qPrintable(unknown.err));
+}
+
+void TestCli::bashCompletion_data()
+{
+    QTest::addColumn<QString>("line");      // what is typed before Tab
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("command") << QStringLiteral("zoq-hub re") << QStringList{QStringLiteral("rename"), QStringLiteral("reboot"), QStringLiteral("restore")};
+    QTest::newRow("option of the command")
+        << QStringLiteral("zoq-hub set-timing 127.0.0.2 1 --pe") << QStringList{QStringLiteral("--period")};
+    QTest::newRow("no option of another command") << QStringLiteral("zoq-hub status 127.0.0.2 --im") << QStringList();
+    QTest::newRow("common option") << QStringLiteral("zoq-hub status 127.0.0.2 --ret") << QStringList{QStringLiteral("--retries")};
+    QTest::newRow("images to boot from") << QStringLiteral("zoq-hub reboot 127.0.0.2 --image ")
+                                         << QStringList{QStringLiteral("CFM0"), QStringLiteral("CFM1")};
+    QTest::newRow("kinds") << QStringLiteral("zoq-hub config 10.0.0.1 -k t") << QStringList{QStringLiteral("twelve-port")};
+    QTest::newRow("firmware files") << QStringLiteral("zoq-hub firmware 127.0.0.2 ") << QStringList{QStringLiteral("crash.rpd"), QStringLiteral("old")};
+    QTest::newRow("no file for a hub") << QStringLiteral("zoq-hub backup ") << QStringList();
+    QTest::newRow("help on a command") << QStringLiteral("zoq-hub help set") << QStringList{QStringLiteral("set-timing")};
+}
+
+void TestCli::bashCompletion()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, offered);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("old")));
+    for (const char *name : {"crash.rpd", "notes.txt"}) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    // COMP_WORDS as bash splits the line, the last word being the one completed
+    QStringList words = line.split(QLatin1Char(' '));
+    QString script = QStringLiteral("source '%1/cli/zoq-hub.bash'; COMP_WORDS=(").arg(QStringLiteral(ZOQ_SOURCE_DIR));
+    for (const QString &w : words)
+        script += QStringLiteral("'%1' ").arg(w);
+    script += QStringLiteral("); COMP_CWORD=%1; _zoq_hub; printf '%s\\n' \"${COMPREPLY[@]}\"").arg(words.size() - 1);
+    QProcess bash;
+    bash.setWorkingDirectory(dir.path());
+    bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+    QVERIFY(bash.waitForFinished(10000));
+    QCOMPARE(bash.exitCode(), 0);
+    QStringList got = QString::fromUtf8(bash.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    got.sort();
+    offered.sort();
+    QCOMPARE(got, offered);
+}
+
+void TestCli::messagesFollowTheTranslation()
+{
+    // A translation where zoq-hub looks for one, as the window does: next to the program.
+    const QString folder = QFileInfo(TestEnv::builtProgram(QStringLiteral("cli/zoq-hub"))).absolutePath() + QStringLiteral("/translations");
+    QVERIFY(QDir().mkpath(folder));
+    const QString source = folder + QStringLiteral("/zoq-hub-control_eo.ts");
+    const QString compiled = folder + QStringLiteral("/zoq-hub-control_eo.qm");
+    QFile ts(source);
+    QVERIFY(ts.open(QIODevice::WriteOnly));
+    ts.write("<?xml version=\"1.0\" encoding=\"utf-8\"?><!DOCTYPE TS><TS version=\"2.1\" language=\"eo\">"
+             "<context><name>CliApp</name><message><source>unknown command \"%1\" (see zoq-hub --help)</source>"
+             "<translation>nekonata komando \"%1\"</translation></message></context></TS>");
+    ts.close();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const QString qtBin = QLibraryInfo::path(QLibraryInfo::BinariesPath);
+#else
+    const QString qtBin = QLibraryInfo::location(QLibraryInfo::BinariesPath);
+#endif
+    QCOMPARE(QProcess::execute(qtBin + QStringLiteral("/lrelease"), {QStringLiteral("-silent"), source, QStringLiteral("-qm"), compiled}), 0);
+    QFile::remove(source);
+
+    QProcessEnvironment esperanto = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+        esperanto.insert(QLatin1String(name), QStringLiteral("eo"));
+    const Run translated = zoqHub({QStringLiteral("stauts")}, 60000, esperanto);
+    // with --json everything stays English, for the scripts that read it
+    const Run english = zoqHub({QStringLiteral("stauts"), QStringLiteral("--json")}, 60000, esperanto);
+    QFile::remove(compiled);
+    QCOMPARE(translated.code, 1);
+    QVERIFY2(translated.err.contains(QStringLiteral("nekonata komando \"stauts\"")), qPrintable(translated.err));
+    QVERIFY2(english.err.contains(QStringLiteral("unknown command \"stauts\"")), qPrintable(english.err));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

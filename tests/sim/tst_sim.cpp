@@ -496,6 +496,7 @@ void TestSim::faults_data()
     QTest::newRow("late duplicate") << QByteArray(R"({"duplicateAfterMs":300})") << 2 << "duplicate";
     QTest::newRow("byte 6 left zero") << QByteArray(R"({"zeroCommandByte":true})") << 1 << "zero";
     QTest::newRow("request dropped") << QByteArray(R"({"dropRequestShare":1})") << 0 << "droprequest";
+    QTest::newRow("first request lost") << QByteArray(R"({"dropFirstRequests":1})") << 0 << "dropfirst";
     QTest::newRow("late reply") << QByteArray(R"({"lateShare":1})") << 0 << "late";
 }
 
@@ -532,6 +533,15 @@ void TestSim::faults()
         QCOMPARE(sim.records(3).size(), 2);
         QCOMPARE(sim.records(3).at(0).note, QStringLiteral("ignored: request dropped (fault)"));
         QCOMPARE(sim.records(3).at(0).faults, QStringList{QStringLiteral("dropRequest")});
+        return;
+    }
+    if (check == QLatin1String("dropfirst")) {
+        // Lost once, then answered: what a requester that asks again sees.
+        QCOMPARE(first.size(), 0);
+        QCOMPARE(second.size(), 1);
+        QCOMPARE(sim.records(3).at(0).faults, QStringList{QStringLiteral("dropFirstRequests")});
+        QVERIFY(!sim.records(3).at(0).replied);
+        QVERIFY(sim.records(3).at(1).replied);
         return;
     }
     if (check == QLatin1String("late")) {
