@@ -354,13 +354,13 @@ void MainWindow::OpenDevice()
     }
 
     if (!views[i]) {
-        HubView *view = ViewFactory::Create(records[i]);
+        HubWindow *view = ViewFactory::Create(records[i]);
         views[i] = view;
-        connect(view, &HubView::showMessage, this, &MainWindow::ShowMessageBox);
-        connect(view, &HubView::renamed, this,
+        connect(view, &HubWindow::showMessage, this, &MainWindow::ShowMessageBox);
+        connect(view, &HubWindow::renamed, this,
                 [this, view](const QString &name, int result) { viewRenamed(view, name, result); });
     }
-    HubView *view = views[i];
+    HubWindow *view = views[i];
     if (view->isMinimized())
         view->showNormal();
     else
@@ -373,7 +373,7 @@ void MainWindow::OpenDevice()
     view->raise();
 }
 
-void MainWindow::viewRenamed(HubView *view, const QString &name, int result)
+void MainWindow::viewRenamed(HubWindow *view, const QString &name, int result)
 {
     if (result != 0)
         return; // the record keeps its old name, so the next opening tries again
@@ -409,7 +409,7 @@ void MainWindow::destroyViews()
     // Every view goes off screen and stops asking its hub first; then each is destroyed,
     // which waits for its last exchange. A silent hub holds up the end by one time-out, not
     // one per view.
-    for (HubView *view : views) {
+    for (HubWindow *view : views) {
         if (view) {
             view->close();
             view->Live().BeginClose();
@@ -419,7 +419,7 @@ void MainWindow::destroyViews()
         p.view->close();
         p.view->Live().BeginClose();
     }
-    for (HubView *&view : views) {
+    for (HubWindow *&view : views) {
         delete view;
         view = nullptr;
     }
@@ -431,7 +431,7 @@ void MainWindow::destroyViews()
 bool MainWindow::confirmUnsentEdits()
 {
     QStringList hubs;
-    for (HubView *view : views) {
+    for (HubWindow *view : views) {
         if (view && view->Live().HasUnsentEdits())
             hubs << view->Hub().Identity().nameText();
     }
@@ -457,7 +457,7 @@ void MainWindow::closeViewOf(VXLabel *tile)
     for (int i = 0; i < count; ++i) {
         if (tiles[i] != tile || !views[i])
             continue;
-        HubView *view = views[i];
+        HubWindow *view = views[i];
         views[i] = nullptr;
         view->close();
         delete view;

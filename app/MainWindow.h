@@ -29,7 +29,7 @@ public:
 
     int Count() const { return count; }
     VXLabel *Tile(int i) const { return i >= 0 && i < count ? tiles[i] : nullptr; }
-    HubView *View(int i) const { return i >= 0 && i < maxHubs ? views[i] : nullptr; }
+    HubWindow *View(int i) const { return i >= 0 && i < maxHubs ? views[i] : nullptr; }
     const HubInfo &Record(int i) const { return records[i]; }
     QBtnToolbar *ButtonBar() const { return buttonBar; }
     // A discovery runs in the background; the window keeps answering meanwhile.
@@ -61,7 +61,7 @@ protected:
 private:
     // A view whose hub was not found by the last discovery, kept hidden until it returns.
     struct ParkedView {
-        HubView *view;
+        HubWindow *view;
         quint32 serial;
         quint32 address;
     };
@@ -73,7 +73,7 @@ private:
     void showExtraHubs(int extra, bool atLeast);
     QRect availableArea() const;
     void fitToScreen();
-    void viewRenamed(HubView *view, const QString &name, int result);
+    void viewRenamed(HubWindow *view, const QString &name, int result);
     void layoutTiles();
     void parkViews();
     void reclaimViews();
@@ -83,7 +83,7 @@ private:
     bool confirmUnsentEdits();
 
     HubInfo records[maxHubs];
-    HubView *views[maxHubs];
+    HubWindow *views[maxHubs];
     int count = 0;
     QCaptionToolbar *captionBar = nullptr;
     QScrollArea *listScroll = nullptr;

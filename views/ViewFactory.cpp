@@ -7,7 +7,7 @@
 
 namespace ViewFactory {
 
-HubView *Create(const HubInfo &record)
+HubWindow *Create(const HubInfo &record)
 {
     switch (ModuleStatus::KindOf(record.kind)) {
     case ModuleStatus::HubKind::Mini:

@@ -520,7 +520,7 @@ private slots:
         QCOMPARE(w.Count(), 1);
 
         clickTile(w, 0);
-        HubView *view = w.View(0);
+        HubWindow *view = w.View(0);
         QVERIFY(view);
         QVERIFY(view->isVisible());
         QVERIFY(sim.records(CMD_SET_NAME).isEmpty());
@@ -567,7 +567,7 @@ private slots:
         QVERIFY(w.View(0)->isVisible());
         // The window does not wait for the hub's answer; the same name is not sent twice
         // while it is awaited.
-        QSignalSpy renamed(w.View(0), &HubView::renamed);
+        QSignalSpy renamed(w.View(0), &HubWindow::renamed);
         clickTile(w, 0);
         QVERIFY(renamed.wait(5000));
         QCOMPARE(renamed.last().at(1).toInt(), 1);
@@ -676,7 +676,7 @@ private slots:
 
         sim.clearRecords();
         clickTile(w, 0);
-        HubView *view = w.View(0);
+        HubWindow *view = w.View(0);
         QVERIFY(view);
         QVERIFY(view->isVisible());
         QVERIFY(!w.IsEnumerating());
@@ -780,7 +780,7 @@ private slots:
         QCOMPARE(w.Count(), 2);
         QPointer<VXLabel> tile = w.Tile(1);
         clickTile(w, 1);
-        QPointer<HubView> old = w.View(1);
+        QPointer<HubWindow> old = w.View(1);
         QVERIFY(old);
         ModalResponder modal;
         modal.expectDialog(QMessageBox::Ok); // the address is going to be changed
@@ -821,7 +821,7 @@ private slots:
         QCOMPARE(tileNames(w), QStringList({"Rack A", "Rack B"}));
         clickTile(w, 0);
         clickTile(w, 1);
-        QPointer<HubView> viewA = w.View(0), viewB = w.View(1);
+        QPointer<HubWindow> viewA = w.View(0), viewB = w.View(1);
         QVERIFY(viewA && viewB && viewA != viewB);
 
         sim.stop();
@@ -881,7 +881,7 @@ private slots:
         w.EnumerateDevices();
         QVERIFY(settle(w));
         clickTile(w, 0);
-        HubView *view = w.View(0);
+        HubWindow *view = w.View(0);
         QVERIFY(QTest::qWaitFor([view] { return view->Live().IsLoaded(); }, 8000));
 
         sim.stop();
@@ -953,7 +953,7 @@ private slots:
         QCOMPARE(w.Count(), 2);
         clickTile(w, 0);
         clickTile(w, 1);
-        QPointer<HubView> a = w.View(0), b = w.View(1);
+        QPointer<HubWindow> a = w.View(0), b = w.View(1);
         QVERIFY(a && b && a->isVisible() && b->isVisible());
         QVERIFY(w.close());
         QVERIFY(a.isNull());
