@@ -711,7 +711,7 @@ void clickPhase(int clicks)
     row(QStringLiteral("click on base to base dialog, write retry pending"),
         ms.empty() ? QStringLiteral("never") :
                      QStringLiteral("median %1, max %2 ms").arg(num(ms[ms.size() / 2], 1), num(ms.back(), 1)),
-        QStringLiteral("at once"));
+        QStringLiteral("(none set)"));
     row(QStringLiteral("  clicks, without a dialog; SET_CONFIG sent"),
         QStringLiteral("%1, %2; %3").arg(clicks).arg(unanswered).arg(retries));
 }
