@@ -257,13 +257,15 @@ void TestPackage::lintianFindsNothing()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("lintian")).isEmpty())
         QSKIP("lintian is not installed (tools/deps.sh installs it): the packages were not checked against Debian's policy");
-    // -I shows the informational tags too, among them two the packages once had
+    // -I shows the informational tags too, among them those the packages once had: lintian
+    // counts a missing bindnow or _FORTIFY_SOURCE as information only
     QStringList args{QStringLiteral("--fail-on"), QStringLiteral("error,warning"), QStringLiteral("-I"),
                      QStringLiteral("--tag-display-limit"), QStringLiteral("0")};
     args << debs.values();
     const Result checked = run(QStringLiteral("lintian"), args, QString(), 600000);
     QVERIFY2(checked.code == 0, qPrintable(checked.out));
-    for (const char *tag : {"binary-has-unneeded-section", "desktop-entry-lacks-keywords-entry"})
+    for (const char *tag : {"binary-has-unneeded-section", "desktop-entry-lacks-keywords-entry", "hardening-no-bindnow",
+                            "hardening-no-fortify-functions"})
         QVERIFY2(!checked.out.contains(QLatin1String(tag)), qPrintable(checked.out));
 }
 
