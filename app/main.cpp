@@ -4,6 +4,7 @@
 
 int main(int argc, char *argv[])
 {
+    QHubApplication::AnswerHelpAndVersion(argc, argv);
     QHubApplication::PreparePlatform();
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     // always on in Qt 6

@@ -1,5 +1,6 @@
 // zoq-hub: the hubs from the command line, for scripts and for a shell beside the rig.
 #include "CliApp.h"
+#include "ZoqVersion.h"
 
 #include <QCoreApplication>
 

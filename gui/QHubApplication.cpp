@@ -1,5 +1,7 @@
 #include "gui/QHubApplication.h"
 
+#include "ZoqVersion.h"
+
 #include <QCommandLineParser>
 #include <QLocale>
 #include <QFile>
@@ -22,6 +24,60 @@ int readInt(const QSettings &s, const char *key, int fallback)
     return ok ? n : 0;
 }
 
+<<<<<<< HEAD
+=======
+QString qtTranslationsPath()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#else
+    return QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+#endif
+}
+
+void nameApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("ZOQ"));
+    QCoreApplication::setApplicationName(QStringLiteral("ZOQ Hub Control"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZOQ_VERSION));
+}
+
+bool installTranslation(QTranslator &translator, QTranslator &qtTranslator, const QLocale &locale)
+{
+    // Next to the program when run from its build folder, or where the package puts them.
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QStringList folders{appDir + QStringLiteral("/translations"),
+                              appDir + QStringLiteral("/../share/zoq-hub-control/translations"),
+                              QStringLiteral(ZOQ_TRANSLATIONS_DIR)};
+    for (const QString &folder : folders) {
+        if (translator.load(locale, QStringLiteral("zoq-hub-control"), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(&translator);
+            // Qt's own texts (standard buttons) in the same language, when installed.
+            if (qtTranslator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), qtTranslationsPath()))
+                QCoreApplication::installTranslator(&qtTranslator);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The option texts are translated when built, so the translation comes first.
+QCommandLineOption productionOption()
+{
+    return QCommandLineOption(QStringLiteral("p"), QCoreApplication::translate("main", "Enable production mode."));
+}
+
+void declareOptions(QCommandLineParser &parser, const QCommandLineOption &production)
+{
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "main", "Finds the camera synchronisation hubs on the network, shows their modules live and configures them."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(production);
+}
+
+>>>>>>> h-pkg
 } // namespace
 
 QHubApplication::QHubApplication(int &argc, char **argv) : QApplication(argc, argv)
@@ -30,6 +86,30 @@ QHubApplication::QHubApplication(int &argc, char **argv) : QApplication(argc, ar
 }
 
 QHubApplication::~QHubApplication() = default;
+
+void QHubApplication::AnswerHelpAndVersion(int &argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    {
+        QCommandLineParser probe;
+        declareOptions(probe, productionOption());
+        // Qt's own options (-platform, -style, ...) are unknown here: a command line with one
+        // of them is left to the application object, which takes them out first.
+        const bool parsed = probe.parse(arguments);
+        if (!parsed || !(probe.isSet(QStringLiteral("help")) || probe.isSet(QStringLiteral("version"))
+                         || probe.optionNames().contains(QStringLiteral("help-all"))))
+            return;
+    }
+    QCoreApplication core(argc, argv);
+    nameApplication();
+    QTranslator translator;
+    QTranslator qtTranslator;
+    installTranslation(translator, qtTranslator, QLocale());
+    // prints the help or the version and ends the process
+    ParseProductionMode(QCoreApplication::arguments());
+}
 
 void QHubApplication::PreparePlatform()
 {
@@ -45,10 +125,8 @@ QHubApplication *QHubApplication::instance()
 
 void QHubApplication::Init()
 {
-    setOrganizationName(QStringLiteral("ZOQ"));
-    setApplicationName(QStringLiteral("ZOQ Hub Control"));
+    nameApplication();
     LoadTranslation(QLocale());
-    setApplicationVersion(QStringLiteral("1.00.06"));
 
     applyStyleSheet();
 
@@ -63,7 +141,12 @@ void QHubApplication::Init()
 
 bool QHubApplication::LoadTranslation(const QLocale &locale)
 {
+<<<<<<< HEAD
     return translation.Load(locale);
+=======
+    UnloadTranslation();
+    return installTranslation(translator, qtTranslator, locale);
+>>>>>>> h-pkg
 }
 
 void QHubApplication::UnloadTranslation()
@@ -86,14 +169,9 @@ void QHubApplication::applyStyleSheet()
 bool QHubApplication::ParseProductionMode(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    parser.setApplicationDescription(QCoreApplication::translate(
-        "main", "Finds the camera synchronisation hubs on the network, shows their modules live and configures them."));
-    // --help and --version end the program before any window opens
-    parser.addHelpOption();
-    parser.addVersionOption();
-    QCommandLineOption production(QStringLiteral("p"), QCoreApplication::translate("main", "Enable production mode."));
-    parser.addOption(production);
+    const QCommandLineOption production = productionOption();
+    declareOptions(parser, production);
+    // --help, --version and an unknown option end the program before any window opens
     parser.process(arguments);
     return parser.isSet(production);
 }

@@ -21,6 +21,10 @@ public:
     // Call before the application object exists. The program draws only widgets, so the X11
     // platform loads no OpenGL integration (and with it no software GL driver).
     static void PreparePlatform();
+    // Call first, before the application object exists: when the command line asks for the
+    // help or the version, prints it and ends the process. Neither needs a screen, so both
+    // answer on a machine without a display too. Returns when the program is to start.
+    static void AnswerHelpAndVersion(int &argc, char **argv);
 
     // Names the application, applies the style sheet, reads the command line, derives the
     // font sizes from the primary screen and loads the settings.

@@ -4,6 +4,7 @@
 #include "sim/SignalWatcher.h"
 #include "sim/SimHub.h"
 #include "sim/SimServer.h"
+#include "ZoqVersion.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -44,10 +45,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zoq-hub-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZOQ_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(DESCRIPTION));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption configOpt({QStringLiteral("c"), QStringLiteral("config")},
                                        QStringLiteral("Hub set in JSON (\"-\" reads standard input)."),
                                        QStringLiteral("file"));
@@ -75,6 +78,8 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(ExitOk);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "zoq-hub-sim: unexpected argument %s (see --help)\n",
                      qPrintable(parser.positionalArguments().first()));
