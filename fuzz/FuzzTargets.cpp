@@ -24,6 +24,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZOQ_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOQ_LEAK_CHECKS 1
+#endif
+#endif
+#ifdef ZOQ_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace FuzzTargets {
 
 namespace {
@@ -36,6 +47,21 @@ namespace {
             std::abort();                                                                           \
         }                                                                                           \
     } while (0)
+
+// Qt 5.15's QJsonDocument::fromJson leaks on a repeated object key by itself: no leak checks here.
+class JsonLeaksIgnored
+{
+public:
+#ifdef ZOQ_LEAK_CHECKS
+    JsonLeaksIgnored() { __lsan_disable(); }
+    ~JsonLeaksIgnored() { __lsan_enable(); }
+#else
+    JsonLeaksIgnored() {}
+    ~JsonLeaksIgnored() {}
+#endif
+    JsonLeaksIgnored(const JsonLeaksIgnored &) = delete;
+    JsonLeaksIgnored &operator=(const JsonLeaksIgnored &) = delete;
+};
 
 constexpr quint8 MARK = 0xA5;  // what a block holds before a decoder may write it
 
@@ -509,6 +535,7 @@ int FirmwareImageLoad(const uint8_t *data, size_t size)
 
 int SetupFile(const uint8_t *data, size_t size)
 {
+    const JsonLeaksIgnored leaks;
     const QByteArray json = bytesOf(data, size);
     HubSetup read;
     std::memset(read.config.bytes, MARK, sizeof read.config.bytes);
@@ -540,6 +567,7 @@ int SetupFile(const uint8_t *data, size_t size)
 
 int HubSet(const uint8_t *data, size_t size)
 {
+    const JsonLeaksIgnored leaks;
     const QByteArray json = bytesOf(data, size);
     QVector<HubModel> hubs(1);
     hubs[0].serial = 0xA5A5A5A5u;
