@@ -2,19 +2,38 @@
 
 #include "devicelist/QTelnet.h"
 #include "devicelist/StartupIni.h"
+#include "hub/BaseStatus.h"
+#include "hub/ConfigFields.h"
 #include "hub/DialogRecords.h"
+#include "hub/FirmwareImage.h"
 #include "hub/HubCommands.h"
 #include "hub/HubDevice.h"
+#include "hub/HubSetup.h"
 #include "hub/ModuleStatus.h"
 #include "hub/NetHelpers.h"
 #include "hub/ReplyRouting.h"
+#include "sim/HubSetParser.h"
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QSet>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZOQ_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOQ_LEAK_CHECKS 1
+#endif
+#endif
+#ifdef ZOQ_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace FuzzTargets {
 
@@ -28,6 +47,21 @@ namespace {
             std::abort();                                                                           \
         }                                                                                           \
     } while (0)
+
+// Qt 5.15's QJsonDocument::fromJson leaks on a repeated object key by itself: no leak checks here.
+class JsonLeaksIgnored
+{
+public:
+#ifdef ZOQ_LEAK_CHECKS
+    JsonLeaksIgnored() { __lsan_disable(); }
+    ~JsonLeaksIgnored() { __lsan_enable(); }
+#else
+    JsonLeaksIgnored() {}
+    ~JsonLeaksIgnored() {}
+#endif
+    JsonLeaksIgnored(const JsonLeaksIgnored &) = delete;
+    JsonLeaksIgnored &operator=(const JsonLeaksIgnored &) = delete;
+};
 
 constexpr quint8 MARK = 0xA5;  // what a block holds before a decoder may write it
 
@@ -153,6 +187,46 @@ int StatusReply(const uint8_t *data, size_t size)
     }
     FUZZ_CHECK(!rack.baseText.isEmpty());
     FUZZ_CHECK(ModuleStatus::GaugeLamps(s.bytes[0]) >= 0 && ModuleStatus::GaugeLamps(s.bytes[0]) <= 5);
+
+    // The mini hub view works on the block as the hub link patched it.
+    StatusBlock patched = s;
+    ModuleStatus::PatchMiniStatus(patched);
+    const ModuleStatus::Mini mini = ModuleStatus::DecodeMini(patched);
+    const int miniReady = s.slotU8(0, StatusBlock::SLOT_PORT_READY);
+    for (int k = 0; k < 4; ++k) {
+        const int v = (miniReady >> (2 * k)) & 3;
+        FUZZ_CHECK((mini.ports[k] == ModuleStatus::Lamp::Gray) == (v == 0 || v == 3));
+        FUZZ_CHECK(mini.ports[k] != ModuleStatus::Lamp::Blue);
+    }
+    int present = 0;
+    for (int b = 0; b < 2; ++b) {
+        const ModuleStatus::MiniBattery &battery = mini.batteries[b];
+        const int type = s.moduleType(2 + b);
+        FUZZ_CHECK(battery.present == (type == MODULE_MINI_TOP_BATTERY || type == MODULE_MINI_BOTTOM_BATTERY));
+        const int lit = battery.present ? ModuleStatus::GaugeLamps(s.slotU8(2 + b, StatusBlock::MBAT_LEVEL)) : 0;
+        for (int g = 0; g < 5; ++g)
+            FUZZ_CHECK(battery.gauge[g] == (g < lit ? ModuleStatus::Lamp::Green : ModuleStatus::Lamp::Gray));
+        if (!battery.present) {
+            FUZZ_CHECK(battery.text.isEmpty() && battery.level == 0 && battery.flags == 0);
+            continue;
+        }
+        ++present;
+        FUZZ_CHECK(battery.top == (type == MODULE_MINI_TOP_BATTERY));
+        FUZZ_CHECK(battery.level == s.slotU8(2 + b, StatusBlock::MBAT_LEVEL));
+        FUZZ_CHECK(battery.flags == s.slotU8(2 + b, StatusBlock::MBAT_FLAGS));
+        FUZZ_CHECK(battery.text.endsWith(QLatin1Char('%')));
+    }
+    FUZZ_CHECK(mini.batteryCount == present);
+
+    const ModuleStatus::Twelve twelve = ModuleStatus::DecodeTwelve(s);
+    for (int i = 0; i < 3; ++i) {
+        FUZZ_CHECK(twelve.setsPorts[i] == (s.moduleType(i) == MODULE_TWELVE_CAMERA));
+        for (int k = 0; k < 4; ++k) {
+            FUZZ_CHECK(twelve.ports[i][k] != ModuleStatus::Lamp::Blue);
+            FUZZ_CHECK(twelve.setsPorts[i] || twelve.ports[i][k] == ModuleStatus::Lamp::Gray);
+        }
+    }
+    FUZZ_CHECK(twelve.battery == (s.moduleType(3) == MODULE_TWELVE_BATTERY || s.moduleType(3) == MODULE_RACK_BATTERY));
     return 0;
 }
 
@@ -332,6 +406,201 @@ int StartupIniRewrite(const uint8_t *data, size_t size)
     return 0;
 }
 
+int BaseStatusRows(const uint8_t *data, size_t size)
+{
+    if (size < 10)
+        return 0;
+    BaseStatus::Ptp ptp;
+    ptp.mode = data[1];
+    ptp.address = u32From(data, size, 2);
+    ptp.secondAddress = u32From(data, size, 6);
+    StatusBlock s;
+    s.clear();
+    std::memcpy(s.bytes, data + 10, qMin<size_t>(size - 10, STATUS_BLOCK_SIZE));
+
+    const int kind = qint8(data[0]);  // negative kinds too: the dialog takes an int
+    const BaseStatus::Layout layout = BaseStatus::LayoutFor(kind);
+    const QStringList names = BaseStatus::RowNames(layout);
+    const QStringList values = BaseStatus::Values(layout, s, ptp);
+    FUZZ_CHECK(!names.isEmpty() && values.size() == names.size());
+    for (int i = 0; i < names.size(); ++i)
+        FUZZ_CHECK(!names[i].isEmpty() && !values[i].isEmpty());
+    return 0;
+}
+
+int ConfigFieldsDecode(const uint8_t *data, size_t size)
+{
+    if (size < 5)
+        return 0;
+    HubInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.kind = data[0];
+    StatusBlock status;
+    status.clear();
+    for (int slot = 0; slot < 4; ++slot)
+        status.bytes[StatusBlock::slotOffset(slot) + StatusBlock::SLOT_TYPE] = data[1 + slot];
+    ConfigBlock c;
+    c.clear();
+    size_t at = 5;
+    const size_t configBytes = qMin<size_t>(size - at, CONFIG_BLOCK_SIZE);
+    std::memcpy(c.bytes, data + at, configBytes);
+    at += configBytes;
+
+    HubDevice device;
+    device.Open(info);
+    device.AcceptStatus(status);
+    device.AcceptConfig(c);
+    const ConfigFields fields = ConfigFields::Decode(device);
+    device.Close();
+    const bool twelvePort = info.kind == KIND_TWELVE_PORT;
+    FUZZ_CHECK(fields.Base().size() == (twelvePort ? 12 : 10));
+    QSet<QString> keys;
+    for (const ConfigFields::Field &f : fields.Base()) {
+        FUZZ_CHECK(!f.key.isEmpty() && !f.label.isEmpty());
+        keys.insert(f.key);
+    }
+    FUZZ_CHECK(keys.size() == fields.Base().size());
+    FUZZ_CHECK(fields.Sections().size() == StatusBlock::SLOT_COUNT);
+    for (int slot = 0; slot < StatusBlock::SLOT_COUNT; ++slot) {
+        const ConfigFields::Slot &section = fields.Sections()[slot];
+        FUZZ_CHECK(section.slot == slot && section.moduleType == data[1 + slot]);
+        FUZZ_CHECK(section.bytes.size() == ConfigBlock::SECTION_SIZE);
+        FUZZ_CHECK(std::memcmp(section.bytes.constData(), c.bytes + ConfigBlock::sectionOffset(slot),
+                               ConfigBlock::SECTION_SIZE) == 0);
+        FUZZ_CHECK(section.role.isEmpty() == section.fields.isEmpty());
+    }
+    const QJsonObject json = fields.ToJson();
+    FUZZ_CHECK(json.value(QStringLiteral("base")).toObject().size() == fields.Base().size());
+    FUZZ_CHECK(json.value(QStringLiteral("slots")).toArray().size() == StatusBlock::SLOT_COUNT);
+
+    // Whatever the hub holds, a setup saved from it reads back with every byte.
+    HubSetup setup;
+    setup.source.kind = info.kind;
+    for (int slot = 0; slot < StatusBlock::SLOT_COUNT; ++slot)
+        setup.moduleTypes[slot] = data[1 + slot];
+    setup.config = c;
+    for (int i = 0; i < TIMING_RECORD_COUNT && at < size; ++i) {
+        const size_t n = qMin<size_t>(size - at, TIMING_RECORD_SIZE);
+        std::memcpy(setup.timing[i].bytes, data + at, n);
+        setup.timing[i].setIndex(quint32(i));
+        at += n;
+    }
+    const QByteArray saved = setup.ToJson();
+    HubSetup back;
+    QString error;
+    if (!HubSetup::FromJson(saved, &back, &error)) {
+        std::fprintf(stderr, "a saved setup was refused: %s\n", qPrintable(error));
+        std::abort();
+    }
+    FUZZ_CHECK(back.source.kind == info.kind && !back.hasName);
+    FUZZ_CHECK(std::memcmp(back.moduleTypes, setup.moduleTypes, sizeof setup.moduleTypes) == 0);
+    FUZZ_CHECK(std::memcmp(back.config.bytes, c.bytes, CONFIG_BLOCK_SIZE) == 0);
+    for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
+        FUZZ_CHECK(std::memcmp(back.timing[i].bytes, setup.timing[i].bytes, TIMING_RECORD_SIZE) == 0);
+    return 0;
+}
+
+int FirmwareImageLoad(const uint8_t *data, size_t size)
+{
+    // A new file for every input: a file cut to nothing and written again is flushed to disk
+    // on close by some file systems, which would make the run wait on the disk.
+    const QByteArray bytes = bytesOf(data, size);
+    QTemporaryFile file;
+    FUZZ_CHECK(file.open() && file.write(bytes) == bytes.size() && file.flush());
+
+    FirmwareImage image;
+    const FirmwareImage::Check check = image.Load(file.fileName());
+    if (bytes.isEmpty()) {
+        FUZZ_CHECK(check == FirmwareImage::Check::Empty);
+        FUZZ_CHECK(image.Size() == 0 && image.BlockCount() == 0 && image.Block(0).isEmpty());
+        FUZZ_CHECK(!image.CheckText(check).isEmpty());
+        return 0;
+    }
+    FUZZ_CHECK(check == FirmwareImage::Check::Ok && image.CheckText(check).isEmpty());
+    FUZZ_CHECK(image.Size() == bytes.size());
+    const int count = image.BlockCount();
+    FUZZ_CHECK(count == (bytes.size() + FW_BLOCK_SIZE - 1) / FW_BLOCK_SIZE);
+    // The blocks put together are the file: full blocks, and a last one of what is left.
+    QByteArray joined;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray block = image.Block(i);
+        FUZZ_CHECK(block.size() == (i + 1 < count ? FW_BLOCK_SIZE : bytes.size() - i * FW_BLOCK_SIZE));
+        joined += block;
+    }
+    FUZZ_CHECK(joined == bytes);
+    FUZZ_CHECK(image.Block(-1).isEmpty() && image.Block(count).isEmpty());
+
+    // A refused file leaves nothing of the one before.
+    FUZZ_CHECK(image.Load(file.fileName() + QStringLiteral(".missing")) == FirmwareImage::Check::Unreadable);
+    FUZZ_CHECK(image.Size() == 0 && image.BlockCount() == 0);
+    return 0;
+}
+
+int SetupFile(const uint8_t *data, size_t size)
+{
+    const JsonLeaksIgnored leaks;
+    const QByteArray json = bytesOf(data, size);
+    HubSetup read;
+    std::memset(read.config.bytes, MARK, sizeof read.config.bytes);
+    QString error;
+    if (!HubSetup::FromJson(json, &read, &error)) {
+        FUZZ_CHECK(!error.isEmpty());
+        FUZZ_CHECK(untouched(read.config));
+        return 0;
+    }
+    FUZZ_CHECK(read.source.kind <= 255);
+    FUZZ_CHECK(!read.hasName || HubSetup::NameProblem(read.name).isEmpty());
+    for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
+        FUZZ_CHECK(read.timing[i].index() == quint32(i));
+
+    // A file that was taken is written again the same way, and that is taken too.
+    const QByteArray again = read.ToJson();
+    HubSetup back;
+    if (!HubSetup::FromJson(again, &back, &error)) {
+        std::fprintf(stderr, "a setup written again was refused: %s\n", qPrintable(error));
+        std::abort();
+    }
+    FUZZ_CHECK(back.hasName == read.hasName && back.name == read.name);
+    FUZZ_CHECK(std::memcmp(back.config.bytes, read.config.bytes, CONFIG_BLOCK_SIZE) == 0);
+    for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
+        FUZZ_CHECK(std::memcmp(back.timing[i].bytes, read.timing[i].bytes, TIMING_RECORD_SIZE) == 0);
+    FUZZ_CHECK(back.ToJson() == again);
+    return 0;
+}
+
+int HubSet(const uint8_t *data, size_t size)
+{
+    const JsonLeaksIgnored leaks;
+    const QByteArray json = bytesOf(data, size);
+    QVector<HubModel> hubs(1);
+    hubs[0].serial = 0xA5A5A5A5u;
+    QString error;
+    if (!HubSetParser::parse(json, &hubs, &error)) {
+        FUZZ_CHECK(!error.isEmpty());
+        FUZZ_CHECK(hubs.size() == 1 && hubs[0].serial == 0xA5A5A5A5u);
+        return 0;
+    }
+    FUZZ_CHECK(!hubs.isEmpty() && hubs.size() <= 32);
+    QSet<quint32> addresses;
+    for (const HubModel &hub : qAsConst(hubs)) {
+        // Emulated hubs answer on loopback only, each on its own address.
+        FUZZ_CHECK((hub.address >> 24) == 127 && !addresses.contains(hub.address));
+        addresses.insert(hub.address);
+        FUZZ_CHECK(hub.name.size() <= SET_NAME_SIZE);
+        FUZZ_CHECK(hub.config.size() == CONFIG_BLOCK_SIZE);
+        for (const QByteArray &record : hub.timing)
+            FUZZ_CHECK(record.size() == TIMING_RECORD_SIZE);
+        const int payload = hub.isTwelvePort() ? REPLY_GET_STATUS_TWELVE - HEADER_SIZE : STATUS_BLOCK_SIZE;
+        for (auto it = hub.statusPatch.begin(); it != hub.statusPatch.end(); ++it)
+            FUZZ_CHECK(it.key() >= 0 && it.key() < payload && it.value() >= 0 && it.value() <= 255);
+        for (const ModuleModel &m : hub.modules)
+            FUZZ_CHECK(m.type >= 0 && m.type <= 255);
+    }
+    for (const HubModel &hub : qAsConst(hubs))
+        FUZZ_CHECK(hub.faults.replyFrom == 0 || !addresses.contains(hub.faults.replyFrom));
+    return 0;
+}
+
 const Entry *All(int *count)
 {
     static const Entry entries[] = {
@@ -339,7 +608,9 @@ const Entry *All(int *count)
         {"config_reply", &ConfigReply},       {"timing_reply", &TimingReply},
         {"base_info_reply", &BaseInfoReply},  {"fw_data_reply", &FwDataReply},
         {"reply_routing", &ReplyRouting},     {"telnet_receive", &TelnetReceive},
-        {"startup_ini", &StartupIniRewrite},
+        {"startup_ini", &StartupIniRewrite},  {"base_status", &BaseStatusRows},
+        {"config_fields", &ConfigFieldsDecode}, {"firmware_image", &FirmwareImageLoad},
+        {"setup_file", &SetupFile},           {"hub_set", &HubSet},
     };
     if (count)
         *count = int(sizeof entries / sizeof entries[0]);

@@ -22,7 +22,7 @@ struct Entry
 // then into hub records.
 int DiscoveryReply(const uint8_t *data, size_t size);
 // [kind selector][reply]: the status reply of a rack, mini or twelve-port hub (the battery
-// rewrite), then the lamps and texts decoded from the block.
+// rewrite), then the lamps, texts and gauges each chassis view decodes from the block.
 int StatusReply(const uint8_t *data, size_t size);
 // [four module types][kind selector][reply]: the configuration reply, then the dialog
 // records filled from it.
@@ -39,6 +39,17 @@ int ReplyRouting(const uint8_t *data, size_t size);
 int TelnetReceive(const uint8_t *data, size_t size);
 // [u32 address][u32 mask][file]: a mini hub's start-up file with its ipconfig line rewritten.
 int StartupIniRewrite(const uint8_t *data, size_t size);
+// [kind][PTP mode][u32 address][u32 second address][status block]: the base dialog's rows.
+int BaseStatusRows(const uint8_t *data, size_t size);
+// [kind][four module types][configuration block]: the configuration in words, then the same
+// hub saved as a setup file and read back.
+int ConfigFieldsDecode(const uint8_t *data, size_t size);
+// [file]: a firmware image loaded from disk and cut into blocks.
+int FirmwareImageLoad(const uint8_t *data, size_t size);
+// [JSON]: a setup file to restore, as operators hand them around.
+int SetupFile(const uint8_t *data, size_t size);
+// [JSON]: a hub set for the emulator.
+int HubSet(const uint8_t *data, size_t size);
 
 // Every target, in a fixed order; count receives their number.
 const Entry *All(int *count);

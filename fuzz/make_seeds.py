@@ -5,6 +5,7 @@ Each seed is a well-formed input of its target (see fuzz/FuzzTargets.h for the l
 replies as hubs send them, with byte 6 filled or zero, refusals, short and long forms.
 Run it again after changing a layout; the files it writes are kept in the repository.
 """
+import json
 import os
 import struct
 
@@ -48,6 +49,188 @@ def timing_payload(index):
     p[52:56] = bytes([255, 10, 51, 0])
     p[56:72] = bytes(range(16))
     return bytes(p)
+
+
+HUB_SET = b"""{ "hubs": [
+  { "address": "127.0.0.2", "kind": 3, "serial": 12345678, "id2": 258, "firmware": "3.2.14",
+    "name": "Rig Left", "living": false, "rebootMs": 100,
+    "base": { "revision": "2.1", "ready": 255, "voltage": 24100, "temperature": 255, "error": 33 },
+    "modules": [
+      { "type": 1, "ports": [2, 1, 0, 3], "error": 10, "ready": 0 },
+      null,
+      { "type": 3, "ledFlags": 5, "temperature1": 255 },
+      { "type": 6, "level": 94, "current": -1234, "voltage": 13000, "cellsTemperature": 255 }
+    ],
+    "statusPatch": { "0x10": 16, "3": 255 },
+    "config": { "patch": { "0": 1, "0x20": 255 } },
+    "timing": [ null, "RECORD_1", { "channels": [ { "periodNs": 1234500, "exposureNs": 100, "phaseNs": 0 } ],
+                              "levels": [255, 10, 0, 128], "presets": [25, 0, 0, 1] } ],
+    "baseInfo": { "ptpMode": 1, "ptpAddress": "192.168.0.10", "ptpSecondAddress": "10.0.0.1" },
+    "faults": { "commands": [3, 11], "dropShare": 0.2, "delayMs": 5, "replyFrom": "127.0.0.9",
+                "zeroCommandByte": true, "fwFailAtBlock": 3 } },
+  { "address": "127.0.0.3", "kind": 12, "serial": 5, "nameHex": "ff486f6c64",
+    "base": { "flags": 67 },
+    "modules": [ { "type": 20 }, { "type": 21 },
+      { "type": 22, "level": 14, "current": -300, "full": 3000, "warnings": ["chargerHalted", "low"] },
+      { "type": 23, "level": 95, "flags": 8, "serial": 4660 } ] },
+  { "address": "127.0.0.4", "kind": 20, "serial": 30310042,
+    "modules": [ { "type": 30 }, null, { "type": 30, "readyRegister": 6 },
+      { "type": 31, "packs": [ { "full": 4660, "level": 90, "remaining": 4000, "voltage": 16600,
+                                 "current": -2, "temperature": 28 } ] } ] }
+] }
+""".replace(b"RECORD_1", b"00" * 100)
+
+
+# The configuration fields of the rack hub setup below, as the program decodes its bytes.
+SETUP_FIELDS = json.loads("""
+{
+ "base": {
+  "bootOption": {
+   "text": "Reset",
+   "value": 0
+  },
+  "cloneMode": {
+   "text": "off",
+   "value": 0
+  },
+  "motionTrigger": {
+   "text": "on",
+   "value": 1
+  },
+  "ptpTimeSource": {
+   "text": "GPS",
+   "value": 0
+  },
+  "shockDuration": {
+   "value": 0
+  },
+  "shockThreshold": {
+   "value": 0
+  },
+  "shockTrigger": {
+   "text": "off",
+   "value": 0
+  },
+  "syncInput": {
+   "text": "Slot B Sync Out",
+   "value": 2
+  },
+  "syncOutMode": {
+   "text": "Configurable",
+   "value": 1
+  },
+  "timingMode": {
+   "text": "Internal Clock",
+   "value": 0
+  }
+ },
+ "slots": [
+  {
+   "bytes": "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+   "fields": {
+    "motionTrigger": {
+     "text": "off",
+     "value": 0
+    },
+    "useBaseTiming": {
+     "text": "off",
+     "value": 0
+    }
+   },
+   "module": "Lumo Camera Hub",
+   "moduleType": 1,
+   "role": "cameraHub",
+   "slot": "A"
+  },
+  {
+   "bytes": "03 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+   "fields": {
+    "motionTrigger": {
+     "text": "on",
+     "value": 1
+    },
+    "useBaseTiming": {
+     "text": "on",
+     "value": 1
+    }
+   },
+   "module": "Vira Camera Hub",
+   "moduleType": 2,
+   "role": "cameraHub",
+   "slot": "B"
+  },
+  {
+   "bytes": "41 1e 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+   "fields": {
+    "gate": {
+     "text": "off",
+     "value": 0
+    },
+    "gateMode": {
+     "text": "OFF",
+     "value": 0
+    },
+    "gateTime": {
+     "text": "7680 s",
+     "value": 7680
+    },
+    "lightMode": {
+     "text": "Dimming",
+     "value": 1
+    }
+   },
+   "module": "Light Controller",
+   "moduleType": 3,
+   "role": "lightController",
+   "slot": "C"
+  },
+  {
+   "bytes": "02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+   "fields": {
+    "backupMode": {
+     "text": "OFF",
+     "value": 0
+    }
+   },
+   "module": "Battery",
+   "moduleType": 6,
+   "role": "battery",
+   "slot": "D"
+  }
+ ]
+}
+""")
+
+
+def setup_file(kind, modules, name, fields):
+    """A setup file as the program saves it; fields, when asked for, as the bytes decode."""
+    config = bytearray(96)
+    config[0], config[1], config[2] = 0x10, 0x24, 0x01
+    config[32], config[48], config[49], config[64] = 0x03, 0x41, 0x1E, 0x02
+    rows = [" ".join("%02x" % b for b in config[r:r + 16]) for r in range(0, 96, 16)]
+    timing = []
+    for i in range(5):
+        rec = timing_payload(i)
+        p, e, ph = struct.unpack_from("<III", rec, 4)
+        timing.append({
+            "index": i,
+            "channels": [{"periodNs": p * 100, "exposureNs": e * 100, "phaseNs": ph * 100}] +
+                        [{"periodNs": 0, "exposureNs": 0, "phaseNs": 0}] * 3,
+            "levelBytes": list(rec[52:56]),
+            "presets": [list(rec[56 + 4 * k:60 + 4 * k]) for k in range(4)],
+            "rest": " ".join("%02x" % b for b in rec[72:]),
+        })
+    root = {
+        "format": "zoq-hub-setup",
+        "version": 1,
+        "hub": {"kind": kind, "modules": [{"slot": "ABCD"[i], "type": t} for i, t in enumerate(modules)]},
+        "name": name,
+        "configuration": {"bytes": rows},
+        "timing": timing,
+    }
+    if fields:
+        root["configuration"]["fields"] = SETUP_FIELDS
+    return (json.dumps(root, indent=4) + "\n").encode()
 
 
 SEEDS = {
@@ -96,6 +279,36 @@ SEEDS = {
         "greeting": lambda: b"\xff\xfb\x01\xff\xfb\x03ZOQ hub network console\r\nserial 12345678\r\n\x00",
         "prompts": lambda: b"Press Enter for Setup Mode\r\n\x00\xf2Your choice ?\x00IP Address : (192) \x00",
         "cut_command": lambda: b"text\xff\xfd",
+    },
+    "base_status": {
+        "rack_master": lambda: bytes([0, 1]) + struct.pack("<II", 0xC0A8000A, 0x0A000001) + status_payload(),
+        "mini_no_ptp": lambda: bytes([12, 0]) + struct.pack("<II", 0, 0) + status_payload()[:30] + b"\x43" +
+        status_payload()[31:],
+        "twelve_port": lambda: bytes([20, 5]) + struct.pack("<II", 0xFFFFFFFF, 1) + status_payload(True)[:136],
+        "kind_below_zero": lambda: bytes([0xF0, 0]) + struct.pack("<II", 1, 2) + b"\x21\xff",
+    },
+    "config_fields": {
+        "rack": lambda: bytes([0, 1, 2, 3, 6]) + bytes(range(96)) + b"".join(timing_payload(i) for i in range(5)),
+        "mini": lambda: bytes([12, 20, 21, 22, 23]) + b"\x10\x0c\x01\x00\x05\x03" + bytes(90),
+        "twelve_port": lambda: bytes([20, 30, 30, 30, 31]) + b"\x10\x00\x02\x03\xe8" + bytes(91) + timing_payload(0),
+    },
+    "firmware_image": {
+        "one_byte": lambda: b"\x00",
+        "one_block": lambda: bytes(range(256)),
+        "three_blocks": lambda: bytes((7 * i) & 0xFF for i in range(600)),
+    },
+    "setup_file": {
+        "rack": lambda: setup_file(0, [1, 2, 3, 6], "Rack Hub A", True),
+        "twelve_port_no_name": lambda: setup_file(20, [30, 30, 30, 31], None, False),
+        "mini_without_fields": lambda: setup_file(12, [20, 21, 22, 23], "Mini", False),
+    },
+    "hub_set": {
+        "alarms": lambda: open(os.path.join(ROOT, "..", "..", "sim", "examples", "alarms.json"), "rb").read(),
+        "every_part": lambda: HUB_SET,
+        # Numbers past every integer type, where the range check must come before a cast.
+        "huge_numbers": lambda: b'{"hubs":[{"address":"127.0.0.2","kind":0,"serial":1e300,'
+        b'"modules":[{"type":1,"ports":[1e300]},{"type":6,"level":-1e300}],'
+        b'"statusPatch":{"0":1e300},"faults":{"commands":[1e300]}}]}',
     },
     "startup_ini": {
         "typical": lambda: struct.pack("<II", 0x7F000005, 0xFFFFFF00) +

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cmath>
+
 namespace {
 
 constexpr int MAX_HUBS = 32;
@@ -76,6 +78,13 @@ bool parseDottedQuad(const QString &text, quint32 *out)
     }
     *out = v;
     return true;
+}
+
+// A JSON number that is a whole number from min to max. The range is checked before anything
+// is cast: a double outside the target type's range (1e300) has no integer value to compare.
+bool wholeIn(double d, double min, double max)
+{
+    return d >= min && d <= max && d == double(qint64(d));
 }
 
 bool isCameraModule(int type) { return type == 1 || type == 2 || type == 20 || type == 30; }
@@ -229,9 +238,9 @@ bool HubSetParser::readInt(const QJsonObject &o, const QString &path, const QStr
     const QJsonValue v = o.value(key);
     const QString where = path + QLatin1Char('.') + key;
     const double d = v.toDouble();
-    if (!v.isDouble() || d != double(qint64(d)))
+    if (!v.isDouble() || d != std::floor(d))
         return fail(where, QStringLiteral("must be a whole number"));
-    if (qint64(d) < min || qint64(d) > max)
+    if (!wholeIn(d, double(min), double(max)))
         return fail(where, QStringLiteral("must be %1 to %2").arg(min).arg(max));
     *out = int(qint64(d));
     return true;
@@ -243,7 +252,7 @@ bool HubSetParser::readUInt(const QJsonObject &o, const QString &path, const QSt
         return true;
     const QJsonValue v = o.value(key);
     const double d = v.toDouble();
-    if (!v.isDouble() || d != double(qint64(d)) || d < 0 || d > 4294967295.0)
+    if (!v.isDouble() || !wholeIn(d, 0, 4294967295.0))
         return fail(path + QLatin1Char('.') + key, QStringLiteral("must be a whole number from 0 to 4294967295"));
     *out = quint32(qint64(d));
     return true;
@@ -309,7 +318,7 @@ bool HubSetParser::readIntArray(const QJsonObject &o, const QString &path, const
     const QJsonArray a = v.toArray();
     for (int i = 0; i < a.size(); ++i) {
         const double d = a.at(i).toDouble();
-        if (!a.at(i).isDouble() || d != double(qint64(d)) || d < min || d > max)
+        if (!a.at(i).isDouble() || !wholeIn(d, min, max))
             return fail(QStringLiteral("%1[%2]").arg(where).arg(i),
                         QStringLiteral("must be a whole number from %1 to %2").arg(min).arg(max));
         out[i] = int(d);
@@ -348,7 +357,7 @@ bool HubSetParser::readPatch(const QJsonValue &v, const QString &path, int size,
             return fail(path + QLatin1Char('.') + it.key(),
                         QStringLiteral("offset must be 0 to %1 (decimal or 0x hexadecimal)").arg(size - 1));
         const double d = it.value().toDouble();
-        if (!it.value().isDouble() || d != double(int(d)) || d < 0 || d > 255)
+        if (!it.value().isDouble() || !wholeIn(d, 0, 255))
             return fail(path + QLatin1Char('.') + it.key(), QStringLiteral("must be a byte value 0 to 255"));
         out->insert(off, int(d));
     }
@@ -767,8 +776,7 @@ bool HubSetParser::parseTimingRecord(const QJsonValue &v, const QString &path, i
                     continue;
                 const double d = co.value(key).toDouble();
                 // Hubs count in 100-ns units; a value between two units cannot be stored.
-                if (!co.value(key).isDouble() || d < 0 || d > 429496729500.0 || d != double(qint64(d)) ||
-                    qint64(d) % 100 != 0)
+                if (!co.value(key).isDouble() || !wholeIn(d, 0, 429496729500.0) || qint64(d) % 100 != 0)
                     return fail(cpath + QLatin1Char('.') + key,
                                 QStringLiteral("must be a whole multiple of 100 ns up to 429496729500"));
                 setU32(&r, TimingRecord::channelOffset(c, f.field), quint32(qint64(d) / 100));
@@ -822,7 +830,7 @@ bool HubSetParser::parseFaults(const QJsonValue &v, const QString &path, FaultMo
         const QJsonArray a = cv.toArray();
         for (int i = 0; i < a.size(); ++i) {
             const double d = a.at(i).toDouble();
-            if (!a.at(i).isDouble() || d != double(int(d)) || d < 0 || d > 255)
+            if (!a.at(i).isDouble() || !wholeIn(d, 0, 255))
                 return fail(QStringLiteral("%1.commands[%2]").arg(path).arg(i), QStringLiteral("must be a command code 0 to 255"));
             f->commands.append(int(d));
         }

@@ -16,7 +16,7 @@ if ! command -v clang++ > /dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linu
 fi
 BUILD="${ZOQ_FUZZ_BUILD_DIR:-build-fuzz}"
 RUNS="${ZOQ_FUZZ_RUNS:-10000000}"
-TARGETS="discovery_reply status_reply config_reply timing_reply base_info_reply fw_data_reply reply_routing telnet_receive startup_ini"
+TARGETS="discovery_reply status_reply config_reply timing_reply base_info_reply fw_data_reply reply_routing telnet_receive startup_ini base_status config_fields firmware_image setup_file hub_set"
 [ $# -gt 0 ] && TARGETS="$*"
 LAUNCHER=""
 command -v ccache > /dev/null && LAUNCHER="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
@@ -30,7 +30,10 @@ for t in $TARGETS; do
     found="$BUILD/fuzz/found/$t"
     log="$BUILD/fuzz/$t.log"
     mkdir -p "$found"
-    if "$BUILD/fuzz/fuzz_$t" -runs="$RUNS" -seed=1 -max_len=4096 -print_final_stats=1 \
+    # Qt 5.15's QJsonDocument::fromJson leaks on a repeated object key by itself: no leak checks.
+    leaks=""
+    case "$t" in setup_file|hub_set) leaks="-detect_leaks=0" ;; esac
+    if "$BUILD/fuzz/fuzz_$t" -runs="$RUNS" -seed=1 -max_len=4096 -print_final_stats=1 $leaks \
         -artifact_prefix="$BUILD/fuzz/$t-" "$found" "fuzz/corpus/$t" > "$log" 2>&1; then
         result="no finding"
     else

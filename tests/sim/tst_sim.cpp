@@ -183,6 +183,15 @@ void TestSim::invalidHubSets_data()
     QTest::newRow("patch offset") << hub(R"(,"statusPatch":{"136":1})") << "statusPatch.136: offset must be 0 to 135";
     QTest::newRow("period unit") << hub(R"(,"timing":[{"channels":[{"periodNs":150}]}])")
                                  << "timing[0].channels[0].periodNs: must be a whole multiple of 100";
+    // Numbers beyond every integer type are refused by range, never cast first.
+    QTest::newRow("huge serial") << hub(R"(,"serial":1e300)") << "serial: must be a whole number from 0 to 4294967295";
+    QTest::newRow("huge level") << hub(R"(,"modules":[{"type":6,"level":1e300}])") << "modules[0].level: must be 0 to 255";
+    QTest::newRow("huge port") << hub(R"(,"modules":[{"type":1,"ports":[-1e300]}])")
+                               << "modules[0].ports[0]: must be a whole number from 0 to 3";
+    QTest::newRow("huge patch byte") << hub(R"(,"statusPatch":{"0":1e300})") << "statusPatch.0: must be a byte value";
+    QTest::newRow("huge period") << hub(R"(,"timing":[{"channels":[{"periodNs":1e300}]}])")
+                                 << "periodNs: must be a whole multiple of 100";
+    QTest::newRow("huge command") << hub(R"(,"faults":{"commands":[1e300]})") << "commands[0]: must be a command code";
     QTest::newRow("drop share") << hub(R"(,"faults":{"dropShare":1.5})") << "faults.dropShare";
     QTest::newRow("late share") << hub(R"(,"faults":{"lateShare":-0.1})") << "faults.lateShare: must be a number from 0 to 1";
     QTest::newRow("broadcast flag") << hub(R"(,"faults":{"discoveryByBroadcast":1})")
