@@ -3,8 +3,10 @@
 #include "BackupCommands.h"
 #include "CliContext.h"
 #include "EditCommands.h"
+#include "ExporterCommand.h"
 #include "FirmwareCommands.h"
 #include "ReadCommands.h"
+#include "WatchCommand.h"
 
 #include "hub/NetHelpers.h"
 #include "hub/NetworkCmd.h"
@@ -46,6 +48,8 @@ QVector<Command> commands()
         {"backup", "HUB FILE", 2, 2, {QStringLiteral("adapter"), QStringLiteral("kind")}, BackupCommands::Backup},
         {"restore", "HUB FILE", 2, 2, {QStringLiteral("adapter"), QStringLiteral("kind"), QStringLiteral("force")},
          BackupCommands::Restore},
+        {"watch", "HUB...", 1, 256, kHubOptions + QStringList{json}, WatchCommand::Run},
+        {"exporter", "", 0, 0, {QStringLiteral("adapter"), QStringLiteral("listen")}, ExporterCommand::Run},
     };
 }
 
@@ -63,6 +67,8 @@ const char DESCRIPTION[] =
     "  reboot HUB --image N          reboot from CFM0 or CFM1 (twelve-port hubs)\n"
     "  backup HUB FILE               save name, configuration and timing as JSON (- for stdout)\n"
     "  restore HUB FILE              write a saved setup back and read it back to confirm\n"
+    "  watch HUB...                  a line whenever a hub's status changes, until interrupted\n"
+    "  exporter                      serve every hub found to Prometheus (--listen, --adapter)\n"
     "\n"
     "HUB is an address (192.168.1.20), a serial number (H1-1234-5678) or a hub name.\n"
     "Times take a unit: 10ms, 250us, 4000ns (a plain number is in ns).\n"
@@ -99,8 +105,11 @@ int CliApp::Run(const QStringList &arguments)
     const QCommandLineOption traceOpt(QStringLiteral("trace"), tr("Append every datagram sent and received to this file."),
                                       tr("file"));
     const QCommandLineOption verboseOpt(QStringLiteral("verbose"), tr("Show the debug output, the datagrams included."));
+    const QCommandLineOption listenOpt(QStringLiteral("listen"),
+                                       tr("exporter: serve /metrics on this address and port (default 127.0.0.1:9877)."),
+                                       tr("address:port"));
     parser.addOptions({jsonOpt, adapterOpt, toOpt, kindOpt, channelOpt, periodOpt, exposureOpt, phaseOpt, imageOpt,
-                       forceOpt, traceOpt, verboseOpt});
+                       forceOpt, traceOpt, verboseOpt, listenOpt});
 
     if (!parser.parse(arguments))
         return CliContext::Fail(ExitBadArgument, parser.errorText() + tr(" (see zoq-hub --help)"));
@@ -141,6 +150,7 @@ int CliApp::Run(const QStringList &arguments)
     ctx.json = parser.isSet(jsonOpt);
     ctx.force = parser.isSet(forceOpt);
     ctx.to = parser.value(toOpt);
+    ctx.listen = parser.value(listenOpt);
     if (parser.isSet(adapterOpt)) {
         const QString adapter = parser.value(adapterOpt);
         quint32 address = 0;

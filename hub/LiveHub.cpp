@@ -79,6 +79,7 @@ void LiveHub::Open(const HubInfo &hubInfo, int refreshPeriodMs)
     Q_ASSERT(!refresh.isRunning());
     info = hubInfo;
     device.Open(hubInfo);
+    history.SetKind(hubInfo.kind);
     queueThread.Setup(&device, 20);
     refresh.Start(refreshPeriodMs);
 }
@@ -135,13 +136,8 @@ void LiveHub::StartRefresh()
     auto r = std::make_shared<Reads>();
     r->status.clear();
     Ask(HubCommands::BuildGetStatus(), HubLink::Priority::Periodic, [this, r](int code, const QByteArray &datagram) {
-        QByteArray reply;
-        if (HubCommands::TakeReply(code, datagram, HubCommands::StatusReplyCapacity(info.kind), &reply) == SENDRECV_OK &&
-            HubCommands::DecodeStatusReply(reply, info.kind, r->status)) {
+        if (HubCommands::TakeStatus(info, code, datagram, r->status))
             r->statusResult = 0;
-            if (ModuleStatus::KindOf(info.kind) == ModuleStatus::HubKind::Mini)
-                ModuleStatus::PatchMiniStatus(r->status);
-        }
         if (r->statusResult == 0 && !loaded_)
             ReadLoad(r);
         else
@@ -182,6 +178,7 @@ void LiveHub::ReadLoad(const std::shared_ptr<Reads> &r)
 void LiveHub::EndRefresh(const Reads &r)
 {
     refreshing = false;
+    history.Record(r.statusResult == 0 ? &r.status : nullptr);
     if (r.statusResult != 0) {
         if (++misses >= kMissesBeforeSilent)
             SetResponding(false);

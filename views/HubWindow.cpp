@@ -1,10 +1,12 @@
 #include "views/HubWindow.h"
 
+#include "dialogs/TrendWindow.h"
 #include "gui/Modal.h"
 #include "gui/QHubApplication.h"
 #include "hub/NetHelpers.h"
 #include "hub/TimingPolicy.h"
 
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QHideEvent>
 #include <QIcon>
@@ -124,6 +126,21 @@ void HubWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     live.SetActive(true);
+}
+
+TrendWindow *HubWindow::ShowTrends()
+{
+    if (!trends)
+        trends = new TrendWindow(live, windowTitle(), this);
+    trends->show();
+    trends->raise();
+    return trends;
+}
+
+void HubWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    ShowTrends();
+    event->accept();
 }
 
 void HubWindow::hideEvent(QHideEvent *event)
