@@ -135,19 +135,35 @@ void TrendPlot::paintEvent(QPaintEvent *)
             p.setPen(textPen);
             p.drawText(QRectF(0, y - rowH / 2, kLeft - 4, rowH), Qt::AlignRight | Qt::AlignVCenter, rows[r]);
         }
-        QString lastText;
-        int lastRow = -1;
+        // a run of marks of one code on one row is labelled once, after its last mark
+        struct Run
+        {
+            double endX;
+            QString text;
+        };
+        QVector<Run> open(rows.size(), Run{-1, QString()});
+        QVector<QPair<int, Run>> labels;
+        p.setPen(QPen(QColor(230, 60, 50), 2));
         for (const Mark &m : marks) {
+            if (m.row < 0 || m.row >= rows.size())
+                continue;
             const double x = xOf(m.timeMs);
             const double y = field.top() + (m.row + 0.5) * rowH;
-            p.setPen(QPen(QColor(230, 60, 50), 2));
             p.drawLine(QPointF(x, y - rowH * 0.3), QPointF(x, y + rowH * 0.3));
-            if (m.row != lastRow || m.text != lastText) {
-                p.setPen(textPen);
-                p.drawText(QPointF(qMin(x + 3, double(field.right() - 60)), y - 2), m.text);
-            }
-            lastRow = m.row;
-            lastText = m.text;
+            Run &run = open[m.row];
+            if (run.endX >= 0 && run.text != m.text)
+                labels.append({m.row, run});
+            run = Run{x, m.text};
+        }
+        for (int r = 0; r < rows.size(); ++r) {
+            if (open[r].endX >= 0)
+                labels.append({r, open[r]});
+        }
+        p.setPen(textPen);
+        for (const auto &l : labels) {
+            const double y = field.top() + (l.first + 0.5) * rowH;
+            const double x = qMin(l.second.endX + 4, double(field.right() - p.fontMetrics().horizontalAdvance(l.second.text)));
+            p.drawText(QRectF(x, y - rowH / 2, field.right() - x, rowH), Qt::AlignLeft | Qt::AlignVCenter, l.second.text);
         }
         return;
     }

@@ -3,7 +3,6 @@
 #include "dialogs/TrendPlot.h"
 #include "gui/Modal.h"
 #include "hub/BaseStatus.h"
-#include "hub/LiveHub.h"
 #include "hub/ModuleStatus.h"
 
 #include <QComboBox>
@@ -37,21 +36,23 @@ QString duration(qint64 ms)
 
 }  // namespace
 
-TrendWindow::TrendWindow(const LiveHub &liveHub, const QString &title, QWidget *parent)
-    : QWidget(parent, Qt::Window), live(liveHub), hubTitle(title)
+TrendWindow::TrendWindow(const HubHistory &h, const QString &title, QWidget *parent)
+    : QWidget(parent, Qt::Window), history(h), hubTitle(title)
 {
     setObjectName(QStringLiteral("TrendWindow"));
     setWindowTitle(tr("%1 – trends").arg(hubTitle));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(640, 560);
+    resize(640, 580);
 
     span = new QComboBox(this);
     span->setObjectName(QStringLiteral("Span"));
-    span->addItem(tr("Last hour"), 1);
-    span->addItem(tr("Last 6 hours"), 6);
-    span->addItem(tr("Last 24 hours"), 24);
+    span->addItem(tr("Last 10 minutes"), 10);
+    span->addItem(tr("Last hour"), 60);
+    span->addItem(tr("Last 6 hours"), 360);
+    span->addItem(tr("Last 24 hours"), 1440);
+    span->setCurrentIndex(1);
     connect(span, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            [this](int i) { SetHours(span->itemData(i).toInt()); });
+            [this](int i) { SetMinutes(span->itemData(i).toInt()); });
     exportButton = new QPushButton(tr("Export CSV..."), this);
     exportButton->setObjectName(QStringLiteral("ExportCsv"));
     connect(exportButton, &QPushButton::clicked, this, &TrendWindow::ExportCsv);
@@ -68,7 +69,7 @@ TrendWindow::TrendWindow(const LiveHub &liveHub, const QString &title, QWidget *
     temperatures->setObjectName(QStringLiteral("TemperaturePlot"));
     errors = new TrendPlot(tr("Module errors"), this);
     errors->setObjectName(QStringLiteral("ErrorPlot"));
-    errors->setMinimumHeight(80);
+    errors->setMinimumHeight(96);
 
     auto *top = new QHBoxLayout;
     top->addWidget(span);
@@ -80,16 +81,15 @@ TrendWindow::TrendWindow(const LiveHub &liveHub, const QString &title, QWidget *
     layout->addWidget(estimates);
     layout->addWidget(voltages, 2);
     layout->addWidget(temperatures, 2);
-    layout->addWidget(errors, 1);
+    layout->addWidget(errors, 0);
 
-    connect(&live, &LiveHub::statusRead, this, &TrendWindow::Refresh);
     Refresh();
 }
 
-void TrendWindow::SetHours(int h)
+void TrendWindow::SetMinutes(int m)
 {
-    hours = h;
-    const int i = span->findData(h);
+    minutes = m;
+    const int i = span->findData(m);
     if (i >= 0 && i != span->currentIndex())
         span->setCurrentIndex(i);
     Refresh();
@@ -108,9 +108,8 @@ QString TrendWindow::EstimateText(const QString &battery, int chargeNow, const H
 
 void TrendWindow::Refresh()
 {
-    const HubHistory &history = live.History();
     const qint64 to = history.IsEmpty() ? history.Now() : history.Latest()->timeMs;
-    const qint64 from = to - qint64(hours) * 3600 * 1000;
+    const qint64 from = to - qint64(minutes) * 60 * 1000;
     const QVector<StatusSample> samples = history.Samples(from);
 
     // silences: runs of reads the hub did not answer
@@ -208,7 +207,7 @@ bool TrendWindow::ExportCsv()
         return false;
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
-        out.write(live.History().ToCsv().toUtf8()) < 0 || !out.flush()) {
+        out.write(history.ToCsv().toUtf8()) < 0 || !out.flush()) {
         Modal::message(this, tr("The history could not be written to %1: %2").arg(file, out.errorString()), 0);
         return false;
     }

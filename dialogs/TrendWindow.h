@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-class LiveHub;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -12,15 +11,15 @@ class TrendPlot;
 
 // A hub's readings over time, beside its view: each battery's charge with where it is heading,
 // the base's voltages and temperatures, and the modules' error codes as marks on the time
-// line. It follows the live hub's status reads and only reads what they kept.
+// line. It shows what a live hub's history kept; its owner calls Refresh after each read.
 class TrendWindow : public QWidget
 {
     Q_OBJECT
 public:
-    TrendWindow(const LiveHub &live, const QString &hubTitle, QWidget *parent = nullptr);
+    TrendWindow(const HubHistory &history, const QString &hubTitle, QWidget *parent = nullptr);
 
-    // Hours shown back from the newest read: 1, 6 or 24.
-    void SetHours(int hours);
+    // Minutes shown back from the newest read: 10, 60, 360 or 1440.
+    void SetMinutes(int minutes);
     // Redraws from the history; called after every status read.
     void Refresh();
     // Asks for a file and writes the hub's whole history to it as CSV; false when cancelled
@@ -31,9 +30,9 @@ public:
     static QString EstimateText(const QString &battery, int charge, const HubHistory::Estimate &estimate);
 
 private:
-    const LiveHub &live;
+    const HubHistory &history;
     QString hubTitle;
-    int hours = 1;
+    int minutes = 60;
     QComboBox *span = nullptr;
     QPushButton *exportButton = nullptr;
     TrendPlot *charge = nullptr;

@@ -185,13 +185,13 @@ QVector<Gauge> VoltageGauges(Layout layout)
 {
     switch (layout) {
     case Layout::Rack:
-        return {{"main", ROW("Main Connector Voltage"), S::CONNECTOR_MV},
-                {"aux", ROW("Aux Connector Voltage"), S::AUX_MV},
-                {"backup14", ROW("14V Backup Rail Voltage"), S::BACKUP14_MV},
-                {"dc14", ROW("14V DC Rail Voltage"), S::DC14_MV},
-                {"dc48", ROW("48V DC Rail Voltage"), S::DC48_MV}};
+        return {{"main", ROW("Main"), S::CONNECTOR_MV},
+                {"aux", ROW("Aux"), S::AUX_MV},
+                {"backup14", ROW("14V backup"), S::BACKUP14_MV},
+                {"dc14", ROW("14V DC"), S::DC14_MV},
+                {"dc48", ROW("48V DC"), S::DC48_MV}};
     case Layout::Mini:
-        return {{"power", ROW("Power Connector Voltage"), S::CONNECTOR_MV}};
+        return {{"power", ROW("Power"), S::CONNECTOR_MV}};
     case Layout::TwelvePort:
         break;
     }
@@ -202,9 +202,9 @@ QVector<Gauge> TemperatureGauges(Layout layout)
 {
     if (layout == Layout::TwelvePort)
         return {};
-    return {{"board", ROW("Main Board Temperature"), S::BOARD_TEMP},
-            {"remote_low", ROW("Remote Temperature (low)"), S::REMOTE_TEMP_LOW},
-            {"remote_high", ROW("Remote Temperature (high)"), S::REMOTE_TEMP_HIGH}};
+    return {{"board", ROW("Board"), S::BOARD_TEMP},
+            {"remote_low", ROW("Remote low"), S::REMOTE_TEMP_LOW},
+            {"remote_high", ROW("Remote high"), S::REMOTE_TEMP_HIGH}};
 }
 
 QString GaugeName(const Gauge &gauge)

@@ -29,7 +29,7 @@ struct Ptp
 QStringList RowNames(Layout layout);
 
 // A base reading followed over time: a voltage (u16 mV) or a temperature (degC, 255 not
-// available) at offset. key names it in exported data, name on screen (translated).
+// available) at offset. key names it in exported data, name on screen (short, translated).
 struct Gauge
 {
     const char *key;

@@ -130,8 +130,10 @@ void HubWindow::showEvent(QShowEvent *event)
 
 TrendWindow *HubWindow::ShowTrends()
 {
-    if (!trends)
-        trends = new TrendWindow(live, windowTitle(), this);
+    if (!trends) {
+        trends = new TrendWindow(live.History(), windowTitle(), this);
+        connect(&live, &LiveHub::statusRead, trends, &TrendWindow::Refresh);
+    }
     trends->show();
     trends->raise();
     return trends;

@@ -12,6 +12,7 @@
 #include "views/VXWindow.h"
 
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -104,11 +105,55 @@ private slots:
         QVERIFY(lines.first().contains(",slot_A_ready,slot_A_error"));
         QVERIFY(lines[1].contains(",1,0,"));
         QVERIFY(lines.last().contains(",0,0,,"));  // the silent read at the end
+    }
 
-        if (DialogKit::shotsWanted()) {
-            trend->SetHours(1);
-            QVERIFY(DialogKit::saveShot(trend, QStringLiteral("trend-window.png")));
+    // The picture in the README: seventy minutes of a rack hub whose battery runs down, with a
+    // module error for a few minutes and the hub silent for a while.
+    void screenshot()
+    {
+        if (!DialogKit::shotsWanted())
+            QSKIP("set ZOQ_SHOT_DIR to write the pictures");
+        qint64 now = QDateTime(QDate(2024, 5, 14), QTime(9, 0)).toMSecsSinceEpoch();
+        HubHistory history(HubHistory::Limits(), [&now] { return now; });
+        history.SetKind(1);
+        const qint64 start = now;
+        for (int i = 0; i < 70 * 60 * 1000 / 3200; ++i) {
+            now = start + qint64(i) * 3200;
+            const double minute = i * 3200 / 60000.0;
+            if (minute >= 41 && minute < 46) {
+                history.Record(nullptr);
+                continue;
+            }
+            StatusBlock b;
+            b.clear();
+            quint8 *a = b.bytes + StatusBlock::slotOffset(0);
+            a[StatusBlock::SLOT_TYPE] = MODULE_LUMO_CAMERA_HUB;
+            a[StatusBlock::SLOT_GLOBAL_READY] = 0xFF;
+            a[StatusBlock::SLOT_ERROR] = minute >= 18 && minute < 24 ? 0x0a : 0;
+            b.bytes[StatusBlock::slotOffset(2) + StatusBlock::SLOT_TYPE] = MODULE_LIGHT_CONTROLLER;
+            quint8 *bat = b.bytes + StatusBlock::slotOffset(3);
+            bat[StatusBlock::SLOT_TYPE] = MODULE_RACK_BATTERY;
+            bat[StatusBlock::RBAT_LEVEL] = quint8(92 - int(minute * 0.75));
+            HubBytes::setU16(bat, StatusBlock::RBAT_VOLTAGE, quint16(13100 - int(minute * 12)));
+            HubBytes::setU16(bat, StatusBlock::RBAT_CURRENT, quint16(qint16(-2100)));
+            bat[StatusBlock::RBAT_CELLS_TEMP] = quint8(27 + int(minute / 12));
+            const int wobble = int(40 * std::sin(i / 9.0));
+            HubBytes::setU16(b.bytes, StatusBlock::CONNECTOR_MV, quint16(minute < 10 ? 24050 + wobble : 0));
+            HubBytes::setU16(b.bytes, StatusBlock::AUX_MV, quint16(12020 + wobble / 2));
+            HubBytes::setU16(b.bytes, StatusBlock::BACKUP14_MV, quint16(14010 - int(minute * 8)));
+            HubBytes::setU16(b.bytes, StatusBlock::DC14_MV, quint16(13980 + wobble / 4));
+            HubBytes::setU16(b.bytes, StatusBlock::DC48_MV, quint16(48100 + wobble));
+            b.bytes[StatusBlock::BOARD_TEMP] = quint8(38 + int(minute / 10));
+            b.bytes[StatusBlock::REMOTE_TEMP_LOW] = 31;
+            b.bytes[StatusBlock::REMOTE_TEMP_HIGH] = quint8(33 + int(minute / 20));
+            history.Record(&b);
         }
+        TrendWindow trend(history, QStringLiteral("Rack A - H1-1234-5678"));
+        trend.resize(640, 560);
+        trend.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&trend));
+        QVERIFY(trend.findChild<QLabel *>(QStringLiteral("Estimates"))->text().contains(QStringLiteral("empty in")));
+        QVERIFY(DialogKit::saveShot(&trend, QStringLiteral("trend-window.png")));
     }
 
     void estimateTexts_data()
