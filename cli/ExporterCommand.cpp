@@ -34,10 +34,13 @@ int ExporterCommand::Run(CliContext &ctx, const QStringList &)
 
     quint64 discovery = 0;
     QObject::connect(link, &HubLink::discovered, &reader,
-                     [&](quint64 ticket, int, const QVector<HubLink::Collected> &replies) {
+                     [&](quint64 ticket, int count, const QVector<HubLink::Collected> &replies) {
                          if (ticket != discovery)
                              return;
                          discovery = 0;
+                         // no adapter could send: keep reading the hubs already known
+                         if (count < 0)
+                             return;
                          QVector<HubInfo> found(FleetReader::kMaxHubs);
                          const int n = NetworkCmd::DiscoveredHubs(replies, found.data(), found.size());
                          found.resize(qMax(0, n));
