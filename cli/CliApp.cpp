@@ -4,8 +4,10 @@
 #include "CliContext.h"
 #include "CliLogging.h"
 #include "EditCommands.h"
+#include "ExporterCommand.h"
 #include "FirmwareCommands.h"
 #include "ReadCommands.h"
+#include "WatchCommand.h"
 
 #include "hub/NetHelpers.h"
 #include "hub/NetworkCmd.h"
@@ -91,6 +93,17 @@ QVector<Command> commands()
                                      "reads every block back and compares it with the file. A setup of another hub "
                                      "kind or module layout is refused unless --force."),
          2, 2, kHubOptions + QStringList{force, json}, BackupCommands::Restore},
+        {"watch", "HUB...", QT_TRANSLATE_NOOP("CliApp", "a line whenever a hub's status changes, until interrupted"),
+         QT_TRANSLATE_NOOP("CliApp", "Reads the status of each hub at the views' refresh rate and prints a line (a "
+                                     "JSON line with --json) whenever its decoded status changes or it stops or "
+                                     "starts answering, until interrupted. Never writes to a hub."),
+         1, 256, kHubOptions + QStringList{json}, WatchCommand::Run},
+        {"exporter", "", QT_TRANSLATE_NOOP("CliApp", "serve every hub found to Prometheus (--listen, --adapter)"),
+         QT_TRANSLATE_NOOP("CliApp", "Serves /metrics in the Prometheus text format on --listen (127.0.0.1:9877 "
+                                     "unless told otherwise). Finds the hubs at start and every 60 s and reads "
+                                     "each one's status in the background, so a scrape answers at once from the "
+                                     "latest reads. Never writes to a hub."),
+         0, 0, QStringList{QStringLiteral("adapter"), QStringLiteral("listen")}, ExporterCommand::Run},
     };
 }
 
@@ -242,12 +255,15 @@ int CliApp::Run(const QStringList &arguments)
                                         tr("n"));
     const QCommandLineOption traceOpt(QStringLiteral("trace"), tr("Append every datagram sent and received to this file."),
                                       tr("file"));
+    const QCommandLineOption listenOpt(QStringLiteral("listen"),
+                                       tr("exporter: serve /metrics on this address and port (default 127.0.0.1:9877)."),
+                                       tr("address:port"));
     const QCommandLineOption verboseOpt(QStringLiteral("verbose"),
                                         tr("Show the datagrams sent and received and what the tool decides (requests "
                                            "asked again, datagrams dropped) on standard error."));
     const QList<QCommandLineOption> options{jsonOpt,  adapterOpt, toOpt,      kindOpt,    channelOpt,
                                             periodOpt, exposureOpt, phaseOpt, imageOpt,  forceOpt,
-                                            timeoutOpt, retriesOpt, traceOpt, verboseOpt};
+                                            timeoutOpt, retriesOpt, traceOpt, verboseOpt, listenOpt};
     parser.addOptions(options);
 
     if (!parser.parse(arguments))
@@ -315,6 +331,7 @@ int CliApp::Run(const QStringList &arguments)
         if (!ok || ctx.retries < 0 || ctx.retries > 100)
             return CliContext::Fail(ExitBadArgument, tr("--retries is 0 to 100"));
     }
+    ctx.listen = parser.value(listenOpt);
     if (parser.isSet(adapterOpt)) {
         const QString adapter = parser.value(adapterOpt);
         quint32 address = 0;

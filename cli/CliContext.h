@@ -41,6 +41,7 @@ public:
     bool hasImage = false;
     int image = 0;
     QString to;  // discover --to
+    QString listen;  // exporter --listen
 
     ReplyWatch watch;
     AppTranslation translation;

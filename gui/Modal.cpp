@@ -50,18 +50,33 @@ int message(QWidget *parent, const QString &text, int type)
     return exec(&box);
 }
 
-QString getOpenFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter)
+namespace {
+QString askFile(Request::Kind kind, QWidget *parent, const QString &caption, const QString &directory,
+                const QString &filter)
 {
     if (current()) {
         Request request;
-        request.kind = Request::OpenFile;
+        request.kind = kind;
         request.parent = parent;
         request.caption = caption;
         request.directory = directory;
         request.filter = filter;
         return current()(request).file;
     }
+    if (kind == Request::SaveFile)
+        return QFileDialog::getSaveFileName(parent, caption, directory, filter);
     return QFileDialog::getOpenFileName(parent, caption, directory, filter);
+}
+} // namespace
+
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter)
+{
+    return askFile(Request::OpenFile, parent, caption, directory, filter);
+}
+
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter)
+{
+    return askFile(Request::SaveFile, parent, caption, directory, filter);
 }
 
 } // namespace Modal

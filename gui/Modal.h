@@ -11,10 +11,10 @@ class QWidget;
 namespace Modal {
 
 struct Request {
-    enum Kind { Dialog, OpenFile };
+    enum Kind { Dialog, OpenFile, SaveFile };
     Kind kind = Dialog;
     QDialog *dialog = nullptr; // Dialog: the dialog, fully built (a QMessageBox is one too)
-    QWidget *parent = nullptr; // OpenFile: the chooser's parent and texts
+    QWidget *parent = nullptr; // OpenFile, SaveFile: the chooser's parent and texts
     QString caption;
     QString directory;
     QString filter;
@@ -22,7 +22,7 @@ struct Request {
 
 struct Answer {
     int result = 0;  // Dialog: the value exec() would have returned
-    QString file;    // OpenFile: the chosen file, empty for cancel
+    QString file;    // OpenFile, SaveFile: the chosen file, empty for cancel
 };
 
 using Responder = std::function<Answer(const Request &)>;
@@ -40,5 +40,7 @@ int message(QWidget *parent, const QString &text, int type);
 
 // Asks for an existing file to open; empty when cancelled.
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
+// Asks where to save a file (directory may name a proposed file); empty when cancelled.
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
 
 } // namespace Modal

@@ -87,7 +87,6 @@ const Row twelvePortRows[] = {
     impacts, ptpMode, ptpAddress,
 };
 
-#undef ROW
 
 template <class F>
 void forRows(Layout layout, F &&f)
@@ -182,6 +181,37 @@ QStringList RowNames(Layout layout)
     return names;
 }
 
+QVector<Gauge> VoltageGauges(Layout layout)
+{
+    switch (layout) {
+    case Layout::Rack:
+        return {{"main", ROW("Main"), S::CONNECTOR_MV},
+                {"aux", ROW("Aux"), S::AUX_MV},
+                {"backup14", ROW("14V backup"), S::BACKUP14_MV},
+                {"dc14", ROW("14V DC"), S::DC14_MV},
+                {"dc48", ROW("48V DC"), S::DC48_MV}};
+    case Layout::Mini:
+        return {{"power", ROW("Power"), S::CONNECTOR_MV}};
+    case Layout::TwelvePort:
+        break;
+    }
+    return {};
+}
+
+QVector<Gauge> TemperatureGauges(Layout layout)
+{
+    if (layout == Layout::TwelvePort)
+        return {};
+    return {{"board", ROW("Board"), S::BOARD_TEMP},
+            {"remote_low", ROW("Remote low"), S::REMOTE_TEMP_LOW},
+            {"remote_high", ROW("Remote high"), S::REMOTE_TEMP_HIGH}};
+}
+
+QString GaugeName(const Gauge &gauge)
+{
+    return tr(gauge.name);
+}
+
 QStringList Values(Layout layout, const StatusBlock &status, const Ptp &ptp)
 {
     QStringList values;
@@ -238,5 +268,7 @@ QString PtpAddress(const Ptp &ptp)
         return tr("N/A");
     return QStringLiteral("%1 (%2)").arg(FormatIPv4(ptp.address), FormatIPv4(ptp.secondAddress));
 }
+
+#undef ROW
 
 }  // namespace BaseStatus

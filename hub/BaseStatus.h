@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // What the base area of a status block (bytes 1 to 30) means for the operator, as the base
 // dialog's status page lists it: one row name and one value text per row. Each chassis kind
@@ -26,6 +27,19 @@ struct Ptp
 };
 
 QStringList RowNames(Layout layout);
+
+// A base reading followed over time: a voltage (u16 mV) or a temperature (degC, 255 not
+// available) at offset. key names it in exported data, name on screen (short, translated).
+struct Gauge
+{
+    const char *key;
+    const char *name;
+    int offset;
+};
+// The voltages and the temperatures the base of this layout reports (a twelve-port hub none).
+QVector<Gauge> VoltageGauges(Layout layout);
+QVector<Gauge> TemperatureGauges(Layout layout);
+QString GaugeName(const Gauge &gauge);
 // One text per row of RowNames(layout), in the same order.
 QStringList Values(Layout layout, const StatusBlock &status, const Ptp &ptp);
 

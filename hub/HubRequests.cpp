@@ -1,6 +1,7 @@
 #include "hub/HubRequests.h"
 
 #include "hub/HubCommands.h"
+#include "hub/ModuleStatus.h"
 #include "hub/NetHelpers.h"
 #include "hub/NetworkCmd.h"
 #include "hub/PacketTrace.h"
@@ -180,6 +181,20 @@ int TakeReply(int code, const QByteArray &datagram, int capacity, QByteArray *re
         *reply = datagram.left(n);
     PacketTrace::TraceLog(datagram.constData(), n, true);
     return n == datagram.size() ? SENDRECV_OK : SENDRECV_FAILED;
+}
+
+bool TakeStatus(const HubInfo &hub, int code, const QByteArray &datagram, StatusBlock &status)
+{
+    QByteArray reply;
+    StatusBlock decoded;
+    decoded.clear();
+    if (TakeReply(code, datagram, StatusReplyCapacity(hub.kind), &reply) != SENDRECV_OK ||
+        !DecodeStatusReply(reply, hub.kind, decoded))
+        return false;
+    if (ModuleStatus::KindOf(hub.kind) == ModuleStatus::HubKind::Mini)
+        ModuleStatus::PatchMiniStatus(decoded);
+    status = decoded;
+    return true;
 }
 
 }  // namespace HubCommands

@@ -39,5 +39,8 @@ int Reboot(const HubInfo &hub, quint16 image);
 // and traces it. Both return SENDRECV_* codes as SendRecv does.
 quint64 Submit(const HubInfo &hub, const QByteArray &request, HubLink::Priority priority);
 int TakeReply(int code, const QByteArray &datagram, int capacity, QByteArray *reply);
+// The answer to a submitted status request, decoded as a live hub keeps it (a mini hub's
+// patched); false, status untouched, when it brought no status.
+bool TakeStatus(const HubInfo &hub, int code, const QByteArray &datagram, StatusBlock &status);
 
 }  // namespace HubCommands

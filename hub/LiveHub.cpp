@@ -72,6 +72,7 @@ void LiveHub::Open(const HubInfo &hubInfo, int refreshPeriodMs)
     if (HubLink *link = HubLink::instance())
         link->OpenHub(info.hubAddress);
     device.Open(hubInfo);
+    history.SetKind(hubInfo.kind);
     queueThread.Setup(&device, 20);
     refresh.Start(refreshPeriodMs);
 }
@@ -128,14 +129,9 @@ void LiveHub::StartRefresh()
     refreshing = true;
     refreshAgain = false;
     Ask(HubCommands::BuildGetStatus(), HubLink::Priority::Periodic, [this](int code, const QByteArray &datagram) {
-        QByteArray reply;
         StatusBlock status;
         status.clear();
-        const bool ok = HubCommands::TakeReply(code, datagram, HubCommands::StatusReplyCapacity(info.kind), &reply) ==
-                            SENDRECV_OK &&
-                        HubCommands::DecodeStatusReply(reply, info.kind, status);
-        if (ok && ModuleStatus::KindOf(info.kind) == ModuleStatus::HubKind::Mini)
-            ModuleStatus::PatchMiniStatus(status);
+        const bool ok = HubCommands::TakeStatus(info, code, datagram, status);
         EndRefresh(ok, status);
     });
 }
@@ -143,6 +139,7 @@ void LiveHub::StartRefresh()
 void LiveHub::EndRefresh(bool ok, const StatusBlock &status)
 {
     refreshing = false;
+    history.Record(ok ? &status : nullptr);
     if (!ok) {
         if (++misses >= kMissesBeforeSilent)
             SetResponding(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hub/HubDevice.h"
+#include "hub/HubHistory.h"
 #include "hub/HubLink.h"
 #include "hub/QueueThread.h"
 #include "hub/VXThread.h"
@@ -71,6 +72,8 @@ public:
     bool IsRefreshing() const { return refresh.isRunning(); }
     bool IsQueueRunning() const { return queueThread.isRunning(); }
     VXThread &RefreshThread() { return refresh; }
+    // What the status reads said over the last day, a silent read included.
+    const HubHistory &History() const { return history; }
 
     // Queue the device's configuration block or timing records and wake the writer.
     void QueueConfig();
@@ -118,6 +121,7 @@ private:
 
     HubInfo info;
     HubDevice device;
+    HubHistory history;
     VXThread refresh;
     QueueThread queueThread;
 

@@ -9,6 +9,7 @@
 #include <QNetworkInterface>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 QAtomicInteger<quint32> adapterFilter(0xFFFFFFFFu);
@@ -169,7 +170,7 @@ int NetworkCmd::DiscoverHubs(HubInfo *records, int capacity)
     return DecodeDiscovery(area, sources, n, records, capacity);
 }
 
-quint64 NetworkCmd::StartDiscovery()
+quint64 NetworkCmd::StartDiscovery(int maxReplies)
 {
     HubLink *link = HubLink::instance();
     HubLink::Discovery d;
@@ -180,7 +181,7 @@ quint64 NetworkCmd::StartDiscovery()
     d.localPort = LOCAL_PORT;
     d.remotePort = HUB_PORT;
     d.slotSize = DISCOVERY_SLOT_SIZE;
-    d.maxReplies = DISCOVERY_MAX_REPLIES;
+    d.maxReplies = maxReplies;
     d.windowMs = TimingPolicy::DiscoveryWindowMs();
     return link->SubmitDiscovery(d);
 }
@@ -189,15 +190,15 @@ int NetworkCmd::DiscoveredHubs(const QVector<HubLink::Collected> &replies, HubIn
 {
     if (!records || capacity <= 0)
         return 0;
-    const int n = qMin(replies.size(), DISCOVERY_MAX_REPLIES);
-    quint8 area[DISCOVERY_MAX_REPLIES * DISCOVERY_SLOT_SIZE] = {};
-    ReplySource sources[DISCOVERY_MAX_REPLIES];
+    const int n = replies.size();
+    std::vector<quint8> area(size_t(n) * DISCOVERY_SLOT_SIZE, 0);
+    std::vector<ReplySource> sources = std::vector<ReplySource>(size_t(n));
     for (int i = 0; i < n; ++i) {
-        std::memcpy(area + size_t(i) * DISCOVERY_SLOT_SIZE, replies[i].data.constData(),
+        std::memcpy(area.data() + size_t(i) * DISCOVERY_SLOT_SIZE, replies[i].data.constData(),
                     size_t(qMin(replies[i].data.size(), DISCOVERY_SLOT_SIZE)));
-        sources[i] = replies[i].source;
+        sources[size_t(i)] = replies[i].source;
     }
-    return DecodeDiscovery(area, sources, n, records, capacity);
+    return DecodeDiscovery(area.data(), sources.data(), n, records, capacity);
 }
 
 int NetworkCmd::DecodeDiscovery(const quint8 *replyArea, const ReplySource *sources, int count,

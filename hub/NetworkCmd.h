@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hub/ExchangeResult.h"
+#include "hub/HubBlocks.h"
 #include "hub/HubInfo.h"
 #include "hub/HubLink.h"
 #include "hub/NetHelpers.h"
@@ -71,7 +72,8 @@ public:
     // The same discovery without waiting: HubLink::discovered tells its end with the ticket
     // returned (0: no adapter to send from, nothing to wait for), and DiscoveredHubs turns
     // what it collected into records.
-    static quint64 StartDiscovery();
+    // maxReplies: how many hubs to hear; a fleet watcher hears more than the window lists.
+    static quint64 StartDiscovery(int maxReplies = DISCOVERY_MAX_REPLIES);
     static int DiscoveredHubs(const QVector<HubLink::Collected> &replies, HubInfo *records, int capacity);
     // Turns the stored discovery replies into records (see HubCommands::DecodeDiscovery).
     static int DecodeDiscovery(const quint8 *replyArea, const ReplySource *sources, int count,

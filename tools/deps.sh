@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, running and testing need, when missing.
 # fonts-liberation2 gives "Helvetica" the metrics the window layouts were sized for;
 # dpkg-dev computes the Debian packages' dependencies and build flags, lintian checks the
-# packages, tshark runs the protocol dissector,
+# packages, tshark runs the protocol dissector, prometheus (with promtool) scrapes the exporter
+# in its suite and checks the shipped alert rules,
 # qttools5-dev-tools keeps the translation template current. ZOQ_QT=6 installs Qt 6 instead.
 set -e
 case "${ZOQ_QT:-5}" in
@@ -12,7 +13,7 @@ case "${ZOQ_QT:-5}" in
 esac
 PKGS="cmake ninja-build g++ pkg-config $QT_PKGS \
       libcurl4-openssl-dev xvfb xauth fonts-dejavu-core fonts-liberation2 iproute2 util-linux python3 \
-      python3-pyftpdlib dpkg-dev lintian tshark"
+      python3-pyftpdlib dpkg-dev lintian tshark prometheus"
 missing=""
 for p in $PKGS; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,10 +1,12 @@
 #include "views/HubWindow.h"
 
+#include "dialogs/TrendWindow.h"
 #include "gui/Modal.h"
 #include "gui/QHubApplication.h"
 #include "hub/NetHelpers.h"
 #include "hub/TimingPolicy.h"
 
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QHideEvent>
 #include <QIcon>
@@ -130,6 +132,23 @@ void HubWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     live.SetActive(true);
     UpdateBanner();
+}
+
+TrendWindow *HubWindow::ShowTrends()
+{
+    if (!trends) {
+        trends = new TrendWindow(live.History(), windowTitle(), this);
+        connect(&live, &LiveHub::statusRead, trends, &TrendWindow::Refresh);
+    }
+    trends->show();
+    trends->raise();
+    return trends;
+}
+
+void HubWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    ShowTrends();
+    event->accept();
 }
 
 void HubWindow::hideEvent(QHideEvent *event)

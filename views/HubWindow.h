@@ -2,12 +2,14 @@
 
 #include "hub/LiveHub.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
 
 class QDialog;
 class QLabel;
+class TrendWindow;
 
 // Common base of the chassis windows: ties one window to one live hub (its device, refresh
 // and write threads), the one module dialog that may be running over it, and the banner
@@ -37,6 +39,11 @@ public:
 
     // The hub did not answer the last discovery: show it as not responding until it answers.
     void HubMissing();
+
+    // The hub's trends over time, in a window of their own beside the view (right click on
+    // the view, any module or battery): the chassis layout stays as it is. Opens it or brings
+    // it forward.
+    TrendWindow *ShowTrends();
 
 signals:
     // Asks the main window for a message box: kind 0 error, 1 information, 2 warning.
@@ -78,6 +85,7 @@ protected:
 
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
     LiveHub live;
     QDialog *openDialog = nullptr;
@@ -89,6 +97,7 @@ private:
     void OnRenamed(const QString &name, int result);
 
     QLabel *banner = nullptr;
+    QPointer<TrendWindow> trends;
     QString pendingRename;
     std::function<void(const BaseInfo *)> baseInfoWanted;
     std::function<void()> openDialogUpdate;

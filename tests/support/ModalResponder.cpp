@@ -40,8 +40,8 @@ Modal::Answer ModalResponder::answer(const Modal::Request &request)
 {
     Modal::Answer a;
     Seen seen;
-    if (request.kind == Modal::Request::OpenFile) {
-        seen.className = QStringLiteral("OpenFile");
+    if (request.kind == Modal::Request::OpenFile || request.kind == Modal::Request::SaveFile) {
+        seen.className = request.kind == Modal::Request::OpenFile ? QStringLiteral("OpenFile") : QStringLiteral("SaveFile");
         seen.title = request.caption;
         if (m_files.isEmpty())
             ++m_unexpected;

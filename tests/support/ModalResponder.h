@@ -20,7 +20,7 @@ public:
         QString title;
         QString text;        // message box text
         bool hasIcon = false; // message box showed an icon pixmap
-        QString file;        // OpenFile: the answer given
+        QString file;        // OpenFile, SaveFile: the answer given
     };
 
     ModalResponder();

@@ -1,0 +1,216 @@
+#include "dialogs/TrendPlot.h"
+
+#include <QDateTime>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+constexpr int kLeft = 46, kRight = 8, kTop = 16, kBottom = 16;
+
+// A step of 1, 2 or 5 times a power of ten that cuts span into about four parts.
+double niceStep(double span)
+{
+    const double raw = span / 4;
+    const double p = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * p >= raw)
+            return m * p;
+    }
+    return 10 * p;
+}
+}  // namespace
+
+TrendPlot::TrendPlot(const QString &t, QWidget *parent) : QWidget(parent), title(t)
+{
+    setMinimumHeight(90);
+}
+
+void TrendPlot::SetTimeRange(qint64 from, qint64 to)
+{
+    fromMs = from;
+    toMs = qMax(from + 1, to);
+    update();
+}
+
+void TrendPlot::SetSeries(const QVector<Series> &s)
+{
+    series = s;
+    if (!fixed) {
+        double lo = qInf(), hi = -qInf();
+        for (const Series &one : series) {
+            for (const QPointF &p : one.points) {
+                if (std::isnan(p.y()))
+                    continue;
+                lo = qMin(lo, p.y());
+                hi = qMax(hi, p.y());
+            }
+        }
+        if (lo > hi) {
+            lo = 0;
+            hi = 1;
+        }
+        // some room above and below, and never a flat scale
+        const double pad = qMax((hi - lo) * 0.1, qMax(std::fabs(hi) * 0.02, 0.5));
+        low = lo - pad;
+        high = hi + pad;
+    }
+    update();
+}
+
+void TrendPlot::FixValueRange(double lo, double hi)
+{
+    fixed = true;
+    low = lo;
+    high = hi;
+    update();
+}
+
+void TrendPlot::SetMarks(const QStringList &r, const QVector<Mark> &m)
+{
+    rows = r;
+    marks = m;
+    update();
+}
+
+void TrendPlot::SetSilences(const QVector<QPair<qint64, qint64>> &spans)
+{
+    silences = spans;
+    update();
+}
+
+void TrendPlot::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QColor lineColour(192, 192, 192, 192);
+    const QPen gridPen(lineColour, 1, Qt::DotLine);
+    const QPen textPen(lineColour, 1, Qt::SolidLine);
+    QFont small = font();
+    small.setPointSizeF(qMax(6.0, small.pointSizeF() - 1));
+    p.setFont(small);
+
+    p.fillRect(rect(), QColor(24, 24, 24));
+    const QRect field(kLeft, kTop, width() - kLeft - kRight, height() - kTop - kBottom);
+    p.fillRect(field, Qt::black);
+    p.setPen(textPen);
+    p.drawText(QRect(kLeft, 0, field.width(), kTop), Qt::AlignLeft | Qt::AlignVCenter, title);
+
+    const double span = double(toMs - fromMs);
+    auto xOf = [&](qint64 t) { return field.left() + (t - fromMs) / span * field.width(); };
+
+    // the hub's silences first, under everything
+    for (const auto &s : silences) {
+        const double a = qMax<double>(field.left(), xOf(s.first)), b = qMin<double>(field.right(), xOf(s.second));
+        if (b > a)
+            p.fillRect(QRectF(a, field.top(), qMax(1.0, b - a), field.height()), QColor(90, 60, 20));
+    }
+
+    // time grid: about five labelled lines on whole minutes or hours
+    static const qint64 steps[] = {60000, 300000, 600000, 1800000, 3600000, 7200000, 14400000, 21600000};
+    qint64 step = steps[0];
+    for (qint64 s : steps) {
+        step = s;
+        if (span / double(s) <= 6)
+            break;
+    }
+    p.setPen(gridPen);
+    for (qint64 t = (fromMs / step + 1) * step; t < toMs; t += step) {
+        const double x = xOf(t);
+        p.setPen(gridPen);
+        p.drawLine(QPointF(x, field.top()), QPointF(x, field.bottom()));
+        p.setPen(textPen);
+        p.drawText(QRectF(x - 30, field.bottom() + 1, 60, kBottom - 1), Qt::AlignCenter,
+                   QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("HH:mm")));
+    }
+
+    if (!rows.isEmpty()) {
+        // marks: one time line per row
+        const double rowH = double(field.height()) / rows.size();
+        for (int r = 0; r < rows.size(); ++r) {
+            const double y = field.top() + (r + 0.5) * rowH;
+            p.setPen(gridPen);
+            p.drawLine(QPointF(field.left(), y), QPointF(field.right(), y));
+            p.setPen(textPen);
+            p.drawText(QRectF(0, y - rowH / 2, kLeft - 4, rowH), Qt::AlignRight | Qt::AlignVCenter, rows[r]);
+        }
+        // a run of marks of one code on one row is labelled once, after its last mark
+        struct Run
+        {
+            double endX;
+            QString text;
+        };
+        QVector<Run> open(rows.size(), Run{-1, QString()});
+        QVector<QPair<int, Run>> labels;
+        p.setPen(QPen(QColor(230, 60, 50), 2));
+        for (const Mark &m : marks) {
+            if (m.row < 0 || m.row >= rows.size())
+                continue;
+            const double x = xOf(m.timeMs);
+            const double y = field.top() + (m.row + 0.5) * rowH;
+            p.drawLine(QPointF(x, y - rowH * 0.3), QPointF(x, y + rowH * 0.3));
+            Run &run = open[m.row];
+            if (run.endX >= 0 && run.text != m.text)
+                labels.append({m.row, run});
+            run = Run{x, m.text};
+        }
+        for (int r = 0; r < rows.size(); ++r) {
+            if (open[r].endX >= 0)
+                labels.append({r, open[r]});
+        }
+        p.setPen(textPen);
+        for (const auto &l : labels) {
+            const double y = field.top() + (l.first + 0.5) * rowH;
+            const double x = qMin(l.second.endX + 4, double(field.right() - p.fontMetrics().horizontalAdvance(l.second.text)));
+            p.drawText(QRectF(x, y - rowH / 2, field.right() - x, rowH), Qt::AlignLeft | Qt::AlignVCenter, l.second.text);
+        }
+        return;
+    }
+
+    // value grid
+    const double vspan = high - low;
+    auto yOf = [&](double v) { return field.bottom() - (v - low) / vspan * field.height(); };
+    const double vstep = niceStep(vspan);
+    for (double v = std::ceil(low / vstep) * vstep; v <= high; v += vstep) {
+        const double y = yOf(v);
+        p.setPen(gridPen);
+        p.drawLine(QPointF(field.left(), y), QPointF(field.right(), y));
+        p.setPen(textPen);
+        p.drawText(QRectF(0, y - 8, kLeft - 4, 16), Qt::AlignRight | Qt::AlignVCenter, QString::number(v, 'g', 4));
+    }
+
+    // lines, then the legend at the top right
+    p.save();
+    p.setClipRect(field);
+    for (const Series &s : series) {
+        QPainterPath path;
+        bool open = false;
+        for (const QPointF &pt : s.points) {
+            if (std::isnan(pt.y())) {
+                open = false;
+                continue;
+            }
+            const QPointF at(xOf(qint64(pt.x())), yOf(pt.y()));
+            if (open)
+                path.lineTo(at);
+            else
+                path.moveTo(at);
+            open = true;
+        }
+        p.setPen(QPen(s.colour, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    }
+    p.restore();
+    int x = field.right() - 4;
+    for (int i = series.size() - 1; i >= 0; --i) {
+        const int w = p.fontMetrics().horizontalAdvance(series[i].name) + 16;
+        x -= w;
+        p.setPen(Qt::NoPen);
+        p.setBrush(series[i].colour);
+        p.drawRect(QRect(x, 4, 8, 8));
+        p.setPen(textPen);
+        p.drawText(QRect(x + 11, 0, w - 11, kTop), Qt::AlignLeft | Qt::AlignVCenter, series[i].name);
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "hub/HubHistory.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class TrendPlot;
+
+// A hub's readings over time, beside its view: each battery's charge with where it is heading,
+// the base's voltages and temperatures, and the modules' error codes as marks on the time
+// line. It shows what a live hub's history kept; its owner calls Refresh after each read.
+class TrendWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    TrendWindow(const HubHistory &history, const QString &hubTitle, QWidget *parent = nullptr);
+
+    // Minutes shown back from the newest read: 10, 60, 360 or 1440.
+    void SetMinutes(int minutes);
+    // Redraws from the history; called after every status read.
+    void Refresh();
+    // Asks for a file and writes the hub's whole history to it as CSV; false when cancelled
+    // or not written (the operator is told why).
+    bool ExportCsv();
+
+    // "Battery D 57 % – empty in 1 h 20 min (−43 %/h)".
+    static QString EstimateText(const QString &battery, int charge, const HubHistory::Estimate &estimate);
+
+private:
+    const HubHistory &history;
+    QString hubTitle;
+    int minutes = 60;
+    QComboBox *span = nullptr;
+    QPushButton *exportButton = nullptr;
+    TrendPlot *charge = nullptr;
+    QLabel *estimates = nullptr;
+    TrendPlot *voltages = nullptr;
+    TrendPlot *temperatures = nullptr;
+    TrendPlot *errors = nullptr;
+};
