@@ -809,6 +809,30 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
         <source>--retries is 0 to 100</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>a line whenever a hub&apos;s status changes, until interrupted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reads the status of each hub at the views&apos; refresh rate and prints a line (a JSON line with --json) whenever its decoded status changes or it stops or starts answering, until interrupted. Never writes to a hub.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>serve every hub found to Prometheus (--listen, --adapter)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serves /metrics in the Prometheus text format on --listen (127.0.0.1:9877 unless told otherwise). Finds the hubs at start and every 60 s and reads each one&apos;s status in the background, so a scrape answers at once from the latest reads. Never writes to a hub.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>exporter: serve /metrics on this address and port (default 127.0.0.1:9877).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>address:port</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CliContext</name>
@@ -1112,6 +1136,25 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
     </message>
     <message>
         <source>The hub at %1 is now named &quot;%2&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ExporterCommand</name>
+    <message>
+        <source>--listen takes ADDRESS:PORT, e.g. %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the network could not be opened</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot listen on %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>zoq-hub exporter: serving /metrics on %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2089,6 +2132,25 @@ the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</so
     </message>
 </context>
 <context>
+    <name>StatusSample</name>
+    <message>
+        <source>Top battery</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bottom battery</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Battery pack %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Battery %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>StatusTable</name>
     <message>
         <source>Model</source>
@@ -2265,6 +2327,89 @@ the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</so
     </message>
 </context>
 <context>
+    <name>TrendWindow</name>
+    <message>
+        <source>%1 min</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 – trends</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last 10 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last hour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last 6 hours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last 24 hours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export CSV...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Battery charge (%)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Base voltages (V)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Base temperatures (°C)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Module errors</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2 %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 – steady</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 – full in %2 (+%3 %/h)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 – empty in %2 (%3 %/h)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No battery reported</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export the hub&apos;s history</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The history could not be written to %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>TwPortWindow</name>
     <message>
         <source>Battery</source>
@@ -2314,6 +2459,49 @@ the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</so
     <name>VXWindow</name>
     <message>
         <source>N/A</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WatchCommand</name>
+    <message>
+        <source>%1 (%2, %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not answering</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>answering</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2% %3 V %4 A</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> %1 °C</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ready</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not ready</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2 V</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2 °C</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
