@@ -8,6 +8,7 @@
 #include "devicelist/VXLabel.h"
 #include "hub/HubBlocks.h"
 #include "hub/NetworkCmd.h"
+#include "hub/QtHandOver.h"
 #include "hub/TimingPolicy.h"
 
 #include <QCloseEvent>
@@ -93,6 +94,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     if (HubLink *link = HubLink::instance()) {
         connect(link, &HubLink::discovered, this,
                 [this](quint64 ticket, int, const QVector<HubLink::Collected> &replies) {
+                    QtHandOver::Arrived();
                     if (enumerating && ticket == discoveryTicket)
                         discoveryFinished(replies);
                 });

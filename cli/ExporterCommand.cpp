@@ -4,6 +4,7 @@
 #include "MetricsServer.h"
 #include "MetricsText.h"
 
+#include "hub/QtHandOver.h"
 #include "hub/FleetReader.h"
 #include "hub/HubLink.h"
 #include "hub/NetworkCmd.h"
@@ -35,6 +36,7 @@ int ExporterCommand::Run(CliContext &ctx, const QStringList &)
     quint64 discovery = 0;
     QObject::connect(link, &HubLink::discovered, &reader,
                      [&](quint64 ticket, int count, const QVector<HubLink::Collected> &replies) {
+                         QtHandOver::Arrived();
                          if (ticket != discovery)
                              return;
                          discovery = 0;

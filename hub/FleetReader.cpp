@@ -1,5 +1,7 @@
 #include "hub/FleetReader.h"
 
+#include "hub/QtHandOver.h"
+
 #include "hub/HubCommands.h"
 #include "hub/HubLink.h"
 #include "hub/HubRequests.h"
@@ -78,6 +80,7 @@ void FleetReader::Tick()
 
 void FleetReader::OnAnswered(quint64 ticket, int code, const QByteArray &datagram)
 {
+    QtHandOver::Arrived();
     const auto it = asked.find(ticket);
     if (it == asked.end())
         return;

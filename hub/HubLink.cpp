@@ -100,7 +100,9 @@ void HubLink::shutdown()
     if (!link)
         return;
     // Whatever still waits ends as failed, in the link's thread, before the thread ends.
+    { QtHandOver handOver; }
     QMetaObject::invokeMethod(link, [link] {
+        QtHandOver::Arrived();
         for (auto &h : link->hubs) {
             HubQueue &q = *h.second;
             if (q.inFlight)
@@ -128,7 +130,9 @@ void HubLink::shutdown()
             delete s.second->udp;
         link->sockets.clear();
         link->moveToThread(nullptr);
+        QtHandOver done;
     }, Qt::BlockingQueuedConnection);
+    QtHandOver::Arrived();
     link->thread->quit();
     link->thread->wait();
     delete link;
@@ -181,6 +185,7 @@ quint64 HubLink::Submit(const Request &request)
         return ticket;  // the program is ending: nothing answers any more
     QtHandOver handOver;
     QMetaObject::invokeMethod(this, [this, request, ticket] {
+        QtHandOver::Arrived();
         auto *p = new Pending;
         p->request = request;
         p->ticket = ticket;
@@ -198,6 +203,7 @@ void HubLink::Cancel(const QVector<quint64> &tickets)
         return;
     QtHandOver handOver;
     QMetaObject::invokeMethod(this, [this, tickets] {
+        QtHandOver::Arrived();
         for (auto &h : hubs) {
             for (auto &list : h.second->waiting) {
                 for (auto it = list.begin(); it != list.end();) {
@@ -227,13 +233,19 @@ HubLink::Result HubLink::SendRecv(const Request &request)
             return {SENDRECV_FAILED, {}};
         QtHandOver handOver;
         QMetaObject::invokeMethod(this, [this, request, promise] {
+        QtHandOver::Arrived();
             auto *p = new Pending;
             p->request = request;
-            p->done = [promise](const Result &r) { promise->set_value(r); };
+            p->done = [promise](const Result &r) {
+                QtHandOver handOver;
+                promise->set_value(r);
+            };
             enqueue(p);
         }, Qt::QueuedConnection);
     }
-    return result.get();
+    Result r = result.get();
+    QtHandOver::Arrived();
+    return r;
 }
 
 void HubLink::CloseHub(quint32 remoteAddress)
@@ -244,6 +256,7 @@ void HubLink::CloseHub(quint32 remoteAddress)
     closedHubs.insert(remoteAddress);
     QtHandOver handOver;
     QMetaObject::invokeMethod(this, [this, remoteAddress] {
+        QtHandOver::Arrived();
         const auto h = hubs.find(remoteAddress);
         if (h == hubs.end())
             return;
@@ -283,6 +296,7 @@ void HubLink::addWindow(Window *w)
 {
     QtHandOver handOver;
     QMetaObject::invokeMethod(this, [this, w] {
+        QtHandOver::Arrived();
         windows.append(w);
         if (windows.size() == 1)
             openWindow(w);
@@ -317,10 +331,14 @@ int HubLink::Discover(const QByteArray &request, const QVector<Adapter> &adapter
         if (stopped)
             return -1;
         auto *w = new Window({request, adapters, localPort, remotePort, slotSize, maxReplies, windowMs});
-        w->done = [w, promise](int n) { promise->set_value({n, w->replies}); };
+        w->done = [w, promise](int n) {
+            QtHandOver handOver;
+            promise->set_value({n, w->replies});
+        };
         addWindow(w);
     }
     auto r = result.get();
+    QtHandOver::Arrived();
     if (replies)
         *replies = r.second;
     return r.first;

@@ -16,6 +16,7 @@ LiveHub::LiveHub(QObject *parent) : QObject(parent)
         connect(link, &HubLink::answered, this, &LiveHub::OnAnswered);
     connect(&refresh, &VXThread::refreshedStatus, this, &LiveHub::StartRefresh);
     connect(&queueThread, &QueueThread::written, this, [this](bool accepted) {
+        QtHandOver::Arrived();
         if (writeRefused == accepted) {
             writeRefused = !accepted;
             emit writeRefusedChanged(writeRefused);
@@ -96,6 +97,7 @@ void LiveHub::Ask(const QByteArray &request, HubLink::Priority priority, Answer 
 
 void LiveHub::OnAnswered(quint64 ticket, int code, const QByteArray &datagram)
 {
+    QtHandOver::Arrived();
     const auto it = asked.find(ticket);
     if (it == asked.end())
         return;  // another hub's, or asked before a close
@@ -278,9 +280,11 @@ void LiveHub::Request(std::function<int(const HubInfo &)> exchange, std::functio
     refresh.HoldRefreshes(true);
     QtHandOver handOver;
     QMetaObject::invokeMethod(workerContext, [this, job, exchange = std::move(exchange), hub = info] {
+        QtHandOver::Arrived();
         const int result = exchange(hub);
         QtHandOver back;
         QMetaObject::invokeMethod(this, [this, job, result] {
+            QtHandOver::Arrived();
             const auto it = jobsDone.find(job);
             if (it == jobsDone.end())
                 return;

@@ -13,21 +13,24 @@ extern "C" void AnnotateIgnoreReadsBegin(const char *file, int line);
 extern "C" void AnnotateIgnoreReadsEnd(const char *file, int line);
 extern "C" void AnnotateIgnoreWritesBegin(const char *file, int line);
 extern "C" void AnnotateIgnoreWritesEnd(const char *file, int line);
+extern "C" void AnnotateHappensBefore(const char *file, int line, const volatile void *address);
+extern "C" void AnnotateHappensAfter(const char *file, int line, const volatile void *address);
 #endif
 
 // Marks a worker thread's hand-over to Qt's event queue: posting an event, queueing a call or
 // emitting a signal whose receivers live in another thread. The queue is guarded by a lock
 // that ThreadSanitizer cannot see (the distribution's Qt is not built with it), so in such a
 // build the memory Qt touches while queueing is kept out of its view for the scope of this
-// object. Data of ours copied before the hand-over (a lambda's captures, a signal's
-// arguments built by the caller) stays checked, and so does everything the receiving thread
-// does with it.
+// object, and the ordering the lock gives is told to it instead: the hand-over happens before
+// whatever the receiving side does after Arrived(), which every queued call and every slot
+// reached across threads calls first. Everything each thread does on its own stays checked.
 class QtHandOver
 {
 public:
     QtHandOver()
     {
 #ifdef ZOQ_THREAD_SANITIZER
+        AnnotateHappensBefore(__FILE__, __LINE__, &order());
         AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
         AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
 #endif
@@ -41,4 +44,19 @@ public:
     }
     QtHandOver(const QtHandOver &) = delete;
     QtHandOver &operator=(const QtHandOver &) = delete;
+
+    // The receiving side of a hand-over: a queued call or a slot run for another thread.
+    static void Arrived()
+    {
+#ifdef ZOQ_THREAD_SANITIZER
+        AnnotateHappensAfter(__FILE__, __LINE__, &order());
+#endif
+    }
+
+private:
+    static const volatile int &order()
+    {
+        static volatile int token = 0;
+        return token;
+    }
 };

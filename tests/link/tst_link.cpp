@@ -6,6 +6,7 @@
 #include "hub/HubBlocks.h"
 #include "hub/HubCommands.h"
 #include "hub/HubLink.h"
+#include "hub/QtHandOver.h"
 #include "hub/NetworkCmd.h"
 #include "hub/TimingPolicy.h"
 
@@ -55,6 +56,7 @@ public:
     {
         connect(HubLink::instance(), &HubLink::answered, this,
                 [this](quint64 ticket, int code, const QByteArray &reply) {
+                    QtHandOver::Arrived();
                     got[ticket] = {code, reply};
                     order.push_back(ticket);
                 });
@@ -141,6 +143,7 @@ private slots:
         QVector<HubLink::Collected> collected;
         connect(HubLink::instance(), &HubLink::discovered, &receiver,
                 [&](quint64 ticket, int n, const QVector<HubLink::Collected> &replies) {
+                    QtHandOver::Arrived();
                     ended = ticket;
                     count = n;
                     collected = replies;
