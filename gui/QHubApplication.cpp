@@ -24,41 +24,11 @@ int readInt(const QSettings &s, const char *key, int fallback)
     return ok ? n : 0;
 }
 
-<<<<<<< HEAD
-=======
-QString qtTranslationsPath()
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-#else
-    return QLibraryInfo::location(QLibraryInfo::TranslationsPath);
-#endif
-}
-
 void nameApplication()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("ZOQ"));
     QCoreApplication::setApplicationName(QStringLiteral("ZOQ Hub Control"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZOQ_VERSION));
-}
-
-bool installTranslation(QTranslator &translator, QTranslator &qtTranslator, const QLocale &locale)
-{
-    // Next to the program when run from its build folder, or where the package puts them.
-    const QString appDir = QCoreApplication::applicationDirPath();
-    const QStringList folders{appDir + QStringLiteral("/translations"),
-                              appDir + QStringLiteral("/../share/zoq-hub-control/translations"),
-                              QStringLiteral(ZOQ_TRANSLATIONS_DIR)};
-    for (const QString &folder : folders) {
-        if (translator.load(locale, QStringLiteral("zoq-hub-control"), QStringLiteral("_"), folder)) {
-            QCoreApplication::installTranslator(&translator);
-            // Qt's own texts (standard buttons) in the same language, when installed.
-            if (qtTranslator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), qtTranslationsPath()))
-                QCoreApplication::installTranslator(&qtTranslator);
-            return true;
-        }
-    }
-    return false;
 }
 
 // The option texts are translated when built, so the translation comes first.
@@ -77,7 +47,6 @@ void declareOptions(QCommandLineParser &parser, const QCommandLineOption &produc
     parser.addOption(production);
 }
 
->>>>>>> h-pkg
 } // namespace
 
 QHubApplication::QHubApplication(int &argc, char **argv) : QApplication(argc, argv)
@@ -104,9 +73,8 @@ void QHubApplication::AnswerHelpAndVersion(int &argc, char **argv)
     }
     QCoreApplication core(argc, argv);
     nameApplication();
-    QTranslator translator;
-    QTranslator qtTranslator;
-    installTranslation(translator, qtTranslator, QLocale());
+    AppTranslation helpTranslation;
+    helpTranslation.Load(QLocale());
     // prints the help or the version and ends the process
     ParseProductionMode(QCoreApplication::arguments());
 }
@@ -141,12 +109,7 @@ void QHubApplication::Init()
 
 bool QHubApplication::LoadTranslation(const QLocale &locale)
 {
-<<<<<<< HEAD
     return translation.Load(locale);
-=======
-    UnloadTranslation();
-    return installTranslation(translator, qtTranslator, locale);
->>>>>>> h-pkg
 }
 
 void QHubApplication::UnloadTranslation()
