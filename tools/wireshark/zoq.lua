@@ -691,14 +691,16 @@ local function dissect_reply(buf, pinfo, tree, client, hub)
         tree:add_proto_expert_info(ef_unanswered)
     end
     local st = tree:add(f.status, buf(9, 1))
-    if status ~= 0 then st:add_proto_expert_info(ef_refused) end
+    -- the program reads a discovery reply whatever its status byte says
+    local refused = status ~= 0 and cmd ~= 255
+    if refused then st:add_proto_expert_info(ef_refused) end
     pinfo.cols.info = string.format("%s reply, %s", commands[cmd] or ("command " .. cmd),
-                                    status == 0 and "accepted" or ("refused (" .. status .. ")"))
+                                    refused and ("refused (" .. status .. ")") or "accepted")
     if cmd == 255 and buf(0, 4):string() ~= REPLY_MAGIC then
         tree:add_proto_expert_info(ef_magic)
         return
     end
-    if status ~= 0 then return end
+    if refused then return end
     check_size(tree, tree, buf, cmd, false)
     local types = reply_payload(tree, buf, cmd, pinfo, hub, seen.kind)
     if not pinfo.visited then
