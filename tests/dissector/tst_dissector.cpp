@@ -1,8 +1,9 @@
 // The Wireshark dissector (tools/wireshark/zoq.lua): a short session between zoq-hub and the
 // hub emulator is captured on the loopback of the test's own network namespace, then decoded
 // by tshark with the dissector, and the decoded fields are checked against the bytes the
-// session carried. tshark and dumpcap must be installed (tools/deps.sh does): a skipped check
-// would prove nothing.
+// session carried. Cut, oversized and foreign datagrams are written into a capture of their own
+// and must come out marked, never as a broken dissection. tshark and dumpcap must be installed
+// (tools/deps.sh does): a skipped check would prove nothing.
 #include "support/HubSim.h"
 #include "support/TestEnv.h"
 
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -26,8 +28,87 @@ const QStringList FIELDS{
     QStringLiteral("zoq.disc.firmware"), QStringLiteral("zoq.st.revision"),   QStringLiteral("zoq.st.connector_mv"),
     QStringLiteral("zoq.st.slot_type"), QStringLiteral("zoq.timing.index"),   QStringLiteral("zoq.timing.period"),
     QStringLiteral("zoq.timing.exposure"), QStringLiteral("zoq.fw.blocks"),   QStringLiteral("zoq.fw.image"),
-    QStringLiteral("zoq.fw.block"),     QStringLiteral("ip.src"),
+    QStringLiteral("zoq.fw.block"),     QStringLiteral("ip.src"),           QStringLiteral("zoq.response_in"),
+    QStringLiteral("zoq.time"),         QStringLiteral("zoq.timing.phase"),   QStringLiteral("zoq.timing.level"),
+    QStringLiteral("zoq.timing.preset"), QStringLiteral("zoq.st.bat.full_mah"), QStringLiteral("zoq.st.slot_level"),
+    QStringLiteral("zoq.st.bat.remaining_mah"), QStringLiteral("zoq.st.bat.voltage_mv"),
+    QStringLiteral("zoq.st.bat.current_ma"), QStringLiteral("zoq.st.bat.temp"), QStringLiteral("zoq.cfg.timing_mode"),
+    QStringLiteral("zoq.cfg.sync_input"), QStringLiteral("zoq.cfg.motion_trigger"), QStringLiteral("zoq.cfg.light_mode"),
+    QStringLiteral("zoq.cfg.led_gate_mode"), QStringLiteral("zoq.cfg.led_gate_time"), QStringLiteral("zoq.cfg.backup_mode"),
+    QStringLiteral("zoq.cfg.gate_time"), QStringLiteral("zoq.name"),   QStringLiteral("_ws.expert.message"),
 };
+
+// One datagram of a crafted capture, IPv4 over UDP.
+struct Datagram
+{
+    QByteArray src, dst;  // dotted addresses
+    quint16 srcPort = 0, dstPort = 0;
+    QByteArray payload;
+};
+
+void put16be(QByteArray &b, int off, quint16 v)
+{
+    b[off] = char(v >> 8);
+    b[off + 1] = char(v);
+}
+
+// A classic pcap file of raw IPv4 packets (link type 101), one second apart.
+bool writeCapture(const QString &path, const QList<Datagram> &datagrams)
+{
+    QByteArray out;
+    auto le32 = [&out](quint32 v) { for (int i = 0; i < 4; ++i) out.append(char(v >> (8 * i))); };
+    auto le16 = [&out](quint16 v) { out.append(char(v)); out.append(char(v >> 8)); };
+    le32(0xa1b2c3d4u);
+    le16(2);
+    le16(4);
+    le32(0);
+    le32(0);
+    le32(65535);
+    le32(101);
+    quint32 second = 1000;
+    for (const Datagram &d : datagrams) {
+        QByteArray ip(28, '\0');
+        ip[0] = char(0x45);
+        put16be(ip, 2, quint16(28 + d.payload.size()));
+        ip[8] = 64;
+        ip[9] = 17;
+        const QList<QByteArray> src = d.src.split('.'), dst = d.dst.split('.');
+        for (int i = 0; i < 4; ++i) {
+            ip[12 + i] = char(src.value(i).toInt());
+            ip[16 + i] = char(dst.value(i).toInt());
+        }
+        quint32 sum = 0;
+        for (int i = 0; i < 20; i += 2)
+            sum += (quint8(ip[i]) << 8) | quint8(ip[i + 1]);
+        while (sum >> 16)
+            sum = (sum & 0xFFFF) + (sum >> 16);
+        put16be(ip, 10, quint16(~sum));
+        put16be(ip, 20, d.srcPort);
+        put16be(ip, 22, d.dstPort);
+        put16be(ip, 24, quint16(8 + d.payload.size()));  // UDP checksum 0: not computed
+        const QByteArray packet = ip + d.payload;
+        le32(second++);
+        le32(0);
+        le32(quint32(packet.size()));
+        le32(quint32(packet.size()));
+        out += packet;
+    }
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(out) == out.size();
+}
+
+// A hub datagram: magic, the length field (the size unless told), command, zeros, status.
+QByteArray datagram(const char *magic, quint8 command, const QByteArray &payload, quint8 status = 0, int length = -1)
+{
+    QByteArray b(10, '\0');
+    std::memcpy(b.data(), magic, 4);
+    const int n = length >= 0 ? length : 10 + payload.size();
+    b[4] = char(n);
+    b[5] = char(n >> 8);
+    b[6] = char(command);
+    b[9] = char(status);
+    return b + payload;
+}
 
 int runTool(const QString &program, const QStringList &args, QByteArray *out, QByteArray *err = nullptr)
 {
@@ -47,6 +128,8 @@ int runTool(const QString &program, const QStringList &args, QByteArray *out, QB
 
 } // namespace
 
+Q_DECLARE_METATYPE(QList<Datagram>)
+
 class TestDissector : public QObject
 {
     Q_OBJECT
@@ -58,11 +141,20 @@ private slots:
     void timingRecordIndexAndFirstOutput();
     void firmwareBlocksAndImage();
     void refusalsAndRequestsOfReplies();
+    void requestsAndRepliesLinkedBothWays();
+    void twelvePortBatteryRecords();
+    void configurationFields();
+    void timingChannelsAndLevels();
     void nothingMalformed();
+    void craftedDatagrams_data();
+    void craftedDatagrams();
 
 private:
-    // Decodes the capture with the dissector; filter is a display filter.
-    QList<Row> rows(const QString &filter) const;
+    // Decodes a capture (the session's unless named) with the dissector in two passes, so that
+    // requests show their replies; filter is a display filter.
+    QList<Row> rows(const QString &filter, const QString &file = QString()) const;
+    // tshark's full text of a capture.
+    QString details(const QString &file) const;
     // The rows of the whole session whose fields have the given values.
     QList<Row> select(const Row &match) const;
 
@@ -85,8 +177,19 @@ void TestDissector::initTestCase()
     const QByteArray set = R"({ "hubs": [
       { "address": "127.0.0.2", "kind": 0, "serial": 12345678, "firmware": "3.2.14", "name": "Rack Hub A",
         "modules": [ { "type": 1 }, { "type": 2 }, { "type": 3 }, { "type": 6 } ],
-        "base": { "revision": "2.1", "voltage": 24100 } },
-      { "address": "127.0.0.4", "kind": 20, "serial": 30310042, "firmware": "1.4.2", "name": "Crash Hub C" },
+        "base": { "revision": "2.1", "voltage": 24100 },
+        "config": { "patch": { "1": 32, "5": 2, "16": 3, "32": 0, "48": 136, "49": 67, "50": 232, "64": 3 } },
+        "timing": [ null, null, null,
+          { "channels": [ { "periodNs": 1000000, "exposureNs": 200000, "phaseNs": 100 },
+                          { "periodNs": 2000000, "exposureNs": 300000, "phaseNs": 200 },
+                          { "periodNs": 3000000, "exposureNs": 400000, "phaseNs": 300 },
+                          { "periodNs": 4000000, "exposureNs": 500000, "phaseNs": 400 } ],
+            "levels": [ 10, 255, 51, 0 ], "presets": [ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 25 ] } ] },
+      { "address": "127.0.0.4", "kind": 20, "serial": 30310042, "firmware": "1.4.2", "name": "Crash Hub C",
+        "modules": [ 30, 30, 30, { "type": 31, "packs": [
+          { "full": 4660, "level": 80, "remaining": 3000, "voltage": 12345, "current": -200, "temperature": 25 },
+          { "full": 4096, "level": 60, "remaining": 100, "voltage": 12544, "current": 5, "temperature": 30 } ] } ],
+        "config": { "patch": { "2": 1, "3": 3, "4": 232 } } },
       { "address": "127.0.0.6", "kind": 0, "name": "Refuser", "faults": { "refuseStatus": 3, "commands": [3] } } ] })";
     QVERIFY2(sim.start(set, {QStringLiteral("--static")}), qPrintable(sim.output()));
 
@@ -113,6 +216,10 @@ void TestDissector::initTestCase()
         {QStringLiteral("discover")},
         {QStringLiteral("status"), QStringLiteral("127.0.0.2")},
         {QStringLiteral("timing"), QStringLiteral("127.0.0.2"), QStringLiteral("1")},
+        {QStringLiteral("config"), QStringLiteral("127.0.0.2")},
+        {QStringLiteral("timing"), QStringLiteral("127.0.0.2"), QStringLiteral("3")},
+        {QStringLiteral("status"), QStringLiteral("127.0.0.4")},
+        {QStringLiteral("config"), QStringLiteral("127.0.0.4")},
         {QStringLiteral("firmware"), QStringLiteral("127.0.0.4"), image, QStringLiteral("--image"), QStringLiteral("2")},
         {QStringLiteral("status"), QStringLiteral("127.0.0.6")},
     };
@@ -143,9 +250,21 @@ QList<Row> TestDissector::select(const Row &match) const
     return out;
 }
 
-QList<Row> TestDissector::rows(const QString &filter) const
+QString TestDissector::details(const QString &file) const
 {
-    QStringList args{QStringLiteral("-r"), capture, QStringLiteral("-X"), QStringLiteral("lua_script:") + script,
+    QByteArray out, err;
+    const int code = runTool(QStringLiteral("tshark"), {QStringLiteral("-2"), QStringLiteral("-r"), file, QStringLiteral("-X"),
+                                                        QStringLiteral("lua_script:") + script, QStringLiteral("-V")},
+                             &out, &err);
+    if (code != 0)
+        qWarning("tshark ended with %d: %s", code, err.constData());
+    return QString::fromUtf8(out + err);
+}
+
+QList<Row> TestDissector::rows(const QString &filter, const QString &file) const
+{
+    QStringList args{QStringLiteral("-2"), QStringLiteral("-r"), file.isEmpty() ? capture : file,
+                     QStringLiteral("-X"), QStringLiteral("lua_script:") + script,
                      QStringLiteral("-Y"), filter, QStringLiteral("-T"), QStringLiteral("fields"),
                      QStringLiteral("-E"), QStringLiteral("separator=|"), QStringLiteral("-E"),
                      QStringLiteral("occurrence=a"), QStringLiteral("-E"), QStringLiteral("aggregator=,")};
@@ -204,15 +323,99 @@ void TestDissector::statusBaseAndSlotTypes()
 
 void TestDissector::timingRecordIndexAndFirstOutput()
 {
-    const QList<Row> timing = select({{QStringLiteral("zoq.command"), QStringLiteral("11")}});
+    const QList<Row> timing = select({{QStringLiteral("zoq.command"), QStringLiteral("11")},
+                                      {QStringLiteral("zoq.timing.index"), QStringLiteral("1")}});
     QCOMPARE(timing.size(), 2);
     QCOMPARE(timing[0].value(QStringLiteral("zoq.type")), QStringLiteral("request"));
-    QCOMPARE(timing[0].value(QStringLiteral("zoq.timing.index")), QStringLiteral("1"));
     QCOMPARE(timing[1].value(QStringLiteral("zoq.type")), QStringLiteral("reply"));
-    QCOMPARE(timing[1].value(QStringLiteral("zoq.timing.index")), QStringLiteral("1"));
     // the emulator's slot records: 1000 Hz with a 500 us exposure, in units of 100 ns
-    QCOMPARE(timing[1].value(QStringLiteral("zoq.timing.period")), QStringLiteral("10000"));
-    QCOMPARE(timing[1].value(QStringLiteral("zoq.timing.exposure")), QStringLiteral("5000"));
+    QCOMPARE(timing[1].value(QStringLiteral("zoq.timing.period")).section(QLatin1Char(','), 0, 0), QStringLiteral("10000"));
+    QCOMPARE(timing[1].value(QStringLiteral("zoq.timing.exposure")).section(QLatin1Char(','), 0, 0), QStringLiteral("5000"));
+}
+
+void TestDissector::timingChannelsAndLevels()
+{
+    // the light controller's record: four channels, wire levels 10, 255, 51, 0 read as the
+    // program rounds them to its 0-25 scale, presets as they are
+    const QList<Row> reply = select({{QStringLiteral("zoq.type"), QStringLiteral("reply")},
+                                     {QStringLiteral("zoq.command"), QStringLiteral("11")},
+                                     {QStringLiteral("zoq.timing.index"), QStringLiteral("3")}});
+    QCOMPARE(reply.size(), 1);
+    const Row &r = reply.first();
+    QCOMPARE(r.value(QStringLiteral("zoq.timing.period")), QStringLiteral("10000,20000,30000,40000"));
+    QCOMPARE(r.value(QStringLiteral("zoq.timing.exposure")), QStringLiteral("2000,3000,4000,5000"));
+    QCOMPARE(r.value(QStringLiteral("zoq.timing.phase")), QStringLiteral("1,2,3,4"));
+    QCOMPARE(r.value(QStringLiteral("zoq.timing.level")), QStringLiteral("1,25,5,0"));
+    QCOMPARE(r.value(QStringLiteral("zoq.timing.preset")), QStringLiteral("0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,25"));
+}
+
+void TestDissector::twelvePortBatteryRecords()
+{
+    // the two big-endian records become slot D, a battery of two packs
+    const QList<Row> replies = select({{QStringLiteral("zoq.type"), QStringLiteral("reply")},
+                                       {QStringLiteral("zoq.command"), QStringLiteral("3")},
+                                       {QStringLiteral("ip.src"), QStringLiteral("127.0.0.4")}});
+    QVERIFY(!replies.isEmpty());
+    const Row &r = replies.first();
+    QCOMPARE(r.value(QStringLiteral("zoq.st.slot_type")), QStringLiteral("30,30,30,31"));
+    QCOMPARE(r.value(QStringLiteral("zoq.st.bat.full_mah")), QStringLiteral("4660,4096"));
+    QCOMPARE(r.value(QStringLiteral("zoq.st.slot_level")), QStringLiteral("80,60"));
+    QCOMPARE(r.value(QStringLiteral("zoq.st.bat.remaining_mah")), QStringLiteral("3000,100"));
+    QCOMPARE(r.value(QStringLiteral("zoq.st.bat.voltage_mv")), QStringLiteral("12345,12544"));
+    QCOMPARE(r.value(QStringLiteral("zoq.st.bat.current_ma")), QStringLiteral("-200,5"));
+    QCOMPARE(r.value(QStringLiteral("zoq.st.bat.temp")), QStringLiteral("25,30"));
+}
+
+void TestDissector::configurationFields()
+{
+    const QList<Row> rack = select({{QStringLiteral("zoq.type"), QStringLiteral("reply")},
+                                    {QStringLiteral("zoq.command"), QStringLiteral("2")},
+                                    {QStringLiteral("ip.src"), QStringLiteral("127.0.0.2")}});
+    QVERIFY(!rack.isEmpty());
+    const Row &r = rack.first();
+    QCOMPARE(r.value(QStringLiteral("zoq.cfg.timing_mode")), QStringLiteral("2"));
+    QCOMPARE(r.value(QStringLiteral("zoq.cfg.sync_input")), QStringLiteral("2"));
+    // sections by the modules of the hub's last status: camera hubs in A and B, a light
+    // controller in C (mode 8 is Sync, gate on level change after 1000 s), a battery in D
+    QCOMPARE(r.value(QStringLiteral("zoq.cfg.motion_trigger")), QStringLiteral("1,0"));
+    QCOMPARE(r.value(QStringLiteral("zoq.cfg.light_mode")), QStringLiteral("2"));
+    QCOMPARE(r.value(QStringLiteral("zoq.cfg.led_gate_mode")), QStringLiteral("1"));
+    QCOMPARE(r.value(QStringLiteral("zoq.cfg.led_gate_time")), QStringLiteral("1000"));
+    QCOMPARE(r.value(QStringLiteral("zoq.cfg.backup_mode")), QStringLiteral("2"));
+    QVERIFY(r.value(QStringLiteral("zoq.cfg.gate_time")).isEmpty());  // a rack hub has no gate
+
+    const QList<Row> twelve = select({{QStringLiteral("zoq.type"), QStringLiteral("reply")},
+                                      {QStringLiteral("zoq.command"), QStringLiteral("2")},
+                                      {QStringLiteral("ip.src"), QStringLiteral("127.0.0.4")}});
+    QVERIFY(!twelve.isEmpty());
+    QCOMPARE(twelve.first().value(QStringLiteral("zoq.cfg.gate_time")), QStringLiteral("1000"));  // big-endian
+}
+
+void TestDissector::requestsAndRepliesLinkedBothWays()
+{
+    // every reply names its request, and that request names the reply back
+    QMap<QString, Row> byFrame;
+    for (const Row &r : session)
+        byFrame.insert(r.value(QStringLiteral("frame.number")), r);
+    int replies = 0;
+    for (const Row &r : session) {
+        if (r.value(QStringLiteral("zoq.type")) != QLatin1String("reply"))
+            continue;
+        ++replies;
+        const QString frame = r.value(QStringLiteral("frame.number"));
+        const Row request = byFrame.value(r.value(QStringLiteral("zoq.request_in")));
+        QCOMPARE(request.value(QStringLiteral("zoq.type")), QStringLiteral("request"));
+        QVERIFY2(request.value(QStringLiteral("zoq.response_in")).split(QLatin1Char(',')).contains(frame), qPrintable(frame));
+        bool ok = false;
+        const double seconds = r.value(QStringLiteral("zoq.time")).toDouble(&ok);
+        QVERIFY2(ok && seconds >= 0 && seconds < 5, qPrintable(frame));
+    }
+    QVERIFY(replies > 10);
+    // the broadcast discovery lists every hub's reply
+    const QList<Row> discovery = select({{QStringLiteral("zoq.type"), QStringLiteral("request")},
+                                         {QStringLiteral("zoq.command"), QStringLiteral("255")}});
+    QVERIFY(!discovery.isEmpty());
+    QCOMPARE(discovery.first().value(QStringLiteral("zoq.response_in")).split(QLatin1Char(',')).size(), 3);
 }
 
 void TestDissector::firmwareBlocksAndImage()
@@ -247,6 +450,101 @@ void TestDissector::nothingMalformed()
     QVERIFY(session.size() > 20);
     // a Lua error inside the dissector shows as an expert item of severity error
     QCOMPARE(rows(QStringLiteral("_ws.malformed || _ws.expert.severity >= 8388608 || (udp && !zoq)")).size(), 0);
+}
+
+void TestDissector::craftedDatagrams_data()
+{
+    QTest::addColumn<QList<Datagram>>("datagrams");
+    QTest::addColumn<QString>("type");     // of the last datagram; empty: not ours
+    QTest::addColumn<QString>("expert");   // a text its expert information holds; empty: none
+    QTest::addColumn<QString>("field");    // a field of the last datagram and its value
+    QTest::addColumn<QString>("value");
+
+    const QByteArray program = "127.0.0.1", hub = "127.0.0.4";
+    auto request = [&](quint8 command, const QByteArray &payload = QByteArray(), int length = -1) {
+        return Datagram{program, hub, 9999, 8887, datagram("$ZOQ", command, payload, 0, length)};
+    };
+    auto reply = [&](quint8 command, const QByteArray &payload, const char *magic = "*ZOQ") {
+        return Datagram{hub, program, 8887, 9999, datagram(magic, command, payload)};
+    };
+    QByteArray twelve(144, '\0');
+    twelve[40] = twelve[64] = twelve[88] = char(30);
+    const QByteArray record0("\x12\x34\x50\x0b\xb8\x30\x39\xff\x38\x19", 10);
+    twelve.replace(112, record0.size(), record0);
+
+    QTest::newRow("twelve-port status without the hub's discovery")
+        << QList<Datagram>{request(3), reply(3, twelve)} << "reply" << QString() << "zoq.st.bat.full_mah" << "4660,0";
+    QTest::newRow("rack status is not read as twelve-port")
+        << QList<Datagram>{request(3), reply(3, twelve.left(136))} << "reply" << QString() << "zoq.st.slot_type"
+        << "30,30,30,18";
+    QTest::newRow("unterminated 64-byte name")
+        << QList<Datagram>{request(22, QByteArray(64, 'N'))} << "request" << QString() << "zoq.name" << QString(64, QLatin1Char('N'));
+    QTest::newRow("unterminated 63-byte discovery name")
+        << QList<Datagram>{Datagram{program, "255.255.255.255", 9999, 8887, datagram("$ZOQ", 255, {})},
+                           reply(255, QByteArray(24, '\0') + QByteArray(64, 'X'))}
+        << "reply" << QString() << "zoq.disc.name" << QString(63, QLatin1Char('X'));
+    QTest::newRow("AZOQ from another port")
+        << QList<Datagram>{Datagram{hub, program, 40003, 9999, datagram("AZOQ", 255, QByteArray(88, '\0'))}}
+        << QString() << QString() << QString() << QString();
+    QTest::newRow("AZOQ from the hub port")
+        << QList<Datagram>{request(3), reply(3, QByteArray(136, '\0'), "AZOQ")} << QString() << QString() << QString() << QString();
+    QTest::newRow("request to the hub from another port")
+        << QList<Datagram>{Datagram{program, hub, 40003, 8887, datagram("$ZOQ", 3, {})}} << QString() << QString() << QString() << QString();
+    QTest::newRow("shorter than the header")
+        << QList<Datagram>{Datagram{hub, program, 8887, 9999, QByteArray("*ZOQ\x05", 5)}} << QString()
+        << "cut short: 5 bytes" << QString() << QString();
+    QTest::newRow("status cut short")
+        << QList<Datagram>{request(3), reply(3, QByteArray(50, '\0'))} << "reply" << "GET_STATUS reply cut short" << QString() << QString();
+    QTest::newRow("status of neither size")
+        << QList<Datagram>{request(3), reply(3, QByteArray(140, '\0'))} << "reply" << "neither 146 nor 154" << QString() << QString();
+    QTest::newRow("configuration too long")
+        << QList<Datagram>{request(2), reply(2, QByteArray(120, '\0'))} << "reply" << "GET_CONFIG reply too long" << QString() << QString();
+    QTest::newRow("configuration cut short")
+        << QList<Datagram>{request(2), reply(2, QByteArray(40, '\0'))} << "reply" << "GET_CONFIG reply cut short" << QString() << QString();
+    QTest::newRow("timing cut inside a channel")
+        << QList<Datagram>{request(11, QByteArray("\x01\0\0\0", 4)), reply(11, QByteArray("\x01\0\0\0\x64\0\0\0\0\0\0\0\0\0\0\0\x02", 17))}
+        << "reply" << "GET_TIMING reply cut short" << "zoq.timing.period" << "100";
+    QTest::newRow("discovery reply cut inside the name")
+        << QList<Datagram>{reply(255, QByteArray(24, '\0') + "Short")} << "reply" << "DISCOVER reply cut short" << "zoq.disc.name" << "Short";
+    QTest::newRow("firmware acknowledgement cut")
+        << QList<Datagram>{request(51, QByteArray(260, '\0')), reply(51, QByteArray(2, '\0'))} << "reply" << "FW_DATA reply cut short"
+        << QString() << QString();
+    QTest::newRow("name request cut")
+        << QList<Datagram>{request(22, "Hub")} << "request" << "SET_NAME request cut short" << "zoq.name" << "Hub";
+    QTest::newRow("timing write oversized")
+        << QList<Datagram>{request(10, QByteArray(600, '\0'))} << "request" << "SET_TIMING request too long" << QString() << QString();
+    QTest::newRow("length field not the size")
+        << QList<Datagram>{request(3, {}, 12)} << "request" << "Length field differs" << QString() << QString();
+    QTest::newRow("reply to no request")
+        << QList<Datagram>{reply(2, QByteArray(96, '\0'))} << "reply" << "no request" << QString() << QString();
+    QTest::newRow("refusal")
+        << QList<Datagram>{request(3), Datagram{hub, program, 8887, 9999, datagram("*ZOQ", 0, {}, 3)}} << "reply" << "refused"
+        << "zoq.command" << "3";
+}
+
+void TestDissector::craftedDatagrams()
+{
+    QFETCH(QList<Datagram>, datagrams);
+    QFETCH(QString, type);
+    QFETCH(QString, expert);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    const QString file = dir.filePath(QStringLiteral("crafted.pcap"));
+    QVERIFY(writeCapture(file, datagrams));
+
+    const QString text = details(file);
+    QVERIFY2(!text.contains(QLatin1String("Lua Error")), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("could not be decoded")), qPrintable(text));
+    const QList<Row> all = rows(QStringLiteral("frame"), file);
+    QCOMPARE(all.size(), datagrams.size());
+    const Row &last = all.last();
+    QCOMPARE(last.value(QStringLiteral("zoq.type")), type);
+    if (expert.isEmpty())
+        QVERIFY2(last.value(QStringLiteral("_ws.expert.message")).isEmpty(), qPrintable(last.value(QStringLiteral("_ws.expert.message"))));
+    else
+        QVERIFY2(last.value(QStringLiteral("_ws.expert.message")).contains(expert), qPrintable(last.value(QStringLiteral("_ws.expert.message"))));
+    if (!field.isEmpty())
+        QCOMPARE(last.value(field), value);
 }
 
 QTEST_GUILESS_MAIN(TestDissector)
