@@ -100,38 +100,40 @@ void HubLink::shutdown()
     if (!link)
         return;
     // Whatever still waits ends as failed, in the link's thread, before the thread ends.
-    { QtHandOver handOver; }
-    QMetaObject::invokeMethod(link, [link] {
-        QtHandOver::Arrived();
-        for (auto &h : link->hubs) {
-            HubQueue &q = *h.second;
-            if (q.inFlight)
-                q.waiting[0].push_front(q.inFlight);
-            q.inFlight = nullptr;
-            for (auto &list : q.waiting) {
-                for (Pending *p : list) {
-                    if (p->done)
-                        p->done({SENDRECV_FAILED, {}});
-                    delete p;
+    {
+        QtHandOver handOver;
+        QMetaObject::invokeMethod(link, [link] {
+            QtHandOver::Arrived();
+            for (auto &h : link->hubs) {
+                HubQueue &q = *h.second;
+                if (q.inFlight)
+                    q.waiting[0].push_front(q.inFlight);
+                q.inFlight = nullptr;
+                for (auto &list : q.waiting) {
+                    for (Pending *p : list) {
+                        if (p->done)
+                            p->done({SENDRECV_FAILED, {}});
+                        delete p;
+                    }
+                    list.clear();
                 }
-                list.clear();
+                delete q.deadline;
             }
-            delete q.deadline;
-        }
-        link->hubs.clear();
-        for (Window *w : link->windows) {
-            w->done(-1);
-            delete w;
-        }
-        link->windows.clear();
-        delete link->windowTimer;
-        delete link->sweep;
-        for (auto &s : link->sockets)
-            delete s.second->udp;
-        link->sockets.clear();
-        link->moveToThread(nullptr);
-        QtHandOver done;
-    }, Qt::BlockingQueuedConnection);
+            link->hubs.clear();
+            for (Window *w : link->windows) {
+                w->done(-1);
+                delete w;
+            }
+            link->windows.clear();
+            delete link->windowTimer;
+            delete link->sweep;
+            for (auto &s : link->sockets)
+                delete s.second->udp;
+            link->sockets.clear();
+            link->moveToThread(nullptr);
+            QtHandOver done;
+        }, Qt::BlockingQueuedConnection);
+    }
     QtHandOver::Arrived();
     link->thread->quit();
     link->thread->wait();
@@ -455,7 +457,10 @@ void HubLink::readPending(Socket *s, bool beforeRequest)
         const QNetworkDatagram d = s->udp->receiveDatagram(kReceiveBuffer);
         if (!d.isValid())
             return;
-        route(s, d.data(), d.senderAddress().toIPv4Address(), quint16(d.senderPort()), int(d.interfaceIndex()),
+        // A copy of its own: the datagram's buffer is freed here while the reply goes on to
+        // another thread.
+        const QByteArray data(d.data().constData(), d.data().size());
+        route(s, data, d.senderAddress().toIPv4Address(), quint16(d.senderPort()), int(d.interfaceIndex()),
               beforeRequest);
     }
 }
