@@ -126,16 +126,7 @@ void TrendWindow::Refresh()
     }
 
     // batteries as they appear, one line each
-    QVector<StatusSample::Battery> batteries;
-    for (const StatusSample &s : samples) {
-        for (int i = 0; i < s.batteryCount; ++i) {
-            bool known = false;
-            for (const StatusSample::Battery &b : batteries)
-                known = known || b.SameBattery(s.batteries[i]);
-            if (!known)
-                batteries.append(s.batteries[i]);
-        }
-    }
+    const QVector<StatusSample::Battery> batteries = HubHistory::BatteriesIn(samples);
     QVector<TrendPlot::Series> chargeLines;
     QStringList estimateLines;
     for (int k = 0; k < batteries.size(); ++k) {

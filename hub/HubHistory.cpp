@@ -164,13 +164,10 @@ HubHistory::Estimate HubHistory::ChargeEstimate(const StatusSample::Battery &bat
     return e;
 }
 
-QString HubHistory::ToCsv() const
+QVector<StatusSample::Battery> HubHistory::BatteriesIn(const QVector<StatusSample> &samples)
 {
-    const QVector<StatusSample> all = Samples();
-    // the batteries and modules that appear anywhere in the history, in their first order
     QVector<StatusSample::Battery> batteries;
-    bool moduleSeen[StatusBlock::SLOT_COUNT] = {};
-    for (const StatusSample &s : all) {
+    for (const StatusSample &s : samples) {
         for (int i = 0; i < s.batteryCount; ++i) {
             bool known = false;
             for (const StatusSample::Battery &b : batteries)
@@ -178,6 +175,17 @@ QString HubHistory::ToCsv() const
             if (!known)
                 batteries.append(s.batteries[i]);
         }
+    }
+    return batteries;
+}
+
+QString HubHistory::ToCsv() const
+{
+    const QVector<StatusSample> all = Samples();
+    // the batteries and modules that appear anywhere in the history, in their first order
+    const QVector<StatusSample::Battery> batteries = BatteriesIn(all);
+    bool moduleSeen[StatusBlock::SLOT_COUNT] = {};
+    for (const StatusSample &s : all) {
         for (int m = 0; m < StatusBlock::SLOT_COUNT; ++m)
             moduleSeen[m] = moduleSeen[m] || (s.answered && s.modules[m].type != MODULE_NONE);
     }

@@ -59,6 +59,8 @@ public:
 
     // Every sample as a line of comma-separated values, with a header line naming the columns.
     QString ToCsv() const;
+    // The batteries that appear anywhere in samples, once each, in the order they first appear.
+    static QVector<StatusSample::Battery> BatteriesIn(const QVector<StatusSample> &samples);
 
 private:
     struct Ring
