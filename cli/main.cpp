@@ -1,6 +1,7 @@
 // zoq-hub: the hubs from the command line, for scripts and for a shell beside the rig.
 #include "CliApp.h"
 #include "ZoqVersion.h"
+#include "hub/TimingPolicy.h"
 
 #include <QCoreApplication>
 
@@ -9,5 +10,6 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zoq-hub"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZOQ_VERSION));
+    TimingPolicy::ScaleFromEnvironment();
     return CliApp::Run(app.arguments());
 }

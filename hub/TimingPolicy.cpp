@@ -2,6 +2,8 @@
 
 #include "hub/HubBlocks.h"
 
+#include <QString>
+
 #include <atomic>
 #include <cmath>
 
@@ -68,6 +70,14 @@ void SetScale(double s)
 }
 
 double Scale() { return scale.load(); }
+
+void ScaleFromEnvironment()
+{
+    bool ok = false;
+    const double s = qEnvironmentVariable("ZOQ_TIMING_SCALE").toDouble(&ok);
+    if (ok)
+        SetScale(s);
+}
 
 void SetRefreshPeriodMs(int ms) { refreshOverride.store(qMax(0, ms)); }
 

@@ -28,6 +28,10 @@ int PulseGapMs();            // the mini hub's timing mode stays moved away this
 // The figures above, multiplied by scale (0 < scale <= 1), each at least 1 ms.
 void SetScale(double scale);
 double Scale();
+// Takes the scale from the environment variable ZOQ_TIMING_SCALE when it holds a number in
+// (0, 1], for test suites that run the programs as processes of their own; anything else
+// leaves the hubs' own figures.
+void ScaleFromEnvironment();
 // A refresh period of its own for views opened from now on (0: the scaled figure), for a test
 // that wants refreshes only when it asks for them.
 void SetRefreshPeriodMs(int ms);

@@ -1,5 +1,6 @@
 // zoq-hub watch against the hub emulator: a line when the hub is first read, when what it
 // reports changes, and when it stops and starts answering.
+#include "hub/TimingPolicy.h"
 #include "support/HubSim.h"
 #include "support/TestEnv.h"
 
@@ -38,7 +39,12 @@ int batteryCharge(const QJsonObject &line)
 class TestWatch : public QObject
 {
     Q_OBJECT
+    // Long enough for several refreshes of zoq-hub watch, which runs with the suite's scale.
+    static int quietMs() { return 3 * TimingPolicy::RefreshPeriodMs(); }
+
 private slots:
+    void initTestCase() { TimingPolicy::ScaleFromEnvironment(); }
+
     void printsChangesAndSilence()
     {
         HubSim sim;
@@ -70,13 +76,13 @@ private slots:
             gone = nextLine(watch, 20000);
         QVERIFY(!gone.isEmpty());
         QVERIFY(!gone.value(QStringLiteral("answering")).toBool());
-        QVERIFY(nextLine(watch, 8000).isEmpty());
+        QVERIFY(nextLine(watch, quietMs()).isEmpty());
 
         QVERIFY2(sim.start(ONE_HUB, {QStringLiteral("--static")}), qPrintable(sim.output()));
         const QJsonObject back = nextLine(watch, 20000);
         QVERIFY(back.value(QStringLiteral("answering")).toBool());
         // a hub that reports the same thing again prints nothing new
-        QVERIFY(nextLine(watch, 8000).isEmpty());
+        QVERIFY(nextLine(watch, quietMs()).isEmpty());
 
         // reads only
         for (const HubSim::Record &r : sim.records())
