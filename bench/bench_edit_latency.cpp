@@ -61,7 +61,7 @@ private:
             return;
         const auto *in = reinterpret_cast<const quint8 *>(datagram.constData());
         if (in[HDR_COMMAND] == CMD_SET_TIMING && datagram.size() == REQ_SET_TIMING) {
-            const quint32 period = HubBytes::u32(in, HDR_PAYLOAD + TimingRecord::channelOffset(0, TimingRecord::CH_PERIOD));
+            const quint32 period = HubBytes::u32(in, HDR_PAYLOAD + TimingWire::channelOffset(0, TimingWire::CH_PERIOD));
             std::lock_guard<std::mutex> guard(lock);
             arrivals.emplace(period, now);
         }

@@ -112,12 +112,12 @@ double viaTool(HubSim &sim, const QString &path)
 // Blocks per second of FwWriteBlock called in a loop, as the upload job does.
 double viaExchange(const HubInfo &info, const QByteArray &data)
 {
-    if (HubCommands::FwBegin(info, kBlocks, 0) != 0)
+    if (HubRequests::FwBegin(info, kBlocks, 0) != 0)
         return 0.0;
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < kBlocks; ++i)
-        if (HubCommands::FwWriteBlock(info, quint32(i), data.constData() + i * FW_BLOCK_SIZE, FW_BLOCK_SIZE) != 0)
+        if (HubRequests::FwWriteBlock(info, quint32(i), data.constData() + i * FW_BLOCK_SIZE, FW_BLOCK_SIZE) != 0)
             return 0.0;
     return double(kBlocks) * 1e9 / double(clock.nsecsElapsed());
 }

@@ -14,7 +14,7 @@
 // Phases, each with its own emulator and flood:
 //   1 status    three rack views (real widgets) refresh every 200 ms; every status their
 //               devices hold is checked against the statuses the emulator sent;
-//   2 exchange  reads and writes through HubCommands against a hub that answers after 40 ms;
+//   2 exchange  reads and writes through HubRequests against a hub that answers after 40 ms;
 //   3 edits     a rack view queues a configuration and a timing edit every 40 ms; the
 //               emulator's record must end with the newest of each;
 //   4 discovery NetworkCmd::DiscoverHubs; every record must be one of the emulator's hubs;
@@ -403,44 +403,44 @@ void exchangePhase(int seconds)
             switch (n % 6) {
             case 0: {
                 StatusBlock s;
-                rc = HubCommands::ReadStatus(info, s);
+                rc = HubRequests::ReadStatus(info, s);
                 right = s.bytes[StatusBlock::BOARD_TEMP] == marker;
                 break;
             }
             case 1: {
                 ConfigBlock c;
-                rc = HubCommands::ReadConfig(info, c);
+                rc = HubRequests::ReadConfig(info, c);
                 right = c.bytes[12] == marker;
                 break;
             }
             case 2: {
-                TimingRecord r;
+                TimingWire r;
                 const int index = (n / 6) % TIMING_RECORD_COUNT;
-                rc = HubCommands::ReadTimingWire(info, index, r);
+                rc = HubRequests::ReadTimingWire(info, index, r);
                 right = r.index() == quint32(index);
                 break;
             }
             case 3: {
                 int mode = 0;
                 quint32 ptp = 0, second = 0;
-                rc = HubCommands::ReadBaseInfo(info, mode, ptp, second);
+                rc = HubRequests::ReadBaseInfo(info, mode, ptp, second);
                 right = ptp == 0x0A00004Du;
                 break;
             }
             case 4: {
                 // The block as the hub holds it goes back, so the reads stay comparable.
                 ConfigBlock c;
-                rc = HubCommands::ReadConfig(info, c);
+                rc = HubRequests::ReadConfig(info, c);
                 if (rc == 0)
-                    rc = HubCommands::WriteConfig(info, c, false);
+                    rc = HubRequests::WriteConfig(info, c, false);
                 break;
             }
             default: {
-                TimingRecord wire[TIMING_RECORD_COUNT];
+                TimingWire wire[TIMING_RECORD_COUNT];
                 for (int i = 0; i < TIMING_RECORD_COUNT && rc == 0; ++i)
-                    rc = HubCommands::ReadTimingWire(info, i, wire[i]);
+                    rc = HubRequests::ReadTimingWire(info, i, wire[i]);
                 if (rc == 0)
-                    rc = HubCommands::WriteTimingWire(info, wire);
+                    rc = HubRequests::WriteTimingWire(info, wire);
                 break;
             }
             }
@@ -527,7 +527,7 @@ void editPhase(int seconds)
         const quint8 *tp = reinterpret_cast<const quint8 *>(t.constData());
         newest = HubBytes::u16be(cp, HDR_PAYLOAD + ConfigBlock::GATE_TIME_BE) == gate &&
                  HubBytes::u32(tp, HDR_PAYLOAD + TIMING_RECORD_SIZE +
-                                       TimingRecord::channelOffset(0, TimingRecord::CH_PERIOD)) * 100u == period;
+                                       TimingWire::channelOffset(0, TimingWire::CH_PERIOD)) * 100u == period;
     }
     flood.stop();
     phaseLine("3 edits", flood, dropped0, clock.elapsed() / 1000.0);

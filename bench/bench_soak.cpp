@@ -278,7 +278,7 @@ int main(int argc, char **argv)
         const quint8 *tp = reinterpret_cast<const quint8 *>(timing.constData());
         const int gate = HubBytes::u16be(cp, HDR_PAYLOAD + ConfigBlock::GATE_TIME_BE);
         const quint32 period = HubBytes::u32(tp, HDR_PAYLOAD + TIMING_RECORD_SIZE +
-                                                      TimingRecord::channelOffset(0, TimingRecord::CH_PERIOD));
+                                                      TimingWire::channelOffset(0, TimingWire::CH_PERIOD));
         newest = gate == edits.newestGate && period * 100u == edits.newestPeriod;
         if (newest)
             break;

@@ -256,7 +256,7 @@ Figures measure(int ms, bool withProbe, const HubInfo *readHub)
         StatusBlock block;
         QElapsedTimer t;
         t.start();
-        const int result = HubCommands::ReadStatus(*readHub, block);
+        const int result = HubRequests::ReadStatus(*readHub, block);
         f.readMaxMs = std::max(f.readMaxMs, double(t.nsecsElapsed()) / 1e6);
         ++f.reads;
         f.readFailures += result != 0 ? 1 : 0;
@@ -307,7 +307,7 @@ void printRoundTrips(int count)
 
         StatusBlock block;
         t.start();
-        const bool read = HubCommands::ReadStatus(healthy, block) == 0;
+        const bool read = HubRequests::ReadStatus(healthy, block) == 0;
         const double exchangeUs = double(t.nsecsElapsed()) / 1000.0;
         if (i < 50)
             continue;
@@ -324,7 +324,7 @@ void printRoundTrips(int count)
     std::printf("  %-28s %10s %10s %10s\n", "", "min us", "median us", "p99 us");
     std::printf("  %-28s %10.1f %10.1f %10.1f\n", "plain socket", percentile(plain, 0.0), percentile(plain, 0.5),
                 percentile(plain, 0.99));
-    std::printf("  %-28s %10.1f %10.1f %10.1f\n", "HubCommands::ReadStatus", percentile(exchange, 0.0),
+    std::printf("  %-28s %10.1f %10.1f %10.1f\n", "HubRequests::ReadStatus", percentile(exchange, 0.0),
                 percentile(exchange, 0.5), percentile(exchange, 0.99));
 }
 

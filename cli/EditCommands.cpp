@@ -85,14 +85,14 @@ int EditCommands::SetTimingOn(CliContext &ctx, HubSession &session, int index)
                                                         "not used (--force writes it anyway)")
                                                          .arg(ConfigFields::TimingModeName(device.GetTimingMode())));
     }
-    TimingRecord held[TIMING_RECORD_COUNT];
+    TimingWire held[TIMING_RECORD_COUNT];
     for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
         // all five travel together: none may be sent that was not read
         if ((rc = session.ReadHeld(i, held[i])) != ExitOk)
             return rc;
     }
 
-    TimingRecord edited = held[index];
+    TimingWire edited = held[index];
     qint64 period = ctx.hasPeriod ? ctx.periodNs : qint64(edited.period(c)) * kWireStepNs;
     qint64 exposure = ctx.hasExposure ? ctx.exposureNs : qint64(edited.exposure(c)) * kWireStepNs;
     qint64 phase = ctx.hasPhase ? ctx.phaseNs : qint64(edited.phase(c)) * kWireStepNs;
@@ -122,7 +122,7 @@ int EditCommands::SetTimingOn(CliContext &ctx, HubSession &session, int index)
     for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
         device.AcceptWireTiming(i, held[i]);
     DialogRecords::ApplyTiming(device, index, HubCommands::TimingFromWire(edited));
-    TimingRecord out[TIMING_RECORD_COUNT];
+    TimingWire out[TIMING_RECORD_COUNT];
     bool changed[TIMING_RECORD_COUNT];
     for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
         TimingRecord now, before = HubCommands::TimingFromWire(held[i]);
@@ -139,7 +139,7 @@ int EditCommands::SetTimingOn(CliContext &ctx, HubSession &session, int index)
     for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
         if (!changed[i])
             continue;
-        TimingRecord back;
+        TimingWire back;
         if ((rc = session.ReadHeld(i, back)) != ExitOk)
             return rc;
         if (std::memcmp(back.bytes, out[i].bytes, TIMING_RECORD_SIZE) != 0)

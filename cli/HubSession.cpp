@@ -55,16 +55,16 @@ int HubSession::ReadTiming(int index)
                Retry::WhenSilent);
 }
 
-int HubSession::ReadHeld(int index, TimingRecord &wire)
+int HubSession::ReadHeld(int index, TimingWire &wire)
 {
-    return Run([this, index, &wire] { return HubCommands::ReadTimingWire(target.info, index, wire); },
+    return Run([this, index, &wire] { return HubRequests::ReadTimingWire(target.info, index, wire); },
                tr("the request for timing record %1").arg(index), Retry::WhenSilent);
 }
 
-int HubSession::WriteHeld(const TimingRecord wire[TIMING_RECORD_COUNT])
+int HubSession::WriteHeld(const TimingWire wire[TIMING_RECORD_COUNT])
 {
     // All five records travel whole: sent again, they leave the hub as sent once.
-    return Run([this, wire] { return HubCommands::WriteTimingWire(target.info, wire); }, tr("the timing records"),
+    return Run([this, wire] { return HubRequests::WriteTimingWire(target.info, wire); }, tr("the timing records"),
                Retry::WhenSilent);
 }
 

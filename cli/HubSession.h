@@ -39,8 +39,8 @@ public:
     int ReadStatus();
     int ReadConfig();
     int ReadTiming(int index);                      // into the device, in the program's units
-    int ReadHeld(int index, TimingRecord &wire);    // as the hub holds it
-    int WriteHeld(const TimingRecord wire[TIMING_RECORD_COUNT]);
+    int ReadHeld(int index, TimingWire &wire);      // as the hub holds it
+    int WriteHeld(const TimingWire wire[TIMING_RECORD_COUNT]);
     int WriteConfig(const ConfigBlock &config);
     // A rename, whose reply status the device does not examine: a refusal still fails here.
     int SetName(const QString &name);

@@ -148,12 +148,12 @@ int FwUpdDlg::RunUpload(const std::shared_ptr<Upload> &up, const HubInfo &info)
     // Only a hub that answered the begin with a refusal has refused the upload; one that said
     // nothing may still take the blocks.
     bool unanswered = false;
-    up->beginRefused = HubCommands::FwBegin(info, up->blocks, up->area, &unanswered) != 0 && !unanswered;
+    up->beginRefused = HubRequests::FwBegin(info, up->blocks, up->area, &unanswered) != 0 && !unanswered;
     const char *data = up->image.constData();
     const int size = up->image.size();
     for (int i = 0; i < int(up->blocks); ++i) {
         const int offset = i * FW_BLOCK_SIZE;
-        if (HubCommands::FwWriteBlock(info, quint32(i), data + offset, qMin(size - offset, FW_BLOCK_SIZE)) != 0) {
+        if (HubRequests::FwWriteBlock(info, quint32(i), data + offset, qMin(size - offset, FW_BLOCK_SIZE)) != 0) {
             up->failedBlock = i;
             return UploadFailed;
         }
@@ -233,7 +233,7 @@ void FwUpdDlg::OnReboot()
     ui->btnSelectFile->setEnabled(false);
     ++jobsUnderWay;
     QPointer<FwUpdDlg> self(this);
-    hub->Request([image](const HubInfo &info) { return HubCommands::Reboot(info, image); },
+    hub->Request([image](const HubInfo &info) { return HubRequests::Reboot(info, image); },
                  [self, program, select](int result) {
                      if (self)
                          self->RebootFinished(result, program, select);

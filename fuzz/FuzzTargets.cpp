@@ -273,7 +273,7 @@ int TimingReply(const uint8_t *data, size_t size)
         FUZZ_CHECK(untouched(t));
         return 0;
     }
-    TimingRecord wire;
+    TimingWire wire;
     std::memcpy(wire.bytes, reply.constData() + HDR_PAYLOAD, TIMING_RECORD_SIZE);
     FUZZ_CHECK(t.index() == wire.index());
     for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
@@ -435,10 +435,9 @@ int ConfigFieldsDecode(const uint8_t *data, size_t size)
     HubInfo info;
     std::memset(&info, 0, sizeof info);
     info.kind = data[0];
-    StatusBlock status;
-    status.clear();
+    ModuleTypes modules;
     for (int slot = 0; slot < 4; ++slot)
-        status.bytes[StatusBlock::slotOffset(slot) + StatusBlock::SLOT_TYPE] = data[1 + slot];
+        modules[size_t(slot)] = data[1 + slot];
     ConfigBlock c;
     c.clear();
     size_t at = 5;
@@ -446,12 +445,7 @@ int ConfigFieldsDecode(const uint8_t *data, size_t size)
     std::memcpy(c.bytes, data + at, configBytes);
     at += configBytes;
 
-    HubDevice device;
-    device.Open(info);
-    device.AcceptStatus(status);
-    device.AcceptConfig(c);
-    const ConfigFields fields = ConfigFields::Decode(device);
-    device.Close();
+    const ConfigFields fields = ConfigFields::Decode(c, modules, info.kind);
     const bool twelvePort = info.kind == KIND_TWELVE_PORT;
     FUZZ_CHECK(fields.Base().size() == (twelvePort ? 12 : 10));
     QSet<QString> keys;
@@ -481,8 +475,7 @@ int ConfigFieldsDecode(const uint8_t *data, size_t size)
     setup.config = c;
     for (int i = 0; i < TIMING_RECORD_COUNT && at < size; ++i) {
         const size_t n = qMin<size_t>(size - at, TIMING_RECORD_SIZE);
-        std::memcpy(setup.timing[i].bytes, data + at, n);
-        setup.timing[i].setIndex(quint32(i));
+        std::memcpy(setup.timing[i].bytes, data + at, n);  // the index a hub keeps included
         at += n;
     }
     const QByteArray saved = setup.ToJson();
@@ -495,8 +488,12 @@ int ConfigFieldsDecode(const uint8_t *data, size_t size)
     FUZZ_CHECK(back.source.kind == info.kind && !back.hasName);
     FUZZ_CHECK(std::memcmp(back.moduleTypes, setup.moduleTypes, sizeof setup.moduleTypes) == 0);
     FUZZ_CHECK(std::memcmp(back.config.bytes, c.bytes, CONFIG_BLOCK_SIZE) == 0);
-    for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
-        FUZZ_CHECK(std::memcmp(back.timing[i].bytes, setup.timing[i].bytes, TIMING_RECORD_SIZE) == 0);
+    // Every byte but the index, which names the record's place.
+    for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
+        FUZZ_CHECK(back.timing[i].index() == quint32(i));
+        FUZZ_CHECK(std::memcmp(back.timing[i].bytes + TimingWire::CHANNEL_BASE, setup.timing[i].bytes + TimingWire::CHANNEL_BASE,
+                               TIMING_RECORD_SIZE - TimingWire::CHANNEL_BASE) == 0);
+    }
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "hub/ConfigFields.h"
 
+#include "hub/HubDevice.h"
 #include "hub/HubMath.h"
 #include "hub/ModuleStatus.h"
 
@@ -98,43 +99,48 @@ QString ConfigFields::BackupModeName(int mode)
 
 ConfigFields ConfigFields::Decode(const HubDevice &hub)
 {
+    return Decode(hub.GetConfigBlock(), ModuleTypesOf(hub.GetStatusBlock()), hub.Identity().kind);
+}
+
+ConfigFields ConfigFields::Decode(const ConfigBlock &config, const ModuleTypes &modules, quint32 kind)
+{
     ConfigFields f;
-    const ConfigBlock &config = hub.GetConfigBlock();
-    const bool twelvePort = ModuleStatus::KindOf(hub.Identity().kind) == ModuleStatus::HubKind::TwelvePort;
+    const ConfigReader settings(config, modules);
+    const bool twelvePort = ModuleStatus::KindOf(kind) == ModuleStatus::HubKind::TwelvePort;
     auto add = [&f](const char *key, const QString &label, int value, const QString &text = QString()) {
         f.base.append({QLatin1String(key), label, value, text});
     };
 
-    const int mode = hub.GetTimingMode();
+    const int mode = settings.GetTimingMode();
     add("timingMode", tr("Timing mode"), mode, TimingModeName(mode));
-    const int input = hub.GetSyncInput();
+    const int input = settings.GetSyncInput();
     add("syncInput", tr("External sync input"), input, SyncInputName(input));
-    const int syncOut = hub.GetSyncOutMode();
+    const int syncOut = settings.GetSyncOutMode();
     add("syncOutMode", tr("Main sync-out mode"), syncOut, syncOut ? tr("Configurable") : tr("Fixed"));
-    const int ptp = hub.GetPtpTimeSource();
+    const int ptp = settings.GetPtpTimeSource();
     add("ptpTimeSource", tr("PTP time source"), ptp, ptp ? tr("IRIG") : tr("GPS"));
     int threshold = 0, duration = 0;
-    hub.GetShockTrigger(threshold, duration);
+    settings.GetShockTrigger(threshold, duration);
     const int shock = (config.bytes[ConfigBlock::SOURCE] & ConfigBlock::SHOCK_ON) ? 1 : 0;
     add("shockTrigger", tr("Shock trigger"), shock, onOff(shock));
     add("shockThreshold", tr("Shock threshold"), threshold);
     add("shockDuration", tr("Shock maximum duration"), duration);
-    const int boot = hub.GetBootOption();
+    const int boot = settings.GetBootOption();
     add("bootOption", tr("Boot option"), boot, boot ? tr("Read from Flash") : tr("Reset"));
-    const int clone = hub.GetCloneMode();
+    const int clone = settings.GetCloneMode();
     add("cloneMode", tr("Clone mode"), clone, onOff(clone));
-    const int motion = hub.GetMotionTrigger();
+    const int motion = settings.GetMotionTrigger();
     add("motionTrigger", tr("Motion trigger"), motion, onOff(motion));
     if (twelvePort) {
-        const int gate = hub.GetGateMode();
+        const int gate = settings.GetGateMode();
         add("gateMode", tr("Gate mode"), gate, GateModeName(gate));
-        add("gateTime", tr("Gate time"), hub.GetGateTime(), tr("%1 s").arg(hub.GetGateTime()));
+        add("gateTime", tr("Gate time"), settings.GetGateTime(), tr("%1 s").arg(settings.GetGateTime()));
     }
 
     for (int s = 0; s < StatusBlock::SLOT_COUNT; ++s) {
         Slot slot;
         slot.slot = s;
-        slot.moduleType = hub.GetModuleType(s);
+        slot.moduleType = modules[size_t(s)];
         slot.bytes = QByteArray(reinterpret_cast<const char *>(config.bytes + ConfigBlock::sectionOffset(s)),
                                 ConfigBlock::SECTION_SIZE);
         const quint8 byte0 = config.section(s, 0);
@@ -154,17 +160,17 @@ ConfigFields ConfigFields::Decode(const HubDevice &hub)
         }
         case MODULE_LIGHT_CONTROLLER: {
             slot.role = QStringLiteral("lightController");
-            const int lm = hub.GetLedSyncMode(s);
-            const int gm = hub.GetLedGateMode(s);
+            const int lm = settings.GetLedSyncMode(s);
+            const int gm = settings.GetLedGateMode(s);
             field("lightMode", tr("Light mode"), lm, LightModeName(lm));
-            field("gate", tr("Gate bit"), hub.GetLedGate(s), onOff(hub.GetLedGate(s)));
+            field("gate", tr("Gate bit"), settings.GetLedGate(s), onOff(settings.GetLedGate(s)));
             field("gateMode", tr("Gate mode"), gm, LedGateModeName(gm));
-            field("gateTime", tr("Gate time"), hub.GetLedGateTime(s), tr("%1 s").arg(hub.GetLedGateTime(s)));
+            field("gateTime", tr("Gate time"), settings.GetLedGateTime(s), tr("%1 s").arg(settings.GetLedGateTime(s)));
             break;
         }
         case MODULE_RACK_BATTERY: {
             slot.role = QStringLiteral("battery");
-            const int bm = hub.GetBatteryMode(s);
+            const int bm = settings.GetBatteryMode(s);
             field("backupMode", tr("Backup mode"), bm, BackupModeName(bm));
             break;
         }

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "hub/HubDevice.h"
+#include "hub/ConfigView.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QString>
 #include <QVector>
+
+class HubDevice;
 
 // The configuration block in words: each setting the program edits, with its value as the
 // device's accessors read it and the name the dialogs give that value. Readers outside the
@@ -30,8 +32,11 @@ public:
         QByteArray bytes;      // the slot's 16 section bytes
     };
 
-    // Decodes the device's configuration block; the slot sections follow the module types of
-    // its status block, so that block must have been read first.
+    // Decodes a configuration block whose slot sections belong to the given modules, on a hub
+    // of the given kind (the twelve-port hub has gate settings of its own).
+    static ConfigFields Decode(const ConfigBlock &config, const ModuleTypes &modules, quint32 kind);
+    // The same for an open hub: the sections follow the module types of its status block, so
+    // that block must have been read first.
     static ConfigFields Decode(const HubDevice &hub);
 
     const QVector<Field> &Base() const { return base; }

@@ -70,7 +70,7 @@ void FleetReader::Tick()
         Hub &h = hubs[size_t(i)];
         if (h.reads > 0 && now - h.lastReadMs < periodMs)
             continue;
-        const quint64 ticket = HubCommands::Submit(h.info, HubCommands::BuildGetStatus(), HubLink::Priority::Periodic);
+        const quint64 ticket = HubRequests::Submit(h.info, HubCommands::BuildGetStatus(), HubLink::Priority::Periodic);
         if (!ticket)
             continue;
         asked.emplace(ticket, i);
@@ -92,7 +92,7 @@ void FleetReader::OnAnswered(quint64 ticket, int code, const QByteArray &datagra
     Hub &h = hubs[size_t(index)];
     const qint64 now = clock_();
     StatusBlock status;
-    if (HubCommands::TakeStatus(h.info, code, datagram, status)) {
+    if (HubRequests::TakeStatus(h.info, code, datagram, status)) {
         h.latest = StatusSample::Decode(h.info.kind, status, now);
         h.everAnswered = true;
         h.misses = 0;

@@ -332,10 +332,13 @@ struct ConfigBlock
 };
 
 // ---------------------------------------------------------------------------------------------
-// Timing record: 100 bytes; in memory times are ns and levels 0 to 25, on the wire times are
-// 100-ns units and levels 0 to 255.
+// Timing records: 100 bytes in two forms. The program works in ns and levels 0 to 25
+// (TimingRecord); the hub sends and keeps 100-ns units and level bytes 0 to 255 (TimingWire).
+// Each form is a type of its own, so a record in one form cannot be handed where the other is
+// wanted; HubCommands::TimingToWire and TimingFromWire convert between them.
 
-struct TimingRecord
+template <class Form>
+struct TimingLayout
 {
     static constexpr int INDEX = 0;             // u32: 0 to 4, 255 in a record never read
     static constexpr int CHANNEL_BASE = 4;      // channel c at CHANNEL_BASE + CHANNEL_STRIDE * c
@@ -368,6 +371,18 @@ struct TimingRecord
     void clear() { std::memset(bytes, 0, sizeof bytes); }
 };
 
+// In the program: times in ns, levels 0 to 25.
+struct TimingRecord : TimingLayout<TimingRecord>
+{
+};
+
+// As the hub sends and holds it: times in 100-ns units, levels 0 to 255. What nobody edited
+// goes back to the hub in this form, byte for byte.
+struct TimingWire : TimingLayout<TimingWire>
+{
+};
+
 static_assert(sizeof(StatusBlock) == STATUS_BLOCK_SIZE, "status block layout");
 static_assert(sizeof(ConfigBlock) == CONFIG_BLOCK_SIZE, "config block layout");
 static_assert(sizeof(TimingRecord) == TIMING_RECORD_SIZE, "timing record layout");
+static_assert(sizeof(TimingWire) == TIMING_RECORD_SIZE, "timing record layout");

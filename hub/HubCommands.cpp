@@ -9,6 +9,15 @@ using namespace HubBytes;
 
 namespace {
 const quint8 *data(const QByteArray &a) { return reinterpret_cast<const quint8 *>(a.constData()); }
+
+// The same 100 bytes in the other form; the caller then converts what differs.
+template <class To, class From>
+To sameBytes(const From &from)
+{
+    To to;
+    std::memcpy(to.bytes, from.bytes, TIMING_RECORD_SIZE);
+    return to;
+}
 }  // namespace
 
 // ---- units --------------------------------------------------------------------------------
@@ -17,13 +26,13 @@ quint8 LevelToWire(int level) { return quint8((level * 102) / 10); }
 
 int LevelFromWire(quint8 wire) { return (int(wire) * 10 + 51) / 102; }
 
-TimingRecord TimingToWire(const TimingRecord &system, const TimingRecord *held)
+TimingWire TimingToWire(const TimingRecord &system, const TimingWire *held)
 {
     // A time in ns is the held units times 100, wrapping as the program's own reads do.
     const auto time = [held](quint32 inSystem, quint32 heldUnits) {
         return held && inSystem == heldUnits * 100u ? heldUnits : inSystem / 100u;
     };
-    TimingRecord wire = system;
+    TimingWire wire = sameBytes<TimingWire>(system);
     for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
         wire.setPeriod(c, time(system.period(c), held ? held->period(c) : 0));
         wire.setExposure(c, time(system.exposure(c), held ? held->exposure(c) : 0));
@@ -34,9 +43,9 @@ TimingRecord TimingToWire(const TimingRecord &system, const TimingRecord *held)
     return wire;
 }
 
-TimingRecord TimingFromWire(const TimingRecord &wire)
+TimingRecord TimingFromWire(const TimingWire &wire)
 {
-    TimingRecord system = wire;
+    TimingRecord system = sameBytes<TimingRecord>(wire);
     for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
         system.setPeriod(c, wire.period(c) * 100u);
         system.setExposure(c, wire.exposure(c) * 100u);
@@ -91,13 +100,13 @@ QByteArray BuildDiscover() { return BuildRequest(CMD_DISCOVER); }
 
 QByteArray BuildSetTiming(const TimingRecord records[TIMING_RECORD_COUNT])
 {
-    TimingRecord wire[TIMING_RECORD_COUNT];
+    TimingWire wire[TIMING_RECORD_COUNT];
     for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
         wire[i] = TimingToWire(records[i]);
     return BuildSetTimingWire(wire);
 }
 
-QByteArray BuildSetTimingWire(const TimingRecord wire[TIMING_RECORD_COUNT])
+QByteArray BuildSetTimingWire(const TimingWire wire[TIMING_RECORD_COUNT])
 {
     quint8 payload[TIMING_RECORD_COUNT * TIMING_RECORD_SIZE];
     for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
@@ -188,14 +197,14 @@ bool DecodeStatusReply(const QByteArray &reply, quint32 kind, StatusBlock &statu
 
 bool DecodeTimingReply(const QByteArray &reply, TimingRecord &record)
 {
-    TimingRecord wire;
+    TimingWire wire;
     if (!DecodeTimingWire(reply, wire))
         return false;
     record = TimingFromWire(wire);
     return true;
 }
 
-bool DecodeTimingWire(const QByteArray &reply, TimingRecord &wire)
+bool DecodeTimingWire(const QByteArray &reply, TimingWire &wire)
 {
     if (!ReplyAccepted(reply) || reply.size() < HDR_PAYLOAD + TIMING_RECORD_SIZE)
         return false;

@@ -7,8 +7,9 @@
 #include <QString>
 
 // The hub command catalogue as bytes: a pure request builder and reply decoder for each
-// command, used by the program, the emulator and the tests. Nothing here touches the network;
-// HubRequests sends these requests to a hub.
+// command, and the conversions between the program's units and the hub's, used by the
+// program, the emulator and the tests. Nothing here touches the network; the exchanges with
+// a hub are HubRequests.
 namespace HubCommands {
 
 // ---- wire <-> system units --------------------------------------------------------------
@@ -20,8 +21,8 @@ int LevelFromWire(quint8 wire);
 // held one goes back as the held bytes, so that what nobody edited returns exactly as the hub
 // holds it even where the units do not convert back (a level byte of 250 or a time beyond
 // 429 s in ns).
-TimingRecord TimingToWire(const TimingRecord &system, const TimingRecord *held = nullptr);
-TimingRecord TimingFromWire(const TimingRecord &wire);
+TimingWire TimingToWire(const TimingRecord &system, const TimingWire *held = nullptr);
+TimingRecord TimingFromWire(const TimingWire &wire);
 // Rewrites slot entry 3 of a twelve-port hub's status block from its two big-endian
 // battery records (each 16 bytes) into a type-31 battery entry.
 void RewriteTwelvePortBattery(StatusBlock &status, const quint8 *record0, const quint8 *record1);
@@ -33,7 +34,7 @@ QByteArray BuildSetConfig(const ConfigBlock &config);
 QByteArray BuildGetConfig();
 QByteArray BuildGetStatus();
 QByteArray BuildSetTiming(const TimingRecord records[TIMING_RECORD_COUNT]);  // system units in
-QByteArray BuildSetTimingWire(const TimingRecord wire[TIMING_RECORD_COUNT]);  // sent as they are
+QByteArray BuildSetTimingWire(const TimingWire wire[TIMING_RECORD_COUNT]);    // sent as they are
 QByteArray BuildGetTiming(quint32 index);
 QByteArray BuildRelease();
 QByteArray BuildSetName(const QString &name);  // Latin-1, cut to 64, zero-padded
@@ -51,7 +52,7 @@ bool DecodeConfigReply(const QByteArray &reply, ConfigBlock &config);
 // with an empty battery entry.
 bool DecodeStatusReply(const QByteArray &reply, quint32 kind, StatusBlock &status);
 bool DecodeTimingReply(const QByteArray &reply, TimingRecord &record);  // to system units
-bool DecodeTimingWire(const QByteArray &reply, TimingRecord &wire);     // bytes as the hub sent
+bool DecodeTimingWire(const QByteArray &reply, TimingWire &wire);       // bytes as the hub sent
 bool DecodeBaseInfoReply(const QByteArray &reply, int &ptpMode, quint32 &ptpAddress,
                          quint32 &ptpSecondAddress);
 bool DecodeFwDataReply(const QByteArray &reply, quint32 blockIndex);

@@ -56,36 +56,36 @@ int HubDevice::Close()
 }
 
 // ---- commands --------------------------------------------------------------------------
-// The request and reply layouts live in HubCommands; these operations only add the device's
-// own blocks and refuse to talk while the hub is closed.
+// The exchanges are HubRequests' (the bytes HubCommands'); these operations only add the
+// device's own blocks and refuse to talk while the hub is closed.
 
 int HubDevice::ReadConfig()
 {
     if (!channel)
         return 1;
-    return HubCommands::ReadConfig(identity, config);
+    return HubRequests::ReadConfig(identity, config);
 }
 
 int HubDevice::WriteConfig(const ConfigBlock &block, bool noReply)
 {
     if (!channel)
         return 1;
-    return HubCommands::WriteConfig(identity, block, noReply);
+    return HubRequests::WriteConfig(identity, block, noReply);
 }
 
 int HubDevice::ReadStatus()
 {
     if (!channel)
         return 1;
-    return HubCommands::ReadStatus(identity, status);
+    return HubRequests::ReadStatus(identity, status);
 }
 
 int HubDevice::ReadTiming(int index)
 {
     if (!channel || index < 0 || index >= kTimingRecords)
         return 1;
-    TimingRecord wire;
-    if (HubCommands::ReadTimingWire(identity, index, wire) != 0)
+    TimingWire wire;
+    if (HubRequests::ReadTimingWire(identity, index, wire) != 0)
         return 1;
     AcceptWireTiming(index, wire);
     return 0;
@@ -95,30 +95,30 @@ int HubDevice::WriteTiming(const TimingRecord *records)
 {
     if (!channel || !records)
         return 1;
-    TimingRecord wire[kTimingRecords];
+    TimingWire wire[kTimingRecords];
     for (int i = 0; i < kTimingRecords; ++i)
         wire[i] = HubCommands::TimingToWire(records[i], HeldRecord(i));
-    return HubCommands::WriteTimingWire(identity, wire);
+    return HubRequests::WriteTimingWire(identity, wire);
 }
 
 int HubDevice::ReadBaseInfo(int &ptpMode, quint32 &ptpAddress, quint32 &ptpSecondAddress)
 {
     if (!channel)
         return 1;
-    return HubCommands::ReadBaseInfo(identity, ptpMode, ptpAddress, ptpSecondAddress);
+    return HubRequests::ReadBaseInfo(identity, ptpMode, ptpAddress, ptpSecondAddress);
 }
 
 int HubDevice::SetName(const QString &name)
 {
     if (!channel)
         return 1;
-    return HubCommands::SetName(identity, name);
+    return HubRequests::SetName(identity, name);
 }
 
 int HubDevice::Release()
 {
     if (channel)
-        HubCommands::Release(identity);
+        HubRequests::Release(identity);
     return 0;
 }
 
@@ -126,21 +126,21 @@ int HubDevice::FwBegin(int blockCount, int image)
 {
     if (!channel)
         return 1;
-    return HubCommands::FwBegin(identity, blockCount, image);
+    return HubRequests::FwBegin(identity, blockCount, image);
 }
 
 int HubDevice::FwWriteBlock(quint32 blockIndex, const quint8 *data, int length)
 {
     if (!channel)
         return 1;
-    return HubCommands::FwWriteBlock(identity, blockIndex, data, length);
+    return HubRequests::FwWriteBlock(identity, blockIndex, data, length);
 }
 
 int HubDevice::Reboot(int image)
 {
     if (!channel)
         return 1;
-    return HubCommands::Reboot(identity, quint16(image));
+    return HubRequests::Reboot(identity, quint16(image));
 }
 
 int HubDevice::SendConfigNow(bool noReply)
@@ -173,7 +173,7 @@ bool HubDevice::FillUnknownTiming(TimingSet &set)
             continue;
         if (fetchedState[i] == Fetched::No) {
             bool unanswered = false;
-            if (HubCommands::ReadTimingWire(identity, i, fetched[i], &unanswered) == 0)
+            if (HubRequests::ReadTimingWire(identity, i, fetched[i], &unanswered) == 0)
                 fetchedState[i] = Fetched::Yes;
             else if (unanswered)
                 return false;
@@ -217,7 +217,7 @@ HubDevice::WriteResult HubDevice::SendQueuedConfig()
     if (!channel)
         return WriteResult::Refused;
     bool unanswered = false;
-    const int rc = HubCommands::WriteConfig(identity, snapshot, false, &unanswered);
+    const int rc = HubRequests::WriteConfig(identity, snapshot, false, &unanswered);
     const WriteResult result = resultOf(rc, unanswered);
     if (result == WriteResult::Unanswered)
         configQueue.Retry();
@@ -237,7 +237,7 @@ HubDevice::WriteResult HubDevice::SendQueuedTiming()
         return WriteResult::Unanswered;
     }
     bool unanswered = false;
-    const int rc = HubCommands::WriteTimingWire(identity, snapshot.records, &unanswered);
+    const int rc = HubRequests::WriteTimingWire(identity, snapshot.records, &unanswered);
     const WriteResult result = resultOf(rc, unanswered);
     if (result == WriteResult::Unanswered)
         timingQueue.Retry();
@@ -282,7 +282,7 @@ void HubDevice::AcceptTiming(int index, const TimingRecord &record)
     timingKnown[index] = true;
 }
 
-void HubDevice::AcceptWireTiming(int index, const TimingRecord &wire)
+void HubDevice::AcceptWireTiming(int index, const TimingWire &wire)
 {
     if (index < 0 || index >= kTimingRecords)
         return;
@@ -292,10 +292,10 @@ void HubDevice::AcceptWireTiming(int index, const TimingRecord &wire)
     timingKnown[index] = true;
 }
 
-TimingRecord HubDevice::WireTimingRecord(int index) const
+TimingWire HubDevice::WireTimingRecord(int index) const
 {
     if (index < 0 || index >= kTimingRecords)
-        return TimingRecord();
+        return TimingWire();
     return HubCommands::TimingToWire(timing[index], HeldRecord(index));
 }
 

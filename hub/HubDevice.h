@@ -67,9 +67,9 @@ public:
     void AcceptTiming(int index, const TimingRecord &record);
     // A timing record as the hub sent it (wire units): kept beside its converted form, so that
     // whatever is not edited goes back to the hub exactly as it came.
-    void AcceptWireTiming(int index, const TimingRecord &wire);
+    void AcceptWireTiming(int index, const TimingWire &wire);
     // The record as it would be sent now: edited values converted, the rest as the hub sent it.
-    TimingRecord WireTimingRecord(int index) const;
+    TimingWire WireTimingRecord(int index) const;
 
     // What became of a queued write.
     enum class WriteResult { Nothing, Accepted, Refused, Unanswered };
@@ -132,11 +132,11 @@ public:
     void SetLedGateTime(int slot, int v) { EditConfig().SetLedGateTime(slot, v); }
 
 private:
-    // Timing records in wire units; a record the program neither read nor set is not known
+    // Timing records as they are sent; a record the program neither read nor set is not known
     // and is asked of the hub before it is sent, never invented.
     struct TimingSet
     {
-        TimingRecord records[kTimingRecords];
+        TimingWire records[kTimingRecords];
         bool known[kTimingRecords];
     };
     enum class Fetched : quint8 { No, Yes, Absent };
@@ -145,19 +145,19 @@ private:
     // the hub did not answer and the write must wait.
     bool FillUnknownTiming(TimingSet &set);
     // The record as the hub sent it, or null when none was read.
-    const TimingRecord *HeldRecord(int index) const { return heldValid[index] ? &held[index] : nullptr; }
+    const TimingWire *HeldRecord(int index) const { return heldValid[index] ? &held[index] : nullptr; }
 
     HubInfo identity;
     NetworkCmd *channel = nullptr;
     StatusBlock status;
     ConfigBlock config;
     TimingRecord timing[kTimingRecords];
-    TimingRecord held[kTimingRecords];       // as the hub sent them
+    TimingWire held[kTimingRecords];         // as the hub sent them
     bool heldValid[kTimingRecords] = {};
     bool timingKnown[kTimingRecords] = {};   // read from the hub or set by the program
 
     // Queue thread only: records the program never had, asked of the hub before a write.
-    TimingRecord fetched[kTimingRecords];
+    TimingWire fetched[kTimingRecords];
     Fetched fetchedState[kTimingRecords] = {};
 
     std::atomic<int> sending{0};  // queued writes taken and not yet answered

@@ -7,7 +7,7 @@
 #include "hub/PacketTrace.h"
 #include "hub/TimingPolicy.h"
 
-namespace HubCommands {
+namespace HubRequests {
 
 namespace {
 
@@ -44,84 +44,84 @@ int writeThenWait(const HubInfo &hub, const QByteArray &request, int capacity, b
     WaitMs(TimingPolicy::AfterWriteMs());
     if (noReply)
         return 0;
-    return ReplyAccepted(reply) ? 0 : 1;
+    return HubCommands::ReplyAccepted(reply) ? 0 : 1;
 }
 
 }  // namespace
 
 int WriteConfig(const HubInfo &hub, const ConfigBlock &config, bool noReply, bool *unanswered)
 {
-    return writeThenWait(hub, BuildSetConfig(config), REPLY_SET_CONFIG, noReply, unanswered);
+    return writeThenWait(hub, HubCommands::BuildSetConfig(config), REPLY_SET_CONFIG, noReply, unanswered);
 }
 
 int ReadConfig(const HubInfo &hub, ConfigBlock &config)
 {
     QByteArray reply;
-    if (exchange(hub, BuildGetConfig(), &reply, REPLY_GET_CONFIG) != SENDRECV_OK)
+    if (exchange(hub, HubCommands::BuildGetConfig(), &reply, REPLY_GET_CONFIG) != SENDRECV_OK)
         return 1;
-    return DecodeConfigReply(reply, config) ? 0 : 1;
+    return HubCommands::DecodeConfigReply(reply, config) ? 0 : 1;
 }
 
 int ReadStatus(const HubInfo &hub, StatusBlock &status)
 {
     QByteArray reply;
-    if (exchange(hub, BuildGetStatus(), &reply, StatusReplyCapacity(hub.kind)) != SENDRECV_OK)
+    if (exchange(hub, HubCommands::BuildGetStatus(), &reply, HubCommands::StatusReplyCapacity(hub.kind)) != SENDRECV_OK)
         return 1;
-    return DecodeStatusReply(reply, hub.kind, status) ? 0 : 1;
+    return HubCommands::DecodeStatusReply(reply, hub.kind, status) ? 0 : 1;
 }
 
 int WriteTiming(const HubInfo &hub, const TimingRecord records[TIMING_RECORD_COUNT], bool *unanswered)
 {
-    return writeThenWait(hub, BuildSetTiming(records), REPLY_SET_TIMING, false, unanswered);
+    return writeThenWait(hub, HubCommands::BuildSetTiming(records), REPLY_SET_TIMING, false, unanswered);
 }
 
 int ReadTiming(const HubInfo &hub, int index, TimingRecord &record)
 {
-    TimingRecord wire;
+    TimingWire wire;
     if (ReadTimingWire(hub, index, wire) != 0)
         return 1;
-    record = TimingFromWire(wire);
+    record = HubCommands::TimingFromWire(wire);
     return 0;
 }
 
-int WriteTimingWire(const HubInfo &hub, const TimingRecord wire[TIMING_RECORD_COUNT], bool *unanswered)
+int WriteTimingWire(const HubInfo &hub, const TimingWire wire[TIMING_RECORD_COUNT], bool *unanswered)
 {
-    return writeThenWait(hub, BuildSetTimingWire(wire), REPLY_SET_TIMING, false, unanswered);
+    return writeThenWait(hub, HubCommands::BuildSetTimingWire(wire), REPLY_SET_TIMING, false, unanswered);
 }
 
-int ReadTimingWire(const HubInfo &hub, int index, TimingRecord &wire, bool *unanswered)
+int ReadTimingWire(const HubInfo &hub, int index, TimingWire &wire, bool *unanswered)
 {
     if (unanswered)
         *unanswered = false;
     if (index < 0 || index >= TIMING_RECORD_COUNT)
         return 1;
     QByteArray reply;
-    const int rc = exchange(hub, BuildGetTiming(quint32(index)), &reply, REPLY_GET_TIMING);
+    const int rc = exchange(hub, HubCommands::BuildGetTiming(quint32(index)), &reply, REPLY_GET_TIMING);
     if (unanswered)
         *unanswered = rc == SENDRECV_TIMEOUT;
     if (rc != SENDRECV_OK)
         return 1;
-    return DecodeTimingWire(reply, wire) ? 0 : 1;
+    return HubCommands::DecodeTimingWire(reply, wire) ? 0 : 1;
 }
 
 int Release(const HubInfo &hub)
 {
-    exchange(hub, BuildRelease(), nullptr, 0, true);
+    exchange(hub, HubCommands::BuildRelease(), nullptr, 0, true);
     return 0;
 }
 
 int SetName(const HubInfo &hub, const QString &name)
 {
     // The hub's status byte is not examined for a rename.
-    return exchange(hub, BuildSetName(name), nullptr, REPLY_SET_NAME) == SENDRECV_OK ? 0 : 1;
+    return exchange(hub, HubCommands::BuildSetName(name), nullptr, REPLY_SET_NAME) == SENDRECV_OK ? 0 : 1;
 }
 
 int ReadBaseInfo(const HubInfo &hub, int &ptpMode, quint32 &ptpAddress, quint32 &ptpSecondAddress)
 {
     QByteArray reply;
-    if (exchange(hub, BuildGetBaseInfo(), &reply, REPLY_GET_BASE_INFO) != SENDRECV_OK)
+    if (exchange(hub, HubCommands::BuildGetBaseInfo(), &reply, REPLY_GET_BASE_INFO) != SENDRECV_OK)
         return 1;
-    return DecodeBaseInfoReply(reply, ptpMode, ptpAddress, ptpSecondAddress) ? 0 : 1;
+    return HubCommands::DecodeBaseInfoReply(reply, ptpMode, ptpAddress, ptpSecondAddress) ? 0 : 1;
 }
 
 int FwBegin(const HubInfo &hub, int blockCount, int image, bool *unanswered)
@@ -131,28 +131,28 @@ int FwBegin(const HubInfo &hub, int blockCount, int image, bool *unanswered)
     // Cut to 16 bits, a count would announce a shorter image than the blocks that follow.
     if (blockCount < 0 || blockCount > 0xFFFF || image < 0 || image > 0xFFFF)
         return 1;
-    return writeThenWait(hub, BuildFwBegin(quint16(blockCount), quint16(image)), REPLY_FW_BEGIN, false, unanswered);
+    return writeThenWait(hub, HubCommands::BuildFwBegin(quint16(blockCount), quint16(image)), REPLY_FW_BEGIN, false, unanswered);
 }
 
 int FwWriteBlock(const HubInfo &hub, quint32 blockIndex, const void *data, int length)
 {
     QByteArray reply;
-    if (exchange(hub, BuildFwData(blockIndex, data, length), &reply, REPLY_FW_DATA) != SENDRECV_OK)
+    if (exchange(hub, HubCommands::BuildFwData(blockIndex, data, length), &reply, REPLY_FW_DATA) != SENDRECV_OK)
         return 1;
-    return DecodeFwDataReply(reply, blockIndex) ? 0 : 1;
+    return HubCommands::DecodeFwDataReply(reply, blockIndex) ? 0 : 1;
 }
 
 int Reboot(const HubInfo &hub, quint16 image)
 {
     QByteArray reply;
-    const int rc = exchange(hub, BuildReboot(image), &reply, REPLY_REBOOT);
+    const int rc = exchange(hub, HubCommands::BuildReboot(image), &reply, REPLY_REBOOT);
     if (rc == SENDRECV_FAILED)
         return 1;
     WaitMs(TimingPolicy::AfterWriteMs());
     // A hub that restarts at once may never answer: silence counts as done.
     if (rc == SENDRECV_TIMEOUT)
         return 0;
-    return ReplyAccepted(reply) ? 0 : 1;
+    return HubCommands::ReplyAccepted(reply) ? 0 : 1;
 }
 
 quint64 Submit(const HubInfo &hub, const QByteArray &request, HubLink::Priority priority)
@@ -188,8 +188,8 @@ bool TakeStatus(const HubInfo &hub, int code, const QByteArray &datagram, Status
     QByteArray reply;
     StatusBlock decoded;
     decoded.clear();
-    if (TakeReply(code, datagram, StatusReplyCapacity(hub.kind), &reply) != SENDRECV_OK ||
-        !DecodeStatusReply(reply, hub.kind, decoded))
+    if (TakeReply(code, datagram, HubCommands::StatusReplyCapacity(hub.kind), &reply) != SENDRECV_OK ||
+        !HubCommands::DecodeStatusReply(reply, hub.kind, decoded))
         return false;
     if (ModuleStatus::KindOf(hub.kind) == ModuleStatus::HubKind::Mini)
         ModuleStatus::PatchMiniStatus(decoded);
@@ -197,4 +197,4 @@ bool TakeStatus(const HubInfo &hub, int code, const QByteArray &datagram, Status
     return true;
 }
 
-}  // namespace HubCommands
+}  // namespace HubRequests

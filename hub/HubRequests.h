@@ -6,13 +6,13 @@
 
 #include <QString>
 
-// The hub commands over the wire: each function builds its request with HubCommands, sends
-// it to the hub described by a HubInfo (hubAddress, adapterAddress and kind) through
-// NetworkCmd and decodes the reply. 0 success, 1 failure.
+// The exchanges with one hub: each function builds its request with HubCommands, sends it
+// to the hub described by a HubInfo (hubAddress, adapterAddress and kind) through NetworkCmd
+// and decodes the reply with HubCommands. 0 success, 1 failure.
 //
 // A command that waits for a reply and gets none fails; reads then leave their block as it
 // was. Reboot is the exception (a rebooting hub may not answer) and Release waits for nothing.
-namespace HubCommands {
+namespace HubRequests {
 
 // unanswered (optional): set when the write failed because no reply came, not a refusal.
 int WriteConfig(const HubInfo &hub, const ConfigBlock &config, bool noReply, bool *unanswered = nullptr);
@@ -22,8 +22,8 @@ int WriteTiming(const HubInfo &hub, const TimingRecord records[TIMING_RECORD_COU
 int ReadTiming(const HubInfo &hub, int index, TimingRecord &record);
 // Timing records exactly as the hub holds them (100-ns units, levels 0 to 255): what must go
 // back untouched travels in this form.
-int WriteTimingWire(const HubInfo &hub, const TimingRecord wire[TIMING_RECORD_COUNT], bool *unanswered = nullptr);
-int ReadTimingWire(const HubInfo &hub, int index, TimingRecord &wire, bool *unanswered = nullptr);
+int WriteTimingWire(const HubInfo &hub, const TimingWire wire[TIMING_RECORD_COUNT], bool *unanswered = nullptr);
+int ReadTimingWire(const HubInfo &hub, int index, TimingWire &wire, bool *unanswered = nullptr);
 int Release(const HubInfo &hub);  // always 0
 int SetName(const HubInfo &hub, const QString &name);
 int ReadBaseInfo(const HubInfo &hub, int &ptpMode, quint32 &ptpAddress, quint32 &ptpSecondAddress);
@@ -43,4 +43,4 @@ int TakeReply(int code, const QByteArray &datagram, int capacity, QByteArray *re
 // patched); false, status untouched, when it brought no status.
 bool TakeStatus(const HubInfo &hub, int code, const QByteArray &datagram, StatusBlock &status);
 
-}  // namespace HubCommands
+}  // namespace HubRequests

@@ -1,7 +1,6 @@
 #include "hub/HubSetup.h"
 
 #include "hub/ConfigFields.h"
-#include "hub/HubDevice.h"
 #include "hub/HubMath.h"
 #include "hub/ModuleStatus.h"
 #include "hub/NetHelpers.h"
@@ -10,8 +9,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -56,17 +57,9 @@ bool wholeNumber(const QJsonValue &v, double min, double max, double *out)
 // The configuration's readable form, decoded as the program decodes it.
 QJsonObject decodedFields(const HubSetup &s)
 {
-    HubDevice device;
-    device.Open(s.source);
-    StatusBlock status;
-    status.clear();
-    for (int i = 0; i < StatusBlock::SLOT_COUNT; ++i)
-        status.bytes[StatusBlock::slotOffset(i) + StatusBlock::SLOT_TYPE] = s.moduleTypes[i];
-    device.AcceptStatus(status);
-    device.AcceptConfig(s.config);
-    const QJsonObject fields = ConfigFields::Decode(device).ToJson();
-    device.Close();
-    return fields;
+    ModuleTypes modules;
+    std::copy(std::begin(s.moduleTypes), std::end(s.moduleTypes), modules.begin());
+    return ConfigFields::Decode(s.config, modules, s.source.kind).ToJson();
 }
 
 // The first field written in the file whose value differs from the bytes' decoding; empty
@@ -158,27 +151,29 @@ QByteArray HubSetup::ToJson() const
 
     QJsonArray records;
     for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
-        const TimingRecord &t = timing[i];
+        const TimingWire &t = timing[i];
         QJsonArray channels, levels, presets;
-        for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
+        for (int c = 0; c < TimingWire::CHANNEL_COUNT; ++c) {
             // whole nanoseconds, as the program shows them; the hub counts in 100 ns
             channels.append(QJsonObject{{QStringLiteral("periodNs"), double(t.period(c)) * 100},
                                         {QStringLiteral("exposureNs"), double(t.exposure(c)) * 100},
                                         {QStringLiteral("phaseNs"), double(t.phase(c)) * 100}});
             levels.append(t.level(c));
         }
-        for (int p = 0; p < TimingRecord::PRESET_COUNT; ++p) {
+        for (int p = 0; p < TimingWire::PRESET_COUNT; ++p) {
             QJsonArray preset;
-            for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c)
+            for (int c = 0; c < TimingWire::CHANNEL_COUNT; ++c)
                 preset.append(t.preset(p, c));
             presets.append(preset);
         }
+        // A record goes back to its place, whatever index the hub kept in it (a record it was
+        // never given may say 255): the file names the place, as a restore writes it.
         records.append(QJsonObject{
-            {QStringLiteral("index"), double(t.index())},
+            {QStringLiteral("index"), i},
             {QStringLiteral("channels"), channels},
             {QStringLiteral("levelBytes"), levels},
             {QStringLiteral("presets"), presets},
-            {QStringLiteral("rest"), hex(t.bytes + TimingRecord::UNUSED, TIMING_RECORD_SIZE - TimingRecord::UNUSED)},
+            {QStringLiteral("rest"), hex(t.bytes + TimingWire::UNUSED, TIMING_RECORD_SIZE - TimingWire::UNUSED)},
         });
     }
 
@@ -255,7 +250,7 @@ bool HubSetup::FromJson(const QByteArray &json, HubSetup *out, QString *error)
     for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
         const QString at = QStringLiteral("timing[%1]").arg(i);
         const QJsonObject rec = records[i].toObject();
-        TimingRecord &t = s.timing[i];
+        TimingWire &t = s.timing[i];
         t.clear();
         if (!wholeNumber(rec.value(QStringLiteral("index")), i, i, &d))
             return fail(at + QStringLiteral(".index"), tr("must be %1").arg(i));
@@ -263,14 +258,14 @@ bool HubSetup::FromJson(const QByteArray &json, HubSetup *out, QString *error)
         const QJsonArray channels = rec.value(QStringLiteral("channels")).toArray();
         const QJsonArray levels = rec.value(QStringLiteral("levelBytes")).toArray();
         const QJsonArray presets = rec.value(QStringLiteral("presets")).toArray();
-        if (channels.size() != TimingRecord::CHANNEL_COUNT)
-            return fail(at + QStringLiteral(".channels"), tr("must hold %1 channels").arg(TimingRecord::CHANNEL_COUNT));
-        if (levels.size() != TimingRecord::CHANNEL_COUNT)
-            return fail(at + QStringLiteral(".levelBytes"), tr("must hold %1 numbers").arg(TimingRecord::CHANNEL_COUNT));
-        if (presets.size() != TimingRecord::PRESET_COUNT)
-            return fail(at + QStringLiteral(".presets"), tr("must hold %1 presets").arg(TimingRecord::PRESET_COUNT));
+        if (channels.size() != TimingWire::CHANNEL_COUNT)
+            return fail(at + QStringLiteral(".channels"), tr("must hold %1 channels").arg(TimingWire::CHANNEL_COUNT));
+        if (levels.size() != TimingWire::CHANNEL_COUNT)
+            return fail(at + QStringLiteral(".levelBytes"), tr("must hold %1 numbers").arg(TimingWire::CHANNEL_COUNT));
+        if (presets.size() != TimingWire::PRESET_COUNT)
+            return fail(at + QStringLiteral(".presets"), tr("must hold %1 presets").arg(TimingWire::PRESET_COUNT));
         static const char *const times[3] = {"periodNs", "exposureNs", "phaseNs"};
-        for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
+        for (int c = 0; c < TimingWire::CHANNEL_COUNT; ++c) {
             const QJsonObject ch = channels[c].toObject();
             quint32 wire[3];
             for (int k = 0; k < 3; ++k) {
@@ -288,19 +283,19 @@ bool HubSetup::FromJson(const QByteArray &json, HubSetup *out, QString *error)
                 return fail(at + QStringLiteral(".levelBytes[%1]").arg(c), tr("must be a number from 0 to 255"));
             t.setLevel(c, quint8(d));
         }
-        for (int p = 0; p < TimingRecord::PRESET_COUNT; ++p) {
+        for (int p = 0; p < TimingWire::PRESET_COUNT; ++p) {
             const QJsonArray preset = presets[p].toArray();
-            if (preset.size() != TimingRecord::CHANNEL_COUNT)
-                return fail(at + QStringLiteral(".presets[%1]").arg(p), tr("must hold %1 numbers").arg(TimingRecord::CHANNEL_COUNT));
-            for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
+            if (preset.size() != TimingWire::CHANNEL_COUNT)
+                return fail(at + QStringLiteral(".presets[%1]").arg(p), tr("must hold %1 numbers").arg(TimingWire::CHANNEL_COUNT));
+            for (int c = 0; c < TimingWire::CHANNEL_COUNT; ++c) {
                 if (!wholeNumber(preset[c], 0, 255, &d))
                     return fail(at + QStringLiteral(".presets[%1][%2]").arg(p).arg(c), tr("must be a number from 0 to 255"));
                 t.setPreset(p, c, quint8(d));
             }
         }
-        if (!unhex(rec.value(QStringLiteral("rest")), t.bytes + TimingRecord::UNUSED, TIMING_RECORD_SIZE - TimingRecord::UNUSED))
+        if (!unhex(rec.value(QStringLiteral("rest")), t.bytes + TimingWire::UNUSED, TIMING_RECORD_SIZE - TimingWire::UNUSED))
             return fail(at + QStringLiteral(".rest"),
-                          tr("must be %1 bytes as two hexadecimal digits each").arg(TIMING_RECORD_SIZE - TimingRecord::UNUSED));
+                          tr("must be %1 bytes as two hexadecimal digits each").arg(TIMING_RECORD_SIZE - TimingWire::UNUSED));
     }
 
     // The readable fields must still say what the bytes say: an edit of a field alone would

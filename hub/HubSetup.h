@@ -8,9 +8,10 @@
 #include <QString>
 
 // A hub's whole setup as the hub holds it: its name, its configuration block and its five
-// timing records in wire form (as HubCommands::ReadTimingWire returns them), with the identity
-// and modules of the hub it came from. Its JSON form is readable and stable line by line, so that two saved setups can
-// be compared with diff, and it gives back every byte when it is written to a hub again.
+// timing records as the hub sent them (HubRequests::ReadTimingWire), with the identity and
+// modules of the hub it came from. Its JSON form is readable and stable line by line, so that
+// two saved setups can be compared with diff, and it gives back every byte when it is written
+// to a hub again.
 //
 // The configuration's "fields" and the module names are there to be read; the bytes are what
 // is written back, and a file whose fields no longer match its bytes is refused.
@@ -27,7 +28,7 @@ public:
     QString name;
     quint8 moduleTypes[StatusBlock::SLOT_COUNT];
     ConfigBlock config;
-    TimingRecord timing[TIMING_RECORD_COUNT];  // wire form: 100-ns units, levels 0 to 255
+    TimingWire timing[TIMING_RECORD_COUNT];
 
     QByteArray ToJson() const;
     // Checks every value; error names the place of the first mistake, e.g.

@@ -90,7 +90,7 @@ void LiveHub::RefreshNow()
 
 void LiveHub::Ask(const QByteArray &request, HubLink::Priority priority, Answer answer)
 {
-    const quint64 ticket = HubCommands::Submit(info, request, priority);
+    const quint64 ticket = HubRequests::Submit(info, request, priority);
     if (ticket)
         asked.emplace(ticket, std::move(answer));
 }
@@ -133,7 +133,7 @@ void LiveHub::StartRefresh()
     Ask(HubCommands::BuildGetStatus(), HubLink::Priority::Periodic, [this](int code, const QByteArray &datagram) {
         StatusBlock status;
         status.clear();
-        const bool ok = HubCommands::TakeStatus(info, code, datagram, status);
+        const bool ok = HubRequests::TakeStatus(info, code, datagram, status);
         EndRefresh(ok, status);
     });
 }
@@ -168,7 +168,7 @@ void LiveHub::ReadNextBlock()
             QByteArray reply;
             ConfigBlock config;
             config.clear();
-            const bool ok = HubCommands::TakeReply(code, datagram, REPLY_GET_CONFIG, &reply) == SENDRECV_OK &&
+            const bool ok = HubRequests::TakeReply(code, datagram, REPLY_GET_CONFIG, &reply) == SENDRECV_OK &&
                             HubCommands::DecodeConfigReply(reply, config);
             if (ok) {
                 device.AcceptConfig(config);
@@ -186,9 +186,9 @@ void LiveHub::ReadNextBlock()
         Ask(HubCommands::BuildGetTiming(quint32(i)), HubLink::Priority::Periodic,
             [this, i](int code, const QByteArray &datagram) {
                 QByteArray reply;
-                TimingRecord wire;
+                TimingWire wire;
                 wire.clear();
-                const bool ok = HubCommands::TakeReply(code, datagram, REPLY_GET_TIMING, &reply) == SENDRECV_OK &&
+                const bool ok = HubRequests::TakeReply(code, datagram, REPLY_GET_TIMING, &reply) == SENDRECV_OK &&
                                 HubCommands::DecodeTimingWire(reply, wire);
                 if (ok) {
                     device.AcceptWireTiming(i, wire);
@@ -303,7 +303,7 @@ void LiveHub::RequestBaseInfo()
     Ask(HubCommands::BuildGetBaseInfo(), HubLink::Priority::Operator, [this](int code, const QByteArray &datagram) {
         QByteArray reply;
         BaseInfo read;
-        const bool ok = HubCommands::TakeReply(code, datagram, REPLY_GET_BASE_INFO, &reply) == SENDRECV_OK &&
+        const bool ok = HubRequests::TakeReply(code, datagram, REPLY_GET_BASE_INFO, &reply) == SENDRECV_OK &&
                         HubCommands::DecodeBaseInfoReply(reply, read.ptpMode, read.ptpAddress, read.ptpSecondAddress);
         emit baseInfoRead(ok ? 0 : 1, ok ? read : BaseInfo());
     });
@@ -313,6 +313,6 @@ void LiveHub::RequestRename(const QString &name)
 {
     // The hub's status byte is not examined for a rename.
     Ask(HubCommands::BuildSetName(name), HubLink::Priority::Operator, [this, name](int code, const QByteArray &datagram) {
-        emit renamed(name, HubCommands::TakeReply(code, datagram, REPLY_SET_NAME, nullptr) == SENDRECV_OK ? 0 : 1);
+        emit renamed(name, HubRequests::TakeReply(code, datagram, REPLY_SET_NAME, nullptr) == SENDRECV_OK ? 0 : 1);
     });
 }

@@ -131,28 +131,28 @@ QByteArray HubSetParser::defaultConfig(const HubModel &hub)
 QByteArray HubSetParser::defaultTiming(const HubModel &hub, int index)
 {
     QByteArray r(TIMING_RECORD_SIZE, '\0');
-    setU32(&r, TimingRecord::INDEX, quint32(index));
+    setU32(&r, TimingWire::INDEX, quint32(index));
     if (index == 0) {
         // Base: 100 Hz main sync out with a 5 ms pulse; 1 ms pulse on the external sync.
-        setU32(&r, TimingRecord::channelOffset(0, TimingRecord::CH_PERIOD), 100000);
-        setU32(&r, TimingRecord::channelOffset(0, TimingRecord::CH_EXPOSURE), 50000);
-        setU32(&r, TimingRecord::channelOffset(1, TimingRecord::CH_EXPOSURE), 10000);
+        setU32(&r, TimingWire::channelOffset(0, TimingWire::CH_PERIOD), 100000);
+        setU32(&r, TimingWire::channelOffset(0, TimingWire::CH_EXPOSURE), 50000);
+        setU32(&r, TimingWire::channelOffset(1, TimingWire::CH_EXPOSURE), 10000);
         return r;
     }
     const int type = hub.modules[index - 1].type;
     for (int ch = 0; ch < 4; ++ch) {
         // 1000 Hz, 500 us exposure, channels staggered by 100 us.
-        setU32(&r, TimingRecord::channelOffset(ch, TimingRecord::CH_PERIOD), 10000);
-        setU32(&r, TimingRecord::channelOffset(ch, TimingRecord::CH_EXPOSURE), 5000);
-        setU32(&r, TimingRecord::channelOffset(ch, TimingRecord::CH_PHASE), quint32(1000 * ch));
+        setU32(&r, TimingWire::channelOffset(ch, TimingWire::CH_PERIOD), 10000);
+        setU32(&r, TimingWire::channelOffset(ch, TimingWire::CH_EXPOSURE), 5000);
+        setU32(&r, TimingWire::channelOffset(ch, TimingWire::CH_PHASE), quint32(1000 * ch));
     }
     if (isLightModule(type)) {
         for (int ch = 0; ch < 4; ++ch)
-            r[TimingRecord::LEVELS + ch] = char(128);
+            r[TimingWire::LEVELS + ch] = char(128);
         const int presets[4] = {25, 12, 5, 0};
         for (int p = 0; p < 4; ++p)
             for (int ch = 0; ch < 4; ++ch)
-                r[TimingRecord::PRESETS + 4 * p + ch] = char(presets[p]);
+                r[TimingWire::PRESETS + 4 * p + ch] = char(presets[p]);
     }
     return r;
 }
@@ -754,10 +754,10 @@ bool HubSetParser::parseTimingRecord(const QJsonValue &v, const QString &path, i
     if (!checkKeys(o, path, {QStringLiteral("channels"), QStringLiteral("levels"), QStringLiteral("presets")}))
         return false;
     QByteArray r(TIMING_RECORD_SIZE, '\0');
-    setU32(&r, TimingRecord::INDEX, quint32(index));
+    setU32(&r, TimingWire::INDEX, quint32(index));
     if (o.contains(QStringLiteral("channels"))) {
         const QJsonValue cv = o.value(QStringLiteral("channels"));
-        if (!cv.isArray() || cv.toArray().size() > TimingRecord::CHANNEL_COUNT)
+        if (!cv.isArray() || cv.toArray().size() > TimingWire::CHANNEL_COUNT)
             return fail(path + QStringLiteral(".channels"), QStringLiteral("must be an array of at most 4 channels"));
         const QJsonArray ch = cv.toArray();
         for (int c = 0; c < ch.size(); ++c) {
@@ -768,8 +768,8 @@ bool HubSetParser::parseTimingRecord(const QJsonValue &v, const QString &path, i
             if (!checkKeys(co, cpath, {QStringLiteral("periodNs"), QStringLiteral("exposureNs"), QStringLiteral("phaseNs")}))
                 return false;
             const struct { const char *key; int field; } fields[] = {
-                {"periodNs", TimingRecord::CH_PERIOD}, {"exposureNs", TimingRecord::CH_EXPOSURE},
-                {"phaseNs", TimingRecord::CH_PHASE}};
+                {"periodNs", TimingWire::CH_PERIOD}, {"exposureNs", TimingWire::CH_EXPOSURE},
+                {"phaseNs", TimingWire::CH_PHASE}};
             for (const auto &f : fields) {
                 const QString key = QString::fromLatin1(f.key);
                 if (!co.contains(key))
@@ -779,7 +779,7 @@ bool HubSetParser::parseTimingRecord(const QJsonValue &v, const QString &path, i
                 if (!co.value(key).isDouble() || !wholeIn(d, 0, 429496729500.0) || qint64(d) % 100 != 0)
                     return fail(cpath + QLatin1Char('.') + key,
                                 QStringLiteral("must be a whole multiple of 100 ns up to 429496729500"));
-                setU32(&r, TimingRecord::channelOffset(c, f.field), quint32(qint64(d) / 100));
+                setU32(&r, TimingWire::channelOffset(c, f.field), quint32(qint64(d) / 100));
             }
         }
     }
@@ -789,9 +789,9 @@ bool HubSetParser::parseTimingRecord(const QJsonValue &v, const QString &path, i
         !readIntArray(o, path, QStringLiteral("presets"), 16, 0, 25, presets))
         return false;
     for (int c = 0; c < 4; ++c)
-        r[TimingRecord::LEVELS + c] = char(levels[c]);
+        r[TimingWire::LEVELS + c] = char(levels[c]);
     for (int i = 0; i < 16; ++i)
-        r[TimingRecord::PRESETS + i] = char(presets[i]);
+        r[TimingWire::PRESETS + i] = char(presets[i]);
     *rec = r;
     return true;
 }

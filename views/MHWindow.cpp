@@ -109,9 +109,9 @@ void MHWindow::PulseTimingMode()
     const DialogRecords::TimingPulse pulse = DialogRecords::MakeTimingPulse(Hub());
     live.Request(
         [pulse](const HubInfo &hub) {
-            const int away = HubCommands::WriteConfig(hub, pulse.away, false);
+            const int away = HubRequests::WriteConfig(hub, pulse.away, false);
             WaitMs(TimingPolicy::PulseGapMs());
-            const int back = HubCommands::WriteConfig(hub, pulse.back, false);
+            const int back = HubRequests::WriteConfig(hub, pulse.back, false);
             if (away != 0 || back != 0)
                 qCDebug(lcHub) << "timing-mode pulse not confirmed by the hub:" << away << back;
             return away | back;

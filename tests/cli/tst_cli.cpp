@@ -107,6 +107,7 @@ private slots:
     void rebootSendsTheImage();
     void backupRestoredToAnotherHubLeavesItIdentical();
     void restoreRefusesAnotherLayoutOrAnEditedFile();
+    void backupOfARecordCarryingAnotherIndexRestores();
     void exitCodes_data();
     void exitCodes();
     void silentHubsAreAskedAgain_data();
@@ -540,6 +541,41 @@ void TestCli::restoreRefusesAnotherLayoutOrAnEditedFile()
     QCOMPARE(zoqHub({QStringLiteral("restore"), QStringLiteral("127.0.0.3"), dir.filePath(QStringLiteral("none.json"))}).code, 5);
     for (int command : {1, 10, 22})
         QVERIFY(sim.records(command).isEmpty());
+}
+
+// A hub may keep another index in a record than the record's place (255 in one it was never
+// given): the backup names the place, so that the file restores instead of being refused, and
+// every other byte of the record goes back as the hub held it.
+void TestCli::backupOfARecordCarryingAnotherIndexRestores()
+{
+    QByteArray odd(100, '\0');
+    odd.replace(0, 4, le32(255));
+    odd.replace(4, 4, le32(12345));
+    for (int i = 72; i < 100; ++i)
+        odd[i] = char(0xC0 + i);
+    const QByteArray set = R"({ "hubs": [ { "address": "127.0.0.2", "kind": 2, "serial": 11110001, "name": "Odd",
+        "modules": [ { "type": 1 }, null, null, null ], "timing": [ null, null, null, null, ")" +
+                           odd.toHex() + R"(" ] } ] })";
+    HubSim sim;
+    QVERIFY2(sim.start(set, {QStringLiteral("--static")}), qPrintable(sim.output()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("odd.json"));
+    const Run backup = zoqHub({QStringLiteral("backup"), QStringLiteral("127.0.0.2"), path});
+    QVERIFY2(backup.code == 0, qPrintable(backup.err));
+    QCOMPARE(lastPayload(sim, QStringLiteral("127.0.0.2"), 11, 4), odd);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QJsonArray records = QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("timing")).toArray();
+    QCOMPARE(records.size(), 5);
+    QCOMPARE(records[4].toObject().value(QStringLiteral("index")).toInt(), 4);
+
+    sim.clearRecords();
+    const Run restore = zoqHub({QStringLiteral("restore"), QStringLiteral("127.0.0.2"), path});
+    QVERIFY2(restore.code == 0, qPrintable(restore.err));
+    QCOMPARE(sim.records(10).size(), 1);
+    QByteArray expected = odd;
+    expected.replace(0, 4, le32(4));
+    QCOMPARE(sim.records(10).first().bytes.mid(10 + 4 * 100, 100).toHex(), expected.toHex());
 }
 
 void TestCli::exitCodes_data()

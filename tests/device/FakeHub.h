@@ -118,7 +118,7 @@ private:
         else if (command == CMD_GET_TIMING) {
             // an empty record that names itself, as a hub's does
             QByteArray record(TIMING_RECORD_SIZE, '\0');
-            record.replace(TimingRecord::INDEX, 4, request.bytes.mid(GET_TIMING_INDEX, 4));
+            record.replace(TimingWire::INDEX, 4, request.bytes.mid(GET_TIMING_INDEX, 4));
             reply.append(record);
         }
         HubBytes::setU16(reinterpret_cast<quint8 *>(reply.data()), HDR_LENGTH, quint16(reply.size()));

@@ -573,14 +573,14 @@ private slots:
         QCOMPARE(writes[0].bytes.size(), REQ_SET_TIMING);
         const quint8 *wire = reinterpret_cast<const quint8 *>(writes[0].bytes.constData());
         const int record2 = HDR_PAYLOAD + 2 * TIMING_RECORD_SIZE;
-        QCOMPARE(HubBytes::u32(wire, record2 + TimingRecord::INDEX), quint32(2));
-        QCOMPARE(HubBytes::u32(wire, record2 + TimingRecord::channelOffset(0, TimingRecord::CH_PERIOD)),
+        QCOMPARE(HubBytes::u32(wire, record2 + TimingWire::INDEX), quint32(2));
+        QCOMPARE(HubBytes::u32(wire, record2 + TimingWire::channelOffset(0, TimingWire::CH_PERIOD)),
                  quint32(20000)); // 100-ns units on the wire
         // Records the program never read are asked for first and go back as the hub holds
         // them, never as invented zeros.
         QCOMPARE(hub.requests(CMD_GET_TIMING).size(), 4);
         for (int i : {0, 1, 3, 4})
-            QCOMPARE(HubBytes::u32(wire, HDR_PAYLOAD + i * TIMING_RECORD_SIZE + TimingRecord::INDEX), quint32(i));
+            QCOMPARE(HubBytes::u32(wire, HDR_PAYLOAD + i * TIMING_RECORD_SIZE + TimingWire::INDEX), quint32(i));
     }
 
     void ringWrapStillSendsTheNewest()

@@ -345,7 +345,7 @@ private slots:
             return d.unsolicited + d.beforeRequest;  // depending on when the write went out
         };
         const quint64 before = dropped();
-        QCOMPARE(HubCommands::WriteConfig(h, c, false), 0);
+        QCOMPARE(HubRequests::WriteConfig(h, c, false), 0);
         QCOMPARE(int(hub.requests().size()), 1);
         QCOMPARE(dropped(), before + 1);
     }
@@ -435,7 +435,7 @@ private slots:
 
         // Commands still go to the hub's own address and come back to the adapter's socket.
         StatusBlock s;
-        QCOMPARE(HubCommands::ReadStatus(far, s), 0);
+        QCOMPARE(HubRequests::ReadStatus(far, s), 0);
     }
 
     // The emulator's built-in hubs are found and answer every read, while status reads run
@@ -454,7 +454,7 @@ private slots:
             while (!stop) {
                 StatusBlock s;
                 ++reads;
-                if (HubCommands::ReadStatus(rack, s) != 0 || s.bytes[40] != 1)
+                if (HubRequests::ReadStatus(rack, s) != 0 || s.bytes[40] != 1)
                     ++failedReads;
             }
         });
@@ -490,17 +490,17 @@ private slots:
             StatusBlock s;
             ConfigBlock c;
             TimingRecord t;
-            QCOMPARE(HubCommands::ReadStatus(h, s), 0);
+            QCOMPARE(HubRequests::ReadStatus(h, s), 0);
             for (int slot = 0; slot < 4; ++slot)
                 QCOMPARE(int(s.bytes[40 + 24 * slot]), expected.second[slot]);
-            QCOMPARE(HubCommands::ReadConfig(h, c), 0);
+            QCOMPARE(HubRequests::ReadConfig(h, c), 0);
             for (int i = 0; i < 5; ++i) {
-                QCOMPARE(HubCommands::ReadTiming(h, i, t), 0);
+                QCOMPARE(HubRequests::ReadTiming(h, i, t), 0);
                 QCOMPARE(t.index(), quint32(i));
             }
             int mode = -1;
             quint32 a = 0, b = 0;
-            QCOMPARE(HubCommands::ReadBaseInfo(h, mode, a, b), 0);
+            QCOMPARE(HubRequests::ReadBaseInfo(h, mode, a, b), 0);
         }
         const auto discover = sim.records(CMD_DISCOVER);
         QVERIFY(!discover.isEmpty());
@@ -536,7 +536,7 @@ private slots:
         h.adapterAddress = ip("127.0.0.1");
         StatusBlock s;
         std::memset(s.bytes, 0x77, sizeof s.bytes);
-        QCOMPARE(HubCommands::ReadStatus(h, s), result);
+        QCOMPARE(HubRequests::ReadStatus(h, s), result);
         if (result == 0)
             QCOMPARE(int(s.bytes[40]), 1);
         else
@@ -556,10 +556,10 @@ private slots:
         h.hubAddress = ip("127.0.0.2");
         h.adapterAddress = ip("127.0.0.1");
         StatusBlock s;
-        QCOMPARE(HubCommands::ReadStatus(h, s), 0);
+        QCOMPARE(HubRequests::ReadStatus(h, s), 0);
         QThread::msleep(600);
         ConfigBlock c;  // a 146-byte status copy taken here would not fit the 106-byte reply
-        QCOMPARE(HubCommands::ReadConfig(h, c), 0);
+        QCOMPARE(HubRequests::ReadConfig(h, c), 0);
     }
 };
 

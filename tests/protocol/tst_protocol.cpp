@@ -22,10 +22,33 @@
 #include <QtTest>
 
 #include <cstring>
+#include <type_traits>
 
 using namespace TestNet;
 
 namespace {
+
+// A record in the program's units never passes for one in the hub's, nor the other way round:
+// handing the wrong form to a conversion, a held record or an exchange does not compile.
+static_assert(!std::is_convertible<TimingRecord, TimingWire>::value &&
+                  !std::is_convertible<TimingWire, TimingRecord>::value &&
+                  !std::is_convertible<const TimingRecord *, const TimingWire *>::value &&
+                  !std::is_constructible<TimingWire, const TimingRecord &>::value,
+              "the two forms of a timing record are distinct types");
+static_assert(!std::is_invocable<decltype(&HubCommands::TimingFromWire), const TimingRecord &>::value &&
+                  !std::is_invocable<decltype(&HubCommands::TimingToWire), const TimingRecord &,
+                                     const TimingRecord *>::value &&
+                  !std::is_invocable<decltype(&HubCommands::BuildSetTimingWire), const TimingRecord *>::value &&
+                  !std::is_invocable<decltype(&HubCommands::DecodeTimingWire), const QByteArray &,
+                                     TimingRecord &>::value &&
+                  !std::is_invocable<decltype(&HubRequests::WriteTimingWire), const HubInfo &,
+                                     const TimingRecord *, bool *>::value &&
+                  !std::is_invocable<decltype(&HubRequests::ReadTimingWire), const HubInfo &, int,
+                                     TimingRecord &, bool *>::value,
+              "what is sent as the hub holds it takes the hub's form only");
+static_assert(std::is_invocable<decltype(&HubRequests::WriteTimingWire), const HubInfo &, const TimingWire *,
+                                bool *>::value,
+              "the checks above would pass for a mistyped call");
 
 QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
 
@@ -181,7 +204,7 @@ private slots:
         for (int level = 0; level <= 25; ++level)
             QCOMPARE(HubCommands::LevelFromWire(HubCommands::LevelToWire(level)), level);
         for (int byte = 0; byte <= 255; ++byte) {
-            TimingRecord held;
+            TimingWire held;
             held.clear();
             held.setIndex(1);
             held.setLevel(2, quint8(byte));
@@ -190,7 +213,7 @@ private slots:
             for (int level = 0; level <= 25; ++level) {
                 TimingRecord system = HubCommands::TimingFromWire(held);
                 system.setLevel(2, quint8(level));
-                const TimingRecord wire = HubCommands::TimingToWire(system, &held);
+                const TimingWire wire = HubCommands::TimingToWire(system, &held);
                 const int expected = level == readAs ? byte : HubCommands::LevelToWire(level);
                 QVERIFY2(wire.level(2) == expected, qPrintable(QStringLiteral("byte %1, level %2: sent %3")
                                                                    .arg(byte).arg(level).arg(wire.level(2))));
@@ -203,7 +226,7 @@ private slots:
     // back as the hub's own units, and an edited one is converted as usual.
     void heldTimesGoBackAsTheyCame()
     {
-        TimingRecord held;
+        TimingWire held;
         held.clear();
         held.setIndex(2);
         held.setPeriod(0, 0xFFFFFFFFu);
@@ -211,7 +234,7 @@ private slots:
         held.setPhase(3, 50000000u);
         std::memset(held.bytes + TimingRecord::UNUSED, 0xA5, TIMING_RECORD_SIZE - TimingRecord::UNUSED);
         TimingRecord system = HubCommands::TimingFromWire(held);
-        TimingRecord wire = HubCommands::TimingToWire(system, &held);
+        TimingWire wire = HubCommands::TimingToWire(system, &held);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(wire.bytes), TIMING_RECORD_SIZE).toHex(),
                  QByteArray(reinterpret_cast<const char *>(held.bytes), TIMING_RECORD_SIZE).toHex());
         system.setExposure(0, 1400);
@@ -283,7 +306,7 @@ private slots:
         r.setPhase(3, 500);
         r.bytes[56] = 25;  // presets travel unconverted
         r.bytes[90] = 0x5A;
-        const TimingRecord w = HubCommands::TimingToWire(r);
+        const TimingWire w = HubCommands::TimingToWire(r);
         QCOMPARE(HubBytes::u32(w.bytes, 0), 3u);
         QCOMPARE(HubBytes::u32(w.bytes, 4), 12345u);
         QCOMPARE(HubBytes::u32(w.bytes, 8), 0u);
@@ -313,7 +336,7 @@ private slots:
         records[1].setLevel(1, 25);
         records[1].setLevel(2, 5);
         const TimingRecord before = records[0];
-        QCOMPARE(HubCommands::WriteTiming(hubAt("127.0.0.2"), records), 0);
+        QCOMPARE(HubRequests::WriteTiming(hubAt("127.0.0.2"), records), 0);
         QVERIFY(std::memcmp(before.bytes, records[0].bytes, 100) == 0);
 
         const auto got = hub.requests();
@@ -341,7 +364,7 @@ private slots:
         });
         TimingRecord r;
         r.clear();
-        QCOMPARE(HubCommands::ReadTiming(hubAt("127.0.0.2"), 2, r), 0);
+        QCOMPARE(HubRequests::ReadTiming(hubAt("127.0.0.2"), 2, r), 0);
         QCOMPARE(hub.requests().at(0).toHex(' '), hex("245A4F510E000B00000002000000").toHex(' '));
         QCOMPARE(r.index(), 2u);
         QCOMPARE(r.period(0), 10000u);
@@ -357,8 +380,8 @@ private slots:
             return true;
         });
         const QString longName = QStringLiteral("0123456789").repeated(7);  // 70 characters
-        QCOMPARE(HubCommands::SetName(hubAt("127.0.0.2"), longName), 0);
-        QCOMPARE(HubCommands::SetName(hubAt("127.0.0.2"), QStringLiteral("Rig 3")), 0);
+        QCOMPARE(HubRequests::SetName(hubAt("127.0.0.2"), longName), 0);
+        QCOMPARE(HubRequests::SetName(hubAt("127.0.0.2"), QStringLiteral("Rig 3")), 0);
         const auto got = hub.requests();
         QCOMPARE(int(got.size()), 2);
         QCOMPARE(got[0].size(), 74);
@@ -377,9 +400,9 @@ private slots:
         QByteArray data(100, '\0');
         for (int i = 0; i < 100; ++i)
             data[i] = char(i + 1);
-        QCOMPARE(HubCommands::FwWriteBlock(hubAt("127.0.0.2"), 7, data.constData(), 100), 0);
+        QCOMPARE(HubRequests::FwWriteBlock(hubAt("127.0.0.2"), 7, data.constData(), 100), 0);
         echo = 6;
-        QCOMPARE(HubCommands::FwWriteBlock(hubAt("127.0.0.2"), 7, data.constData(), 100), 1);
+        QCOMPARE(HubRequests::FwWriteBlock(hubAt("127.0.0.2"), 7, data.constData(), 100), 1);
         const QByteArray req = hub.requests().at(0);
         QCOMPARE(req.size(), 270);
         QCOMPARE(req.left(14).toHex(' '), hex("245A4F510E013300000007000000").toHex(' '));
@@ -409,11 +432,11 @@ private slots:
 
         StatusBlock s;
         s.clear();
-        QCOMPARE(HubCommands::ReadStatus(hubAt("127.0.0.2"), s), 0);
+        QCOMPARE(HubRequests::ReadStatus(hubAt("127.0.0.2"), s), 0);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(s.bytes), 136), payload.left(136));
 
         s.clear();
-        QCOMPARE(HubCommands::ReadStatus(hubAt("127.0.0.3", 20), s), 0);
+        QCOMPARE(HubRequests::ReadStatus(hubAt("127.0.0.3", 20), s), 0);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(s.bytes), 112), payload.left(112));
         const QByteArray slot4(reinterpret_cast<const char *>(s.bytes) + 112, 21);
         QCOMPARE(slot4.toHex(' '), hex("1F" "3412" "0020" "5510" "B80B" "0001" "983A" "0030"
@@ -422,7 +445,7 @@ private slots:
         // A twelve-port hub that sends the short status: its ports count, its battery entry
         // stays empty (no battery shown) instead of the read failing.
         std::memset(s.bytes, 0x77, sizeof s.bytes);
-        QCOMPARE(HubCommands::ReadStatus(hubAt("127.0.0.2", 20), s), 0);
+        QCOMPARE(HubRequests::ReadStatus(hubAt("127.0.0.2", 20), s), 0);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(s.bytes), 112), payload.left(112));
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(s.bytes) + 112, 24), QByteArray(24, '\0'));
         QVERIFY(!ModuleStatus::DecodeTwelve(s).battery);
@@ -464,7 +487,7 @@ private slots:
         QCOMPARE(HubCommands::DecodeConfigReply(spoiled(replyWith(0, QByteArray(96, '\x11')), f), c), decoded);
         QCOMPARE(marked(c.bytes, 96), !decoded);
 
-        TimingRecord t;
+        TimingWire t;
         std::memset(t.bytes, 0x77, sizeof t.bytes);
         QCOMPARE(HubCommands::DecodeTimingWire(spoiled(replyWith(0, timingPayload(1)), f), t), decoded);
         QCOMPARE(marked(t.bytes, 100), !decoded);
@@ -513,12 +536,12 @@ private slots:
         std::memset(s.bytes, 0x77, sizeof s.bytes);
         ConfigBlock c;
         std::memset(c.bytes, 0x77, sizeof c.bytes);
-        TimingRecord t;
+        TimingWire t;
         std::memset(t.bytes, 0x77, sizeof t.bytes);
         const HubInfo h = hubAt("127.0.0.2");
-        const int rc = command == CMD_GET_STATUS ? HubCommands::ReadStatus(h, s)
-                       : command == CMD_GET_CONFIG ? HubCommands::ReadConfig(h, c)
-                                                   : HubCommands::ReadTimingWire(h, 1, t);
+        const int rc = command == CMD_GET_STATUS ? HubRequests::ReadStatus(h, s)
+                       : command == CMD_GET_CONFIG ? HubRequests::ReadConfig(h, c)
+                                                   : HubRequests::ReadTimingWire(h, 1, t);
         const bool refused = Fault(fault) == Fault::Refused;
         QCOMPARE(rc, refused ? 1 : 0);
         QCOMPARE(HubLink::instance()->dropped().total() - droppedBefore, quint64(answer ? 0 : 1));
@@ -626,17 +649,17 @@ private slots:
             StatusBlock s;
             ConfigBlock c;
             c.clear();
-            TimingRecord t;
+            TimingWire t;
             int mode = 0;
             quint32 a = 0, b = 0;
             switch (command) {
-            case CMD_GET_STATUS: return HubCommands::ReadStatus(h, s);
-            case CMD_GET_CONFIG: return HubCommands::ReadConfig(h, c);
-            case CMD_GET_TIMING: return HubCommands::ReadTimingWire(h, 1, t);
-            case CMD_GET_BASE_INFO: return HubCommands::ReadBaseInfo(h, mode, a, b);
-            case CMD_SET_CONFIG: return HubCommands::WriteConfig(h, c, false);
-            case CMD_SET_NAME: return HubCommands::SetName(h, QStringLiteral("Rig"));
-            default: return HubCommands::FwWriteBlock(h, 7, "abc", 3);
+            case CMD_GET_STATUS: return HubRequests::ReadStatus(h, s);
+            case CMD_GET_CONFIG: return HubRequests::ReadConfig(h, c);
+            case CMD_GET_TIMING: return HubRequests::ReadTimingWire(h, 1, t);
+            case CMD_GET_BASE_INFO: return HubRequests::ReadBaseInfo(h, mode, a, b);
+            case CMD_SET_CONFIG: return HubRequests::WriteConfig(h, c, false);
+            case CMD_SET_NAME: return HubRequests::SetName(h, QStringLiteral("Rig"));
+            default: return HubRequests::FwWriteBlock(h, 7, "abc", 3);
             }
         };
         const quint64 droppedBefore = HubLink::instance()->dropped().total();
@@ -669,45 +692,45 @@ private slots:
         add("ReadStatus", [&](Outcome &o, const HubInfo &h) {
             StatusBlock s;
             std::memset(s.bytes, 0x77, 136);
-            o.result = HubCommands::ReadStatus(h, s);
+            o.result = HubRequests::ReadStatus(h, s);
             o.untouched = marked(s.bytes, 136);
         });
         add("ReadConfig", [&](Outcome &o, const HubInfo &h) {
             ConfigBlock c;
             std::memset(c.bytes, 0x77, 96);
-            o.result = HubCommands::ReadConfig(h, c);
+            o.result = HubRequests::ReadConfig(h, c);
             o.untouched = marked(c.bytes, 96);
         });
         add("ReadTiming", [&](Outcome &o, const HubInfo &h) {
             TimingRecord t;
             std::memset(t.bytes, 0x77, 100);
-            o.result = HubCommands::ReadTiming(h, 0, t);
+            o.result = HubRequests::ReadTiming(h, 0, t);
             o.untouched = marked(t.bytes, 100);
         });
         add("ReadBaseInfo", [&](Outcome &o, const HubInfo &h) {
             int mode = 0x77;
             quint32 a = 0x77, b = 0x77;
-            o.result = HubCommands::ReadBaseInfo(h, mode, a, b);
+            o.result = HubRequests::ReadBaseInfo(h, mode, a, b);
             o.untouched = mode == 0x77 && a == 0x77 && b == 0x77;
         });
         add("WriteConfig", [&](Outcome &o, const HubInfo &h) {
             ConfigBlock c;
             c.clear();
-            o.result = HubCommands::WriteConfig(h, c, false);
+            o.result = HubRequests::WriteConfig(h, c, false);
         });
         add("WriteTiming", [&](Outcome &o, const HubInfo &h) {
             TimingRecord t[5];
             for (auto &r : t)
                 r.clear();
-            o.result = HubCommands::WriteTiming(h, t);
+            o.result = HubRequests::WriteTiming(h, t);
         });
-        add("SetName", [&](Outcome &o, const HubInfo &h) { o.result = HubCommands::SetName(h, QStringLiteral("x")); });
-        add("FwBegin", [&](Outcome &o, const HubInfo &h) { o.result = HubCommands::FwBegin(h, 4, 1); });
+        add("SetName", [&](Outcome &o, const HubInfo &h) { o.result = HubRequests::SetName(h, QStringLiteral("x")); });
+        add("FwBegin", [&](Outcome &o, const HubInfo &h) { o.result = HubRequests::FwBegin(h, 4, 1); });
         add("FwWriteBlock", [&](Outcome &o, const HubInfo &h) {
-            o.result = HubCommands::FwWriteBlock(h, 0, "abc", 3);
+            o.result = HubRequests::FwWriteBlock(h, 0, "abc", 3);
         });
-        add("Reboot", [&](Outcome &o, const HubInfo &h) { o.result = 1 - HubCommands::Reboot(h, 1); });
-        add("Release", [&](Outcome &o, const HubInfo &h) { o.result = 1 - HubCommands::Release(h); });
+        add("Reboot", [&](Outcome &o, const HubInfo &h) { o.result = 1 - HubRequests::Reboot(h, 1); });
+        add("Release", [&](Outcome &o, const HubInfo &h) { o.result = 1 - HubRequests::Release(h); });
 
         std::vector<std::unique_ptr<UdpResponder>> hubs;
         std::vector<QByteArray> addresses;
@@ -740,9 +763,9 @@ private slots:
         });
         ConfigBlock c;
         c.clear();
-        QCOMPARE(HubCommands::WriteConfig(hubAt("127.0.0.2"), c, false), 1);
-        QCOMPARE(HubCommands::FwBegin(hubAt("127.0.0.2"), 1, 0), 1);
-        QCOMPARE(HubCommands::Reboot(hubAt("127.0.0.2"), 0), 1);
+        QCOMPARE(HubRequests::WriteConfig(hubAt("127.0.0.2"), c, false), 1);
+        QCOMPARE(HubRequests::FwBegin(hubAt("127.0.0.2"), 1, 0), 1);
+        QCOMPARE(HubRequests::Reboot(hubAt("127.0.0.2"), 0), 1);
         QCOMPARE(hub.requests().at(0).size(), 106);
     }
 
@@ -752,10 +775,10 @@ private slots:
             *reply = replyWith(0);
             return true;
         });
-        QCOMPARE(HubCommands::FwBegin(hubAt("127.0.0.2"), 65536, 1), 1);  // would be sent as 0
-        QCOMPARE(HubCommands::FwBegin(hubAt("127.0.0.2"), -1, 1), 1);
-        QCOMPARE(HubCommands::FwBegin(hubAt("127.0.0.2"), 4, 65536), 1);
-        QCOMPARE(HubCommands::FwBegin(hubAt("127.0.0.2"), 65535, 3), 0);
+        QCOMPARE(HubRequests::FwBegin(hubAt("127.0.0.2"), 65536, 1), 1);  // would be sent as 0
+        QCOMPARE(HubRequests::FwBegin(hubAt("127.0.0.2"), -1, 1), 1);
+        QCOMPARE(HubRequests::FwBegin(hubAt("127.0.0.2"), 4, 65536), 1);
+        QCOMPARE(HubRequests::FwBegin(hubAt("127.0.0.2"), 65535, 3), 0);
         QCOMPARE(int(hub.requests().size()), 1);
         QCOMPARE(hub.requests().at(0).toHex(' '), hex("245A4F511000320000" "00" "FFFF" "0300" "0000").toHex(' '));
     }
@@ -898,16 +921,16 @@ private slots:
         const quint64 staleBefore = HubLink::instance()->dropped().stale;
         if (statusThenConfig) {
             StatusBlock s;
-            QCOMPARE(HubCommands::ReadStatus(h, s), 1);
+            QCOMPARE(HubRequests::ReadStatus(h, s), 1);
             ConfigBlock c;
             std::memset(c.bytes, 0x77, sizeof c.bytes);
-            QCOMPARE(HubCommands::ReadConfig(h, c), 0);
+            QCOMPARE(HubRequests::ReadConfig(h, c), 0);
             QCOMPARE(int(c.bytes[0]), 0x44);
         } else {
             TimingRecord t;
-            QCOMPARE(HubCommands::ReadTiming(h, 1, t), 1);
+            QCOMPARE(HubRequests::ReadTiming(h, 1, t), 1);
             t.clear();
-            QCOMPARE(HubCommands::ReadTiming(h, 2, t), 0);
+            QCOMPARE(HubRequests::ReadTiming(h, 2, t), 0);
             QCOMPARE(t.index(), 2u);  // not record 1 stored as record 2
         }
         QCOMPARE(HubLink::instance()->dropped().stale, staleBefore + 1);
@@ -931,7 +954,7 @@ private slots:
         const quint64 droppedBefore = HubLink::instance()->dropped().total();
         StatusBlock s;
         std::memset(s.bytes, 0, sizeof s.bytes);
-        QCOMPARE(HubCommands::ReadStatus(hubAt("127.0.0.2"), s), 0);
+        QCOMPARE(HubRequests::ReadStatus(hubAt("127.0.0.2"), s), 0);
         QVERIFY(std::all_of(s.bytes, s.bytes + STATUS_BLOCK_SIZE, [](quint8 b) { return b == 0x5A; }));
         QCOMPARE(HubLink::instance()->dropped().total(), droppedBefore + 1);
     }
@@ -943,7 +966,7 @@ private slots:
             return true;
         }, TimingPolicy::TimeoutMs(CMD_GET_STATUS) / 10);
         StatusBlock s;
-        QCOMPARE(HubCommands::ReadStatus(hubAt("127.0.0.2"), s), 0);  // the program's socket exists now
+        QCOMPARE(HubRequests::ReadStatus(hubAt("127.0.0.2"), s), 0);  // the program's socket exists now
 
         const int forger = openUdp(ip("127.0.0.2"), 0);
         const HubLink::Dropped before = HubLink::instance()->dropped();
@@ -977,7 +1000,7 @@ private slots:
             }
         });
         std::memset(s.bytes, 0, sizeof s.bytes);
-        const int rc = HubCommands::ReadStatus(hubAt("127.0.0.2"), s);
+        const int rc = HubRequests::ReadStatus(hubAt("127.0.0.2"), s);
         stop = true;
         flood.join();
         ::close(forger);
@@ -1179,9 +1202,9 @@ private slots:
         const HubInfo h = hubAt("127.0.0.2");
         ConfigBlock c;
         c.clear();
-        const int written = HubCommands::WriteConfig(h, c, false);
+        const int written = HubRequests::WriteConfig(h, c, false);
         StatusBlock st;
-        const int read = HubCommands::ReadStatus(h, st);
+        const int read = HubRequests::ReadStatus(h, st);
         stop = true;
         forge.join();
         ::close(forger);
@@ -1193,7 +1216,7 @@ private slots:
             *reply = replyWith(3);
             return true;
         });
-        QCOMPARE(HubCommands::WriteConfig(hubAt("127.0.0.3"), c, false), 1);
+        QCOMPARE(HubRequests::WriteConfig(hubAt("127.0.0.3"), c, false), 1);
     }
 
     void lateReplyIsDropped()

@@ -26,18 +26,18 @@ namespace {
 // presets and the unused tail filled, so that any re-encoding shows.
 QByteArray wireRecord(quint32 index, const QList<int> &levels)
 {
-    TimingRecord r;
+    TimingWire r;
     for (int i = 0; i < TIMING_RECORD_SIZE; ++i)
         r.bytes[i] = quint8(0x30 + i + 7 * index);
     r.setIndex(index);
-    for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
+    for (int c = 0; c < TimingWire::CHANNEL_COUNT; ++c) {
         r.setPeriod(c, 12345 + 1000 * c);  // 1,234,500 ns and up
         r.setExposure(c, 3001 + c);
         r.setPhase(c, 17 + c);
         r.setLevel(c, quint8(levels.value(c)));
     }
-    for (int p = 0; p < TimingRecord::PRESET_COUNT; ++p)
-        for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c)
+    for (int p = 0; p < TimingWire::PRESET_COUNT; ++p)
+        for (int c = 0; c < TimingWire::CHANNEL_COUNT; ++c)
             r.setPreset(p, c, quint8((p * 4 + c) % 26));
     return QByteArray(reinterpret_cast<const char *>(r.bytes), TIMING_RECORD_SIZE);
 }
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(sent.size(), REQ_SET_TIMING);
         for (int i : {0, 2, 3, 4})
             QCOMPARE(hex(recordIn(sent, i)), hex(held[i]));
-        const int exposure = TimingRecord::channelOffset(0, TimingRecord::CH_EXPOSURE);
+        const int exposure = TimingWire::channelOffset(0, TimingWire::CH_EXPOSURE);
         QVERIFY2(onlyDiffersIn(recordIn(sent, 1), held[1], exposure, 4),
                  qPrintable(hex(recordIn(sent, 1)) + "\n" + hex(held[1])));
         QVERIFY(sim.records(CMD_SET_CONFIG).isEmpty());
@@ -211,7 +211,7 @@ private slots:
         const QByteArray sent = sim.records(CMD_SET_TIMING).last().bytes;
         for (int i : {0, 2, 3, 4})
             QCOMPARE(hex(recordIn(sent, i)), hex(held[i]));
-        const int phase = TimingRecord::channelOffset(0, TimingRecord::CH_PHASE);
+        const int phase = TimingWire::channelOffset(0, TimingWire::CH_PHASE);
         QVERIFY2(onlyDiffersIn(recordIn(sent, 1), held[1], phase, 4), qPrintable(hex(recordIn(sent, 1))));
         // the two records the view never had were asked for once, before the write
         QCOMPARE(sim.records(CMD_GET_TIMING).size(), 2);
