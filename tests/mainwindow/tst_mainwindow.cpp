@@ -5,6 +5,7 @@
 #include "app/QCaptionToolbar.h"
 #include "devicelist/SendTelnetWidget.h"
 #include "devicelist/VXLabel.h"
+#include "dialogs/TrendWindow.h"
 #include "hub/NetworkCmd.h"
 #include "hub/HubBlocks.h"
 #include "hub/TimingPolicy.h"
@@ -541,7 +542,7 @@ private slots:
         clickTile(w, 0);
         QVERIFY(sim.waitForRecords(CMD_SET_NAME, 1));
         QVERIFY(sim.records(CMD_SET_NAME).first().bytes.mid(10).startsWith("Rack Z\0"));
-        QTRY_COMPARE(w.Record(0).nameText(), QStringLiteral("Rack Z"));
+        QTRY_COMPARE(view->Hub().Identity().nameText(), QStringLiteral("Rack Z"));
         QCOMPARE(view->windowTitle(), QStringLiteral("Rack Z"));
         clickTile(w, 0);
         QCOMPARE(sim.records(CMD_SET_NAME).size(), 1);
@@ -572,7 +573,7 @@ private slots:
         QVERIFY(renamed.wait(5000));
         QCOMPARE(renamed.last().at(1).toInt(), 1);
         QCOMPARE(sim.records(CMD_SET_NAME).size(), 1);
-        QCOMPARE(w.Record(0).nameText(), QStringLiteral("Rack A"));
+        QCOMPARE(w.View(0)->Hub().Identity().nameText(), QStringLiteral("Rack A"));
         clickTile(w, 0);
         QVERIFY(sim.waitForRecords(CMD_SET_NAME, 2));
     }
@@ -612,7 +613,7 @@ private slots:
         QVERIFY(sim.waitForRecords(CMD_SET_NAME, 1));
         QCOMPARE(sim.records(CMD_SET_NAME).first().bytes.mid(SET_NAME_FIELD),
                  stored + QByteArray(SET_NAME_SIZE - stored.size(), '\0'));
-        QTRY_COMPARE(w.Record(0).nameText(), name);
+        QTRY_COMPARE(w.View(0)->Hub().Identity().nameText(), name);
         clickTile(w, 0);
 
         // Listed again, the hub shows what it stored, and opening it sends nothing more.
@@ -621,6 +622,40 @@ private slots:
         clickTile(w, 0);
         QTest::qWait(300);
         QCOMPARE(sim.records(CMD_SET_NAME).size(), 1);
+    }
+
+    // A hub renamed while its view was open (from another console, or while it was away) is
+    // listed under its new name: the open hub takes it, title and trends included, and
+    // opening it sends no name back.
+    void rediscoveryBringsTheHubsNewName()
+    {
+        HubSim sim;
+        QVERIFY2(sim.start(hubSet({hub(2, "Rack A", 0)})), qPrintable(sim.output()));
+        MainWindow w;
+        w.show();
+        QVERIFY(discover(w));
+        clickTile(w, 0);
+        QPointer<HubWindow> view = w.View(0);
+        QVERIFY(view);
+        QCOMPARE(view->windowTitle(), QStringLiteral("Rack A - H1-1000-0002"));
+        QWidget *trends = view->ShowTrends();
+
+        // Listed again under the same name, the view keeps its title.
+        QVERIFY(discover(w));
+        QCOMPARE(w.View(0), view.data());
+        QCOMPARE(view->windowTitle(), QStringLiteral("Rack A - H1-1000-0002"));
+
+        sim.stop();
+        QVERIFY2(sim.start(hubSet({hub(2, "Rack Q", 0)})), qPrintable(sim.output()));
+        QVERIFY(discover(w));
+        QCOMPARE(w.View(0), view.data());
+        QCOMPARE(w.Tile(0)->Name(), QStringLiteral("Rack Q"));
+        QCOMPARE(view->Hub().Identity().nameText(), QStringLiteral("Rack Q"));
+        QCOMPARE(view->windowTitle(), QStringLiteral("Rack Q"));
+        QCOMPARE(trends->windowTitle(), QStringLiteral("Rack Q \u2013 trends"));
+        clickTile(w, 0);
+        QTest::qWait(300);
+        QVERIFY(sim.records(CMD_SET_NAME).isEmpty());
     }
 
     // An address change that did not happen leaves the tile opening its hub as before.
