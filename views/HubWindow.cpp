@@ -56,8 +56,7 @@ void HubWindow::OpenHub(const HubInfo &info, std::function<void()> showStatus, s
             showSilent();
     });
     live.Open(info, TimingPolicy::RefreshPeriodMs());
-    const HubInfo &identity = Hub().Identity();
-    setWindowTitle(QStringLiteral("%1 - %2").arg(identity.nameText(), FormatSerial(identity.serial)));
+    ShowListedTitle();
     live.SetActive(isVisible());
     UpdateBanner();
 }
@@ -108,7 +107,13 @@ void HubWindow::HubListed(const HubInfo &record)
     if (name == Hub().Identity().nameText())
         return;
     Hub().TakeName(name);
-    setWindowTitle(Hub().Identity().nameText());
+    ShowListedTitle();
+}
+
+void HubWindow::ShowListedTitle()
+{
+    const HubInfo &identity = Hub().Identity();
+    setWindowTitle(QStringLiteral("%1 - %2").arg(identity.nameText(), FormatSerial(identity.serial)));
 }
 
 QString HubWindow::BannerText() const

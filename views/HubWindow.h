@@ -62,7 +62,8 @@ public:
     // The hub did not answer the last discovery: show it as not responding until it answers.
     void HubMissing();
     // The last discovery listed the hub with this record: a name it reports that the identity
-    // does not have yet (the hub was renamed elsewhere) becomes the identity's and the title's.
+    // does not have yet (the hub was renamed elsewhere) becomes the identity's, and the title
+    // becomes "name - serial" as for a view opened from this listing.
     void HubListed(const HubInfo &record);
 
     // The hub's trends over time, in a window of their own beside the view (right click on
@@ -137,6 +138,8 @@ protected:
 private:
     void UpdateBanner();
     void OnRenamed(const QString &name, int result);
+    // "name - serial" from the identity.
+    void ShowListedTitle();
     void RunBaseDialog(const BaseInfo *baseInfo);
 
     const ModuleDialogs dialogs;

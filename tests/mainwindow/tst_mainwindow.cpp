@@ -624,36 +624,59 @@ private slots:
         QCOMPARE(sim.records(CMD_SET_NAME).size(), 1);
     }
 
-    // A hub renamed while its view was open (from another console, or while it was away) is
-    // listed under its new name: the open hub takes it, title and trends included, and
-    // opening it sends no name back.
-    void rediscoveryBringsTheHubsNewName()
+    // A hub listed under another name than its open view has: renamed from elsewhere (or
+    // while it was away), or shown under a number that follows its place in the answers. The
+    // open hub takes the listed name, titled as a view opened from the list, trends included,
+    // and opening it sends no name to the hub.
+    void rediscoveryBringsTheListedName_data()
     {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("storedLater");
+        QTest::addColumn<bool>("behindAnother");  // answers the later discovery second
+        QTest::addColumn<QString>("listedBefore");
+        QTest::addColumn<QString>("listedAfter");
+        QTest::newRow("renamed elsewhere") << "Rack A" << "Rack Q" << false << "Rack A" << "Rack Q";
+        const QString hidden = QChar(1) + QStringLiteral("Hidden");  // not printable: listed by number
+        QTest::newRow("shown under a number, answering second")
+            << hidden << hidden << true << "ZOQ Hub 1" << "ZOQ Hub 2";
+    }
+    void rediscoveryBringsTheListedName()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, storedLater);
+        QFETCH(bool, behindAnother);
+        QFETCH(QString, listedBefore);
+        QFETCH(QString, listedAfter);
+        const QByteArray before = behindAnother ? hubSet({hub(2, stored, 0), hub(3, "Rack B", 300)})
+                                                : hubSet({hub(2, stored, 0)});
+        const QByteArray after = behindAnother ? hubSet({hub(3, "Rack B", 0), hub(2, storedLater, 300)})
+                                               : hubSet({hub(2, storedLater, 0)});
+        const int tileAfter = behindAnother ? 1 : 0;
         HubSim sim;
-        QVERIFY2(sim.start(hubSet({hub(2, "Rack A", 0)})), qPrintable(sim.output()));
+        QVERIFY2(sim.start(before), qPrintable(sim.output()));
         MainWindow w;
         w.show();
         QVERIFY(discover(w));
         clickTile(w, 0);
         QPointer<HubWindow> view = w.View(0);
         QVERIFY(view);
-        QCOMPARE(view->windowTitle(), QStringLiteral("Rack A - H1-1000-0002"));
-        QWidget *trends = view->ShowTrends();
+        QCOMPARE(view->windowTitle(), listedBefore + QStringLiteral(" - H1-1000-0002"));
+        TrendWindow *trends = view->ShowTrends();
 
         // Listed again under the same name, the view keeps its title.
         QVERIFY(discover(w));
         QCOMPARE(w.View(0), view.data());
-        QCOMPARE(view->windowTitle(), QStringLiteral("Rack A - H1-1000-0002"));
+        QCOMPARE(view->windowTitle(), listedBefore + QStringLiteral(" - H1-1000-0002"));
 
         sim.stop();
-        QVERIFY2(sim.start(hubSet({hub(2, "Rack Q", 0)})), qPrintable(sim.output()));
+        QVERIFY2(sim.start(after), qPrintable(sim.output()));
         QVERIFY(discover(w));
-        QCOMPARE(w.View(0), view.data());
-        QCOMPARE(w.Tile(0)->Name(), QStringLiteral("Rack Q"));
-        QCOMPARE(view->Hub().Identity().nameText(), QStringLiteral("Rack Q"));
-        QCOMPARE(view->windowTitle(), QStringLiteral("Rack Q"));
-        QCOMPARE(trends->windowTitle(), QStringLiteral("Rack Q \u2013 trends"));
-        clickTile(w, 0);
+        QCOMPARE(w.View(tileAfter), view.data());
+        QCOMPARE(w.Tile(tileAfter)->Name(), listedAfter);
+        QCOMPARE(view->Hub().Identity().nameText(), listedAfter);
+        QCOMPARE(view->windowTitle(), listedAfter + QStringLiteral(" - H1-1000-0002"));
+        QCOMPARE(trends->windowTitle(), listedAfter + QStringLiteral(" - H1-1000-0002 \u2013 trends"));
+        clickTile(w, tileAfter);
         QTest::qWait(300);
         QVERIFY(sim.records(CMD_SET_NAME).isEmpty());
     }
