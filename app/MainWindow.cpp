@@ -29,11 +29,6 @@ namespace {
 
 int availableHeightOverride = 0;
 
-QString recordName(const HubInfo &record)
-{
-    return QString::fromLatin1(record.name, int(strnlen(record.name, sizeof record.name)));
-}
-
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
@@ -299,11 +294,11 @@ void MainWindow::rediscoverAfterAddressChange()
 // position, and afterwards each goes back to the position where its hub is now listed.
 void MainWindow::parkViews()
 {
-    for (int i = 0; i < maxHubs; ++i) {
-        if (!views[i])
+    for (HubWindow *&view : views) {
+        if (!view)
             continue;
-        parked.append({views[i], records[i].serial, records[i].hubAddress});
-        views[i] = nullptr;
+        parked.append(view);
+        view = nullptr;
     }
 }
 
@@ -311,16 +306,18 @@ void MainWindow::reclaimViews()
 {
     for (int i = 0; i < count; ++i) {
         for (int k = 0; k < parked.size(); ++k) {
-            if (parked[k].serial == records[i].serial && parked[k].address == records[i].hubAddress) {
-                views[i] = parked.takeAt(k).view;
+            const HubInfo &hub = parked[k]->Hub().Identity();
+            if (hub.serial == records[i].serial && hub.hubAddress == records[i].hubAddress) {
+                views[i] = parked.takeAt(k);
+                views[i]->HubListed(records[i]);
                 break;
             }
         }
     }
     // A hub missing from this discovery may only have missed it: its view stays where it is
     // and says that the hub does not answer, until the hub answers again.
-    for (const ParkedView &p : qAsConst(parked))
-        p.view->HubMissing();
+    for (HubWindow *view : qAsConst(parked))
+        view->HubMissing();
 }
 
 void MainWindow::layoutTiles()
@@ -359,8 +356,6 @@ void MainWindow::OpenDevice()
         HubWindow *view = ViewFactory::Create(records[i]);
         views[i] = view;
         connect(view, &HubWindow::showMessage, this, &MainWindow::ShowMessageBox);
-        connect(view, &HubWindow::renamed, this,
-                [this, view](const QString &name, int result) { viewRenamed(view, name, result); });
     }
     HubWindow *view = views[i];
     if (view->isMinimized())
@@ -368,24 +363,12 @@ void MainWindow::OpenDevice()
     else
         view->show();
 
-    // The hub answers the rename later; the record takes the name once it has (viewRenamed).
+    // A name edited in the tile goes to the hub, which answers later; once it took the name
+    // the hub's identity has it, and until then the next opening asks again.
     const QString name = tile->Name();
-    if (name != recordName(records[i]))
+    if (name != view->Hub().Identity().nameText())
         view->Rename(name);
     view->raise();
-}
-
-void MainWindow::viewRenamed(HubWindow *view, const QString &name, int result)
-{
-    if (result != 0)
-        return; // the record keeps its old name, so the next opening tries again
-    for (int i = 0; i < count; ++i) {
-        if (views[i] != view)
-            continue;
-        const QByteArray latin = name.toLatin1().left(int(sizeof records[i].name) - 1);
-        std::memset(records[i].name, 0, sizeof records[i].name);
-        std::memcpy(records[i].name, latin.constData(), size_t(latin.size()));
-    }
 }
 
 void MainWindow::SystemConfiguration()
@@ -417,16 +400,15 @@ void MainWindow::destroyViews()
             view->Live().BeginClose();
         }
     }
-    for (const ParkedView &p : qAsConst(parked)) {
-        p.view->close();
-        p.view->Live().BeginClose();
+    for (HubWindow *view : qAsConst(parked)) {
+        view->close();
+        view->Live().BeginClose();
     }
     for (HubWindow *&view : views) {
         delete view;
         view = nullptr;
     }
-    for (const ParkedView &p : qAsConst(parked))
-        delete p.view;
+    qDeleteAll(parked);
     parked.clear();
 }
 
@@ -437,9 +419,9 @@ bool MainWindow::confirmUnsentEdits()
         if (view && view->Live().HasUnsentEdits())
             hubs << view->Hub().Identity().nameText();
     }
-    for (const ParkedView &p : qAsConst(parked)) {
-        if (p.view->Live().HasUnsentEdits())
-            hubs << p.view->Hub().Identity().nameText();
+    for (HubWindow *view : qAsConst(parked)) {
+        if (view->Live().HasUnsentEdits())
+            hubs << view->Hub().Identity().nameText();
     }
     if (hubs.isEmpty())
         return true;

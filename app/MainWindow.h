@@ -30,6 +30,7 @@ public:
     int Count() const { return count; }
     VXLabel *Tile(int i) const { return i >= 0 && i < count ? tiles[i] : nullptr; }
     HubWindow *View(int i) const { return i >= 0 && i < maxHubs ? views[i] : nullptr; }
+    // The hub listed at i as the last discovery found it; an open hub's identity is its view's.
     const HubInfo &Record(int i) const { return records[i]; }
     QBtnToolbar *ButtonBar() const { return buttonBar; }
     // A discovery runs in the background; the window keeps answering meanwhile.
@@ -59,13 +60,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // A view whose hub was not found by the last discovery, kept hidden until it returns.
-    struct ParkedView {
-        HubWindow *view;
-        quint32 serial;
-        quint32 address;
-    };
-
     void applyAdapterAndTrace();
     void discoveryFinished(const QVector<HubLink::Collected> &replies);
     void rediscoverAfterAddressChange();
@@ -73,7 +67,6 @@ private:
     void showExtraHubs(int extra, bool atLeast);
     QRect availableArea() const;
     void fitToScreen();
-    void viewRenamed(HubWindow *view, const QString &name, int result);
     void layoutTiles();
     void parkViews();
     void reclaimViews();
@@ -91,7 +84,9 @@ private:
     QLabel *moreHubs = nullptr;
     QBtnToolbar *buttonBar = nullptr;
     VXLabel *tiles[maxHubs];
-    QList<ParkedView> parked;
+    // Views whose hubs the last discovery did not find (or one under way has not yet), each
+    // kept until its hub, by serial and address, is listed again.
+    QList<HubWindow *> parked;
     bool enumerating = false;
     bool rediscoverPending = false;
     bool enumerateDeferred = false;

@@ -14,7 +14,6 @@
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QTextDocument>
-#include <cstring>
 
 namespace {
 
@@ -69,7 +68,7 @@ QString VXLabel::IdentityText(const HubInfo &record)
 
 VXLabel::VXLabel(const HubInfo &record, QWidget *parent) : QPushLabel(parent)
 {
-    name = QString::fromLatin1(record.name, int(strnlen(record.name, sizeof record.name)));
+    name = record.nameText();
     identity = IdentityText(record);
     address = record.hubAddress;
     mask = record.hubMask;

@@ -37,10 +37,10 @@ QString duration(qint64 ms)
 }  // namespace
 
 TrendWindow::TrendWindow(const HubHistory &h, const QString &title, QWidget *parent)
-    : QWidget(parent, Qt::Window), history(h), hubTitle(title)
+    : QWidget(parent, Qt::Window), history(h)
 {
     setObjectName(QStringLiteral("TrendWindow"));
-    setWindowTitle(tr("%1 – trends").arg(hubTitle));
+    SetHubTitle(title);
     setAttribute(Qt::WA_DeleteOnClose);
     resize(640, 580);
 
@@ -185,6 +185,12 @@ void TrendWindow::Refresh()
         plot->SetTimeRange(from, to);
         plot->SetSilences(silences);
     }
+}
+
+void TrendWindow::SetHubTitle(const QString &title)
+{
+    hubTitle = title;
+    setWindowTitle(tr("%1 – trends").arg(hubTitle));
 }
 
 bool TrendWindow::ExportCsv()

@@ -18,6 +18,9 @@ class TrendWindow : public QWidget
 public:
     TrendWindow(const HubHistory &history, const QString &hubTitle, QWidget *parent = nullptr);
 
+    // The hub's title as its view shows it (it follows a rename): the window's title and the
+    // file name the export proposes.
+    void SetHubTitle(const QString &title);
     // Minutes shown back from the newest read: 10, 60, 360 or 1440.
     void SetMinutes(int minutes);
     // Redraws from the history; called after every status read.

@@ -47,6 +47,13 @@ int HubDevice::Open(const HubInfo &info)
     return 0;
 }
 
+void HubDevice::TakeName(const QString &name)
+{
+    const QByteArray latin = name.toLatin1().left(HubInfo::NAME_SIZE - 1);
+    std::memset(identity.name, 0, sizeof identity.name);
+    std::memcpy(identity.name, latin.constData(), size_t(latin.size()));
+}
+
 int HubDevice::Close()
 {
     delete channel;

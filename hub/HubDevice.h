@@ -19,13 +19,16 @@ struct BaseInfo
     quint32 ptpSecondAddress = 0;
 };
 
-// One open hub: its identity as discovery found it, the last status block, the configuration
-// block and timing records as the program wants them, and the two write queues through which
-// edits reach the hub in the background. Views and dialogs never touch configuration bits
-// themselves; they go through the accessors below.
+// One open hub: its identity (the one record of it while it is open: whatever shows its name
+// or kind reads it here), the last status block, the configuration block and timing records as
+// the program wants them, and the two write queues through which edits reach the hub in the
+// background. Views and dialogs never touch configuration bits themselves; they go through the
+// accessors below.
 //
 // Threads: the GUI thread uses everything; the view's queue thread calls only
 // SendQueuedConfig and SendQueuedTiming. Each queue is a WriteRing with a lock of its own.
+// While the hub is open only the identity's name changes (TakeName, GUI thread); the other
+// threads read nothing of it but the addresses and the kind.
 class HubDevice
 {
 public:
@@ -43,6 +46,9 @@ public:
     int Close();
     bool IsOpen() const { return identity.isOpen != 0; }
     const HubInfo &Identity() const { return identity; }
+    // The hub keeps a new name (it took a rename, or a discovery listed it so): the identity
+    // carries it from now on, as the hub keeps it (Latin-1, at most 63 characters).
+    void TakeName(const QString &name);
 
     // Commands; 0 success, 1 failure (refused, or no reply where one is awaited). Reads leave
     // their block unchanged on failure.

@@ -36,7 +36,7 @@ void LiveHub::BeginClose()
     if (HubLink *link = HubLink::instance()) {
         link->Cancel(tickets);
         if (device.IsOpen())
-            link->CloseHub(info.hubAddress);
+            link->CloseHub(device.Identity().hubAddress);
     }
     if (worker)
         worker->quit();
@@ -69,9 +69,8 @@ void LiveHub::StopWorker()
 void LiveHub::Open(const HubInfo &hubInfo, int refreshPeriodMs)
 {
     Q_ASSERT(!refresh.isRunning());
-    info = hubInfo;
     if (HubLink *link = HubLink::instance())
-        link->OpenHub(info.hubAddress);
+        link->OpenHub(hubInfo.hubAddress);
     device.Open(hubInfo);
     history.SetKind(hubInfo.kind);
     queueThread.Setup(&device, 20);
@@ -90,7 +89,7 @@ void LiveHub::RefreshNow()
 
 void LiveHub::Ask(const QByteArray &request, HubLink::Priority priority, Answer answer)
 {
-    const quint64 ticket = HubRequests::Submit(info, request, priority);
+    const quint64 ticket = HubRequests::Submit(device.Identity(), request, priority);
     if (ticket)
         asked.emplace(ticket, std::move(answer));
 }
@@ -133,7 +132,7 @@ void LiveHub::StartRefresh()
     Ask(HubCommands::BuildGetStatus(), HubLink::Priority::Periodic, [this](int code, const QByteArray &datagram) {
         StatusBlock status;
         status.clear();
-        const bool ok = HubRequests::TakeStatus(info, code, datagram, status);
+        const bool ok = HubRequests::TakeStatus(device.Identity(), code, datagram, status);
         EndRefresh(ok, status);
     });
 }
@@ -180,7 +179,7 @@ void LiveHub::ReadNextBlock()
         return;
     }
     for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
-        if (timingRead[i] || !timingToLoad(info.kind, device.GetStatusBlock(), i))
+        if (timingRead[i] || !timingToLoad(device.Identity().kind, device.GetStatusBlock(), i))
             continue;
         loading = true;
         Ask(HubCommands::BuildGetTiming(quint32(i)), HubLink::Priority::Periodic,
@@ -229,7 +228,7 @@ bool LiveHub::TimingReady(int index) const
 {
     if (index < 0 || index >= TIMING_RECORD_COUNT)
         return false;
-    return timingRead[index] || (hasStatus && !timingToLoad(info.kind, device.GetStatusBlock(), index));
+    return timingRead[index] || (hasStatus && !timingToLoad(device.Identity().kind, device.GetStatusBlock(), index));
 }
 
 bool LiveHub::IsStatusStale() const
@@ -279,7 +278,7 @@ void LiveHub::Request(std::function<int(const HubInfo &)> exchange, std::functio
     jobsDone.emplace(job, std::move(done));
     refresh.HoldRefreshes(true);
     QtHandOver handOver;
-    QMetaObject::invokeMethod(workerContext, [this, job, exchange = std::move(exchange), hub = info] {
+    QMetaObject::invokeMethod(workerContext, [this, job, exchange = std::move(exchange), hub = device.Identity()] {
         QtHandOver::Arrived();
         const int result = exchange(hub);
         QtHandOver back;
@@ -311,8 +310,12 @@ void LiveHub::RequestBaseInfo()
 
 void LiveHub::RequestRename(const QString &name)
 {
-    // The hub's status byte is not examined for a rename.
+    // The hub's status byte is not examined for a rename. A name it took is the hub's name
+    // from then on, before anyone hears of it.
     Ask(HubCommands::BuildSetName(name), HubLink::Priority::Operator, [this, name](int code, const QByteArray &datagram) {
-        emit renamed(name, HubRequests::TakeReply(code, datagram, REPLY_SET_NAME, nullptr) == SENDRECV_OK ? 0 : 1);
+        const int result = HubRequests::TakeReply(code, datagram, REPLY_SET_NAME, nullptr) == SENDRECV_OK ? 0 : 1;
+        if (result == 0)
+            device.TakeName(name);
+        emit renamed(name, result);
     });
 }

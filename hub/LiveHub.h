@@ -38,9 +38,10 @@ public:
     // once, queued edits are not sent, and the hub hears nothing more but its release.
     void BeginClose();
 
-    // Opens the device and starts the refreshes; the first refresh (status, then the
-    // configuration and timing records) runs as soon as the hub is active. A mini hub's
-    // status is kept as ModuleStatus::PatchMiniStatus makes it.
+    // Opens the device with the hub's record, which it keeps as the hub's identity, and starts
+    // the refreshes; the first refresh (status, then the configuration and timing records)
+    // runs as soon as the hub is active. A mini hub's status is kept as
+    // ModuleStatus::PatchMiniStatus makes it.
     void Open(const HubInfo &info, int refreshPeriodMs);
     // Refreshes run only while active: the view is shown.
     void SetActive(bool active);
@@ -81,7 +82,7 @@ public:
 
     // Operator requests: they reach the hub before any status read still waiting.
     void RequestBaseInfo();                  // answered by baseInfoRead
-    void RequestRename(const QString &name); // answered by renamed
+    void RequestRename(const QString &name); // answered by renamed; a name taken is in Identity()
     // A sequence of exchanges whose natural form is blocking (a firmware upload, a pulse of
     // two writes): runs with the hub's record on a worker of this hub, one after the other in
     // the order asked, with no status read in between; done receives its result (0 success)
@@ -119,8 +120,7 @@ private:
     void SetResponding(bool on);
     void StopWorker();
 
-    HubInfo info;
-    HubDevice device;
+    HubDevice device;  // holds the hub's identity: Device().Identity()
     HubHistory history;
     VXThread refresh;
     QueueThread queueThread;

@@ -1,5 +1,9 @@
 #include "views/HubWindow.h"
 
+#include "dialogs/BaseCfgDialog.h"
+#include "dialogs/BatteryCfgDialog.h"
+#include "dialogs/HubCfgDialog.h"
+#include "dialogs/LEDCfgDialog.h"
 #include "dialogs/TrendWindow.h"
 #include "gui/Modal.h"
 #include "gui/QHubApplication.h"
@@ -12,7 +16,7 @@
 #include <QIcon>
 #include <QLabel>
 
-HubWindow::HubWindow(QWidget *parent) : QWidget(parent)
+HubWindow::HubWindow(const ModuleDialogs &moduleDialogs, QWidget *parent) : QWidget(parent), dialogs(moduleDialogs)
 {
     banner = new QLabel(this);
     banner->setObjectName(QStringLiteral("Banner"));
@@ -52,16 +56,16 @@ void HubWindow::OpenHub(const HubInfo &info, std::function<void()> showStatus, s
             showSilent();
     });
     live.Open(info, TimingPolicy::RefreshPeriodMs());
+    ShowListedTitle();
     live.SetActive(isVisible());
     UpdateBanner();
 }
 
-void HubWindow::InitWindow(const HubInfo &info, const QString &icon, const QSize &size)
+void HubWindow::InitWindow(const QString &icon, const QSize &size)
 {
     setWindowIcon(QIcon(icon));
     setStyleSheet(QStringLiteral("font: normal %1pt \"Helvetica\"; ").arg(hubApp->windowFontPt));
     setFixedSize(size);
-    setWindowTitle(QStringLiteral("%1 - %2").arg(info.nameText(), FormatSerial(info.serial)));
 }
 
 void HubWindow::RequestBaseInfo(std::function<void(const BaseInfo *)> open)
@@ -88,13 +92,28 @@ void HubWindow::OnRenamed(const QString &name, int result)
     if (name == pendingRename)
         pendingRename.clear();
     if (result == 0)
-        setWindowTitle(name);
+        setWindowTitle(Hub().Identity().nameText());
     emit renamed(name, result);
 }
 
 void HubWindow::HubMissing()
 {
     live.MarkMissing();
+}
+
+void HubWindow::HubListed(const HubInfo &record)
+{
+    const QString name = record.nameText();
+    if (name == Hub().Identity().nameText())
+        return;
+    Hub().TakeName(name);
+    ShowListedTitle();
+}
+
+void HubWindow::ShowListedTitle()
+{
+    const HubInfo &identity = Hub().Identity();
+    setWindowTitle(QStringLiteral("%1 - %2").arg(identity.nameText(), FormatSerial(identity.serial)));
 }
 
 QString HubWindow::BannerText() const
@@ -139,6 +158,7 @@ TrendWindow *HubWindow::ShowTrends()
     if (!trends) {
         trends = new TrendWindow(live.History(), windowTitle(), this);
         connect(&live, &LiveHub::statusRead, trends, &TrendWindow::Refresh);
+        connect(this, &QWidget::windowTitleChanged, trends, &TrendWindow::SetHubTitle);
     }
     trends->show();
     trends->raise();
@@ -175,4 +195,99 @@ void HubWindow::UpdateOpenDialog()
 {
     if (openDialog && openDialogKind != 0 && openDialogUpdate)
         openDialogUpdate();
+}
+
+// ---- module dialogs ----------------------------------------------------------------------
+// Each dialog works on records filled from the device and runs through RunDialog(), which keeps
+// it as the open dialog so that each refresh reaches its status page. Its answers come back
+// through the slots below while it runs.
+
+void HubWindow::OpenBaseDialog()
+{
+    if (!CanConfigure())
+        return;
+    RequestBaseInfo([this](const BaseInfo *baseInfo) { RunBaseDialog(baseInfo); });
+}
+
+void HubWindow::RunBaseDialog(const BaseInfo *baseInfo)
+{
+    // The answer can arrive after the operator closed the window: then nothing opens.
+    if (!isVisible())
+        return;
+    BaseCfg cfg = dialogs.fillBase(Hub(), baseInfo);
+    TimingRecord timing;
+    Hub().GetTimingRecord(0, &timing);
+    BaseCfgDialog dialog(&cfg, &timing, &Hub().GetStatusBlock(), this);
+    connect(&dialog, &BaseCfgDialog::baseConfigure, this, &HubWindow::BaseConfiguration);
+    connect(&dialog, &BaseCfgDialog::baseTimeConfigure, this, &HubWindow::TimingConfiguration);
+    RunDialog(&dialog, BaseDialogKind, [this, &dialog] { dialog.UpdateStatus(&Hub().GetStatusBlock()); });
+}
+
+void HubWindow::OpenHubDialog(int slot)
+{
+    if (!CanConfigure(slot + 1))
+        return;
+    const HubCfg cfg = dialogs.fillHub(Hub(), slot);
+    TimingRecord timing;
+    Hub().GetTimingRecord(slot + 1, &timing);
+    HubCfgDialog dialog(cfg, timing, Hub().GetStatusBlock(), this);
+    connect(&dialog, &HubCfgDialog::hubTimeConfigure, this, &HubWindow::TimingConfiguration);
+    RunDialog(&dialog, Hub().GetModuleType(slot), [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
+}
+
+void HubWindow::OpenLEDDialog(int slot)
+{
+    if (!CanConfigure(slot + 1))
+        return;
+    const LEDCfg cfg = DialogRecords::FillLEDCfg(Hub(), slot);
+    TimingRecord timing;
+    Hub().GetTimingRecord(slot + 1, &timing);
+    LEDCfgDialog dialog(cfg, timing, Hub().GetStatusBlock(), this);
+    connect(&dialog, &LEDCfgDialog::ledConfigure, this, &HubWindow::LEDConfiguration);
+    connect(&dialog, &LEDCfgDialog::ledTimeConfigure, this, &HubWindow::TimingConfiguration);
+    RunDialog(&dialog, MODULE_LIGHT_CONTROLLER, [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
+}
+
+void HubWindow::OpenBatteryDialog(int slot)
+{
+    if (!CanConfigure())
+        return;
+    const BatteryCfg cfg = DialogRecords::FillBatteryCfg(Hub(), slot);
+    BatteryCfgDialog dialog(cfg, Hub().GetStatusBlock(), this);
+    if (dialogs.batteryEdits)
+        connect(&dialog, &BatteryCfgDialog::batteryConfigure, this, &HubWindow::BatteryConfiguration);
+    RunDialog(&dialog, Hub().GetModuleType(slot), [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
+}
+
+void HubWindow::BaseConfiguration(void *pBase)
+{
+    dialogs.applyBase(Hub(), *static_cast<const BaseCfg *>(pBase));
+    QueueConfig();
+}
+
+void HubWindow::TimingConfiguration(int nSlot, void *pTCfg)
+{
+    if (nSlot < 0 || nSlot >= HubDevice::kTimingRecords || !CanEditTiming(nSlot))
+        return;
+    const TimingRecord &record = *static_cast<const TimingRecord *>(pTCfg);
+    if (dialogs.clonedTimingRecords > 0)
+        DialogRecords::ApplyClonedTiming(Hub(), nSlot, record, dialogs.clonedTimingRecords);
+    else
+        DialogRecords::ApplyTiming(Hub(), nSlot, record);
+    QueueTiming();
+}
+
+void HubWindow::LEDConfiguration(void *pLED)
+{
+    const LEDCfg &record = *static_cast<const LEDCfg *>(pLED);
+    if (record[LEDCfg::Slot] < 0 || record[LEDCfg::Slot] >= StatusBlock::SLOT_COUNT)
+        return;
+    DialogRecords::ApplyLEDCfg(Hub(), record);
+    QueueConfig();
+}
+
+void HubWindow::BatteryConfiguration(void *pBat)
+{
+    if (DialogRecords::ApplyBatteryCfg(Hub(), *static_cast<const BatteryCfg *>(pBat)))
+        QueueConfig();
 }

@@ -1,9 +1,6 @@
 #include "views/MHWindow.h"
 
 #include "devicelist/QPushButtonNF.h"
-#include "dialogs/BaseCfgDialog.h"
-#include "dialogs/BatteryCfgDialog.h"
-#include "dialogs/HubCfgDialog.h"
 #include "gui/QHubApplication.h"
 #include "hub/DialogRecords.h"
 #include "hub/HubRequests.h"
@@ -32,16 +29,24 @@ QRect place(int element, int frame)
     return QRect(QPoint(at.width(), at.height()), hubApp->FrameSize(frame));
 }
 
+// The mini hub's base shows the hub's own address and mask and leaves the light modes alone;
+// its camera controller (slot 0) shows the clone mode, and a timing edit in clone mode goes to
+// records 1 and 2. Its battery dialog shows the pack and changes nothing: its answer is not
+// taken.
+const HubWindow::ModuleDialogs miniDialogs{
+    DialogRecords::FillMiniBaseCfg, DialogRecords::ApplyMiniBaseCfg,
+    [](const HubDevice &hub, int) { return DialogRecords::FillMiniHubCfg(hub); }, 2, false};
+
 } // namespace
 
-MHWindow::MHWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(parent), info(hubInfo)
+MHWindow::MHWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(miniDialogs, parent)
 {
     const int m = hubApp->Margin();
     const QSize frame = hubApp->FrameSize(23);
     const QSize lamp = hubApp->FrameSize(21);
     const int variant = variantOf(hubInfo.kind);
 
-    InitWindow(hubInfo, QStringLiteral(":/res/mh2.png"), frame + QSize(2 * m, 2 * m));
+    InitWindow(QStringLiteral(":/res/mh2.png"), frame + QSize(2 * m, 2 * m));
     chassis = ChassisParts::MakeChassis(this, QStringLiteral("bkg-tc%1").arg(variant), QRect(QPoint(m, m), frame));
     chassis->setObjectName(QStringLiteral("Chassis"));
 
@@ -68,7 +73,7 @@ MHWindow::MHWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(parent),
         if (live.MissingBlocks() == LiveHub::Missing::Timing && live.HasConfig())
             PulseTimingMode();
     });
-    OpenHub(info, [this] { OnRefreshStatus(); }, [this] { ShowSilent(); });
+    OpenHub(hubInfo, [this] { OnRefreshStatus(); }, [this] { ShowSilent(); });
 }
 
 void MHWindow::MakeBay(Bay &bay, const QString &name, int number, bool top)
@@ -208,67 +213,27 @@ void MHWindow::OnRefreshStatus()
     UpdateOpenDialog();
 }
 
-// The module dialogs take their records by value and run through RunDialog(), which keeps
-// them as the open dialog so that each refresh reaches their status page.
+// A module's dialog opens only once the pulse has gone out (and what it edits was read).
 void MHWindow::BaseConfig()
 {
-    if (!Configurable())
-        return;
-    RequestBaseInfo([this](const BaseInfo *baseInfo) { OpenBaseDialog(baseInfo); });
-}
-
-void MHWindow::OpenBaseDialog(const BaseInfo *baseInfo)
-{
-    // The answer can arrive after the operator closed the window: then nothing opens.
-    if (!isVisible())
-        return;
-    BaseCfg cfg = DialogRecords::FillMiniBaseCfg(Hub(), baseInfo);
-    TimingRecord timing;
-    Hub().GetTimingRecord(0, &timing);
-    BaseCfgDialog dialog(&cfg, &timing, &Hub().GetStatusBlock(), this);
-    connect(&dialog, &BaseCfgDialog::baseConfigure, this, &MHWindow::BaseConfiguration);
-    connect(&dialog, &BaseCfgDialog::baseTimeConfigure, this, &MHWindow::TimingConfiguration);
-    RunDialog(&dialog, 100, [this, &dialog] { dialog.UpdateStatus(&Hub().GetStatusBlock()); });
+    if (pulseDone)
+        OpenBaseDialog();
 }
 
 void MHWindow::HubConfig()
 {
-    if (!Configurable() || !CanConfigure(1))
-        return;
-    HubCfg cfg = DialogRecords::FillMiniHubCfg(Hub());
-    TimingRecord timing;
-    Hub().GetTimingRecord(1, &timing);
-    HubCfgDialog dialog(cfg, timing, Hub().GetStatusBlock(), this);
-    connect(&dialog, &HubCfgDialog::hubTimeConfigure, this, &MHWindow::TimingConfiguration);
-    RunDialog(&dialog, Hub().GetModuleType(0), [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
+    if (pulseDone)
+        OpenHubDialog(0);
 }
 
 void MHWindow::BatteryConfig()
 {
-    if (!Configurable())
+    if (!pulseDone)
         return;
     const int type = sender() == topBay.button ? MODULE_MINI_TOP_BATTERY : MODULE_MINI_BOTTOM_BATTERY;
     int slot = 2;
     while (slot < StatusBlock::SLOT_COUNT && Hub().GetModuleType(slot) != type)
         ++slot;
-    if (slot == StatusBlock::SLOT_COUNT)
-        return;
-    // A mini hub's battery dialog shows the pack and changes nothing: its answer is not taken.
-    BatteryCfg cfg = DialogRecords::FillBatteryCfg(Hub(), slot);
-    BatteryCfgDialog dialog(cfg, Hub().GetStatusBlock(), this);
-    RunDialog(&dialog, type, [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
-}
-
-void MHWindow::BaseConfiguration(void *pBase)
-{
-    DialogRecords::ApplyMiniBaseCfg(Hub(), *static_cast<const BaseCfg *>(pBase));
-    QueueConfig();
-}
-
-void MHWindow::TimingConfiguration(int nSlot, void *pTCfg)
-{
-    if (nSlot < 0 || nSlot >= HubDevice::kTimingRecords || !CanEditTiming(nSlot))
-        return;
-    DialogRecords::ApplyClonedTiming(Hub(), nSlot, *static_cast<const TimingRecord *>(pTCfg), 2);
-    QueueTiming();
+    if (slot < StatusBlock::SLOT_COUNT)
+        OpenBatteryDialog(slot);
 }

@@ -29,8 +29,6 @@ public slots:
     void BaseConfig();
     void HubConfig();
     void BatteryConfig();
-    void BaseConfiguration(void *pBase);
-    void TimingConfiguration(int nSlot, void *pTCfg);
 
 private:
     // One battery bay: its button, the state line and the charge gauge.
@@ -46,9 +44,7 @@ private:
     void ShowMiniStatus(bool withMessages);
     void ShowWarnings(const QStringList &texts);
     void ShowSilent();
-    void OpenBaseDialog(const BaseInfo *baseInfo);
 
-    HubInfo info;
     QLabel *chassis = nullptr;
     QPushButtonNF *baseButton = nullptr;
     QPushButtonNF *cameraButton = nullptr;

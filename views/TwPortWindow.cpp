@@ -1,9 +1,6 @@
 #include "views/TwPortWindow.h"
 
 #include "devicelist/QPushButtonNF.h"
-#include "dialogs/BaseCfgDialog.h"
-#include "dialogs/BatteryCfgDialog.h"
-#include "dialogs/HubCfgDialog.h"
 #include "firmware/FwUpdDlg.h"
 #include "gui/Modal.h"
 #include "gui/QHubApplication.h"
@@ -14,7 +11,14 @@
 
 #include <QLabel>
 
-TwPortWindow::TwPortWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(parent), info(hubInfo)
+namespace {
+// The twelve-port hub's base carries the port gate; a timing edit in clone mode goes to all
+// four camera records.
+const HubWindow::ModuleDialogs twelveDialogs{DialogRecords::FillTwelveBaseCfg, DialogRecords::ApplyTwelveBaseCfg,
+                                             DialogRecords::FillHubCfg, 4, true};
+} // namespace
+
+TwPortWindow::TwPortWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(twelveDialogs, parent)
 {
     const int m = hubApp->Margin();
     const QSize frame = hubApp->FrameSize(16);
@@ -23,7 +27,7 @@ TwPortWindow::TwPortWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(
     const QSize small = hubApp->FrameSize(19);
     const QSize lamp = hubApp->FrameSize(21);
 
-    InitWindow(hubInfo, QStringLiteral(":/res/twp.png"), frame + QSize(2 * m, 2 * m));
+    InitWindow(QStringLiteral(":/res/twp.png"), frame + QSize(2 * m, 2 * m));
     chassis = ChassisParts::MakeChassis(this, QStringLiteral("bkg-12p"), QRect(QPoint(m, m), frame));
     chassis->setObjectName(QStringLiteral("Chassis"));
 
@@ -63,7 +67,7 @@ TwPortWindow::TwPortWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(
                                                      QPoint(firstPort.width(), firstPort.height() + portStep * k), lamp);
     }
 
-    OpenHub(info, [this] { OnRefreshStatus(); }, [this] { ShowSilent(); });
+    OpenHub(hubInfo, [this] { OnRefreshStatus(); }, [this] { ShowSilent(); });
 }
 
 void TwPortWindow::OnRefreshStatus()
@@ -97,49 +101,21 @@ void TwPortWindow::ShowSilent()
             port->setColour(ModuleStatus::Lamp::Gray);
 }
 
-// The module dialogs take their records by value and run through RunDialog(), which keeps
-// them as the open dialog so that each refresh reaches their status page.
 void TwPortWindow::BaseConfig()
 {
-    if (!CanConfigure())
-        return;
-    RequestBaseInfo([this](const BaseInfo *baseInfo) { OpenBaseDialog(baseInfo); });
-}
-
-void TwPortWindow::OpenBaseDialog(const BaseInfo *baseInfo)
-{
-    // The answer can arrive after the operator closed the window: then nothing opens.
-    if (!isVisible())
-        return;
-    BaseCfg cfg = DialogRecords::FillTwelveBaseCfg(Hub(), baseInfo);
-    TimingRecord timing;
-    Hub().GetTimingRecord(0, &timing);
-    BaseCfgDialog dialog(&cfg, &timing, &Hub().GetStatusBlock(), this);
-    connect(&dialog, &BaseCfgDialog::baseConfigure, this, &TwPortWindow::BaseConfiguration);
-    connect(&dialog, &BaseCfgDialog::baseTimeConfigure, this, &TwPortWindow::TimingConfiguration);
-    RunDialog(&dialog, 100, [this, &dialog] { dialog.UpdateStatus(&Hub().GetStatusBlock()); });
+    OpenBaseDialog();
 }
 
 void TwPortWindow::CameraConfig(int index)
 {
-    if (index < 0 || index >= Cameras || !CanConfigure(index + 1))
-        return;
-    HubCfg cfg = DialogRecords::FillHubCfg(Hub(), index);
-    TimingRecord timing;
-    Hub().GetTimingRecord(index + 1, &timing);
-    HubCfgDialog dialog(cfg, timing, Hub().GetStatusBlock(), this);
-    connect(&dialog, &HubCfgDialog::hubTimeConfigure, this, &TwPortWindow::TimingConfiguration);
-    RunDialog(&dialog, Hub().GetModuleType(index), [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
+    if (index >= 0 && index < Cameras)
+        OpenHubDialog(index);
 }
 
 void TwPortWindow::BatteryConfig()
 {
-    if (!CanConfigure())
-        return;
-    BatteryCfg cfg = DialogRecords::FillBatteryCfg(Hub(), 3);
-    BatteryCfgDialog dialog(cfg, Hub().GetStatusBlock(), this);
-    connect(&dialog, &BatteryCfgDialog::batteryConfigure, this, &TwPortWindow::BatteryConfiguration);
-    RunDialog(&dialog, Hub().GetModuleType(3), [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
+    // The battery, when the hub carries one, is in slot 3.
+    OpenBatteryDialog(3);
 }
 
 void TwPortWindow::FirmwareUpgrade()
@@ -148,24 +124,4 @@ void TwPortWindow::FirmwareUpgrade()
     // on this view's live hub, so its blocks queue behind the view's own requests.
     FwUpdDlg dialog(Live(), this);
     Modal::exec(&dialog);
-}
-
-void TwPortWindow::BaseConfiguration(void *pBase)
-{
-    DialogRecords::ApplyTwelveBaseCfg(Hub(), *static_cast<const BaseCfg *>(pBase));
-    QueueConfig();
-}
-
-void TwPortWindow::TimingConfiguration(int nSlot, void *pTCfg)
-{
-    if (nSlot < 0 || nSlot >= HubDevice::kTimingRecords || !CanEditTiming(nSlot))
-        return;
-    DialogRecords::ApplyClonedTiming(Hub(), nSlot, *static_cast<const TimingRecord *>(pTCfg), 4);
-    QueueTiming();
-}
-
-void TwPortWindow::BatteryConfiguration(void *pBat)
-{
-    if (DialogRecords::ApplyBatteryCfg(Hub(), *static_cast<const BatteryCfg *>(pBat)))
-        QueueConfig();
 }

@@ -24,16 +24,11 @@ public slots:
     void CameraConfig(int index);
     void BatteryConfig();
     void FirmwareUpgrade();
-    void BaseConfiguration(void *pBase);
-    void TimingConfiguration(int nSlot, void *pTCfg);
-    void BatteryConfiguration(void *pBat);
 
 private:
     void ShowPorts();
     void ShowSilent();
-    void OpenBaseDialog(const BaseInfo *baseInfo);
 
-    HubInfo info;
     QLabel *chassis = nullptr;
     QPushButtonNF *baseButton = nullptr;
     QPushButtonNF *cameraButtons[Cameras] = {};

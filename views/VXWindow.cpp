@@ -2,10 +2,6 @@
 
 #include "gui/QHubApplication.h"
 #include "devicelist/QPushButtonNF.h"
-#include "dialogs/BaseCfgDialog.h"
-#include "dialogs/BatteryCfgDialog.h"
-#include "dialogs/HubCfgDialog.h"
-#include "dialogs/LEDCfgDialog.h"
 #include "hub/DialogRecords.h"
 #include "hub/ModuleStatus.h"
 #include "views/ChassisParts.h"
@@ -17,15 +13,23 @@ namespace {
 using Lamp = ModuleStatus::Lamp;
 using ChassisParts::MakeLamp;
 using ChassisParts::ModuleStyle;
+
+// The rack's base takes the light controllers along when its sync source changes; a timing
+// edit follows the rack's rules for shared camera hubs and clone mode.
+const HubWindow::ModuleDialogs rackDialogs{
+    [](const HubDevice &hub, const BaseInfo *baseInfo) {
+        return DialogRecords::FillBaseCfg(hub, int(hub.Identity().kind), baseInfo);
+    },
+    DialogRecords::ApplyBaseCfg, DialogRecords::FillHubCfg, 0, true};
 } // namespace
 
-VXWindow::VXWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(parent), info(hubInfo)
+VXWindow::VXWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(rackDialogs, parent)
 {
     const QSize frame = hubApp->FrameSize(7);
     const QSize text = hubApp->FrameSize(22);
     const QSize lamp = hubApp->FrameSize(21);
 
-    InitWindow(hubInfo, QStringLiteral(":/res/vx2.png"), QSize(frame.width(), frame.height() + text.height()));
+    InitWindow(QStringLiteral(":/res/vx2.png"), QSize(frame.width(), frame.height() + text.height()));
     chassis = ChassisParts::MakeChassis(this, QStringLiteral("bkg"), QRect(QPoint(0, 0), frame));
     chassis->setObjectName(QStringLiteral("bkg"));
 
@@ -82,7 +86,7 @@ VXWindow::VXWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(parent),
 
     // The reads run in the refresh thread; the view arranges itself when the first status
     // arrives (and keeps asking while the hub is silent).
-    OpenHub(info, [this] { OnRefreshStatus(); }, [this] { ShowSilent(); });
+    OpenHub(hubInfo, [this] { OnRefreshStatus(); }, [this] { ShowSilent(); });
 }
 
 VXWindow::~VXWindow()
@@ -196,22 +200,20 @@ void VXWindow::SlotConfig()
     int p = 0;
     while (p < Positions && sender() != moduleButtons[p])
         ++p;
-    if (p == Positions || !CanConfigure())
-        return;  // each dialog below also needs what it edits
+    if (p == Positions)
+        return;
     if (p == 0) {
-        RequestBaseInfo([this](const BaseInfo *baseInfo) { OpenBaseDialog(baseInfo); });
+        OpenBaseDialog();
         return;
     }
     const int s = p - 1;
     switch (Hub().GetModuleType(s)) {
     case MODULE_LUMO_CAMERA_HUB:
     case MODULE_VIRA_CAMERA_HUB:
-        if (CanConfigure(s + 1))
-            OpenHubDialog(s);
+        OpenHubDialog(s);
         break;
     case MODULE_LIGHT_CONTROLLER:
-        if (CanConfigure(s + 1))
-            OpenLEDDialog(s);
+        OpenLEDDialog(s);
         break;
     case MODULE_RACK_BATTERY:
         OpenBatteryDialog(s);
@@ -219,78 +221,4 @@ void VXWindow::SlotConfig()
     default:
         break;
     }
-}
-
-// The module dialogs take their records by value and run through RunDialog(), which keeps
-// them as the open dialog so that each refresh reaches their status page.
-void VXWindow::OpenBaseDialog(const BaseInfo *baseInfo)
-{
-    // The answer can arrive after the operator closed the window: then nothing opens.
-    if (!isVisible())
-        return;
-    BaseCfg cfg = DialogRecords::FillBaseCfg(Hub(), int(info.kind), baseInfo);
-    TimingRecord timing;
-    Hub().GetTimingRecord(0, &timing);
-    BaseCfgDialog dialog(&cfg, &timing, &Hub().GetStatusBlock(), this);
-    connect(&dialog, &BaseCfgDialog::baseConfigure, this, &VXWindow::BaseConfiguration);
-    connect(&dialog, &BaseCfgDialog::baseTimeConfigure, this, &VXWindow::TimingConfiguration);
-    RunDialog(&dialog, 100, [this, &dialog] { dialog.UpdateStatus(&Hub().GetStatusBlock()); });
-}
-
-void VXWindow::OpenHubDialog(int slot)
-{
-    HubCfg cfg = DialogRecords::FillHubCfg(Hub(), slot);
-    TimingRecord timing;
-    Hub().GetTimingRecord(slot + 1, &timing);
-    HubCfgDialog dialog(cfg, timing, Hub().GetStatusBlock(), this);
-    connect(&dialog, &HubCfgDialog::hubTimeConfigure, this, &VXWindow::TimingConfiguration);
-    RunDialog(&dialog, Hub().GetModuleType(slot), [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
-}
-
-void VXWindow::OpenLEDDialog(int slot)
-{
-    LEDCfg cfg = DialogRecords::FillLEDCfg(Hub(), slot);
-    TimingRecord timing;
-    Hub().GetTimingRecord(slot + 1, &timing);
-    LEDCfgDialog dialog(cfg, timing, Hub().GetStatusBlock(), this);
-    connect(&dialog, &LEDCfgDialog::ledConfigure, this, &VXWindow::LEDConfiguration);
-    connect(&dialog, &LEDCfgDialog::ledTimeConfigure, this, &VXWindow::TimingConfiguration);
-    RunDialog(&dialog, MODULE_LIGHT_CONTROLLER, [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
-}
-
-void VXWindow::OpenBatteryDialog(int slot)
-{
-    BatteryCfg cfg = DialogRecords::FillBatteryCfg(Hub(), slot);
-    BatteryCfgDialog dialog(cfg, Hub().GetStatusBlock(), this);
-    connect(&dialog, &BatteryCfgDialog::batteryConfigure, this, &VXWindow::BatteryConfiguration);
-    RunDialog(&dialog, MODULE_RACK_BATTERY, [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
-}
-
-void VXWindow::BaseConfiguration(void *pBase)
-{
-    DialogRecords::ApplyBaseCfg(Hub(), *static_cast<const BaseCfg *>(pBase));
-    QueueConfig();
-}
-
-void VXWindow::LEDConfiguration(void *pLED)
-{
-    const LEDCfg &r = *static_cast<const LEDCfg *>(pLED);
-    if (r[LEDCfg::Slot] < 0 || r[LEDCfg::Slot] >= StatusBlock::SLOT_COUNT)
-        return;
-    DialogRecords::ApplyLEDCfg(Hub(), r);
-    QueueConfig();
-}
-
-void VXWindow::BatteryConfiguration(void *pBat)
-{
-    if (DialogRecords::ApplyBatteryCfg(Hub(), *static_cast<const BatteryCfg *>(pBat)))
-        QueueConfig();
-}
-
-void VXWindow::TimingConfiguration(int nSlot, void *pTCfg)
-{
-    if (nSlot < 0 || nSlot >= HubDevice::kTimingRecords || !CanEditTiming(nSlot))
-        return;
-    DialogRecords::ApplyTiming(Hub(), nSlot, *static_cast<const TimingRecord *>(pTCfg));
-    QueueTiming();
 }

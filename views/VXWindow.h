@@ -23,21 +23,12 @@ public slots:
     // dialog's status page.
     void OnRefreshStatus();
     void SlotConfig();
-    void BaseConfiguration(void *pBase);
-    void LEDConfiguration(void *pLED);
-    void TimingConfiguration(int nSlot, void *pTCfg);
-    void BatteryConfiguration(void *pBat);
 
 private:
     void ShowSilent();
     void ArrangeModules();
     void ShowStatus();
-    void OpenBaseDialog(const BaseInfo *baseInfo);
-    void OpenHubDialog(int slot);
-    void OpenLEDDialog(int slot);
-    void OpenBatteryDialog(int slot);
 
-    HubInfo info;
     QLabel *chassis = nullptr;
     QPushButtonNF *moduleButtons[Positions] = {};
     QLabel *statusTexts[Positions] = {};

@@ -5,6 +5,7 @@
 #include "app/QCaptionToolbar.h"
 #include "devicelist/SendTelnetWidget.h"
 #include "devicelist/VXLabel.h"
+#include "dialogs/TrendWindow.h"
 #include "hub/NetworkCmd.h"
 #include "hub/HubBlocks.h"
 #include "hub/TimingPolicy.h"
@@ -541,7 +542,7 @@ private slots:
         clickTile(w, 0);
         QVERIFY(sim.waitForRecords(CMD_SET_NAME, 1));
         QVERIFY(sim.records(CMD_SET_NAME).first().bytes.mid(10).startsWith("Rack Z\0"));
-        QTRY_COMPARE(w.Record(0).nameText(), QStringLiteral("Rack Z"));
+        QTRY_COMPARE(view->Hub().Identity().nameText(), QStringLiteral("Rack Z"));
         QCOMPARE(view->windowTitle(), QStringLiteral("Rack Z"));
         clickTile(w, 0);
         QCOMPARE(sim.records(CMD_SET_NAME).size(), 1);
@@ -572,7 +573,7 @@ private slots:
         QVERIFY(renamed.wait(5000));
         QCOMPARE(renamed.last().at(1).toInt(), 1);
         QCOMPARE(sim.records(CMD_SET_NAME).size(), 1);
-        QCOMPARE(w.Record(0).nameText(), QStringLiteral("Rack A"));
+        QCOMPARE(w.View(0)->Hub().Identity().nameText(), QStringLiteral("Rack A"));
         clickTile(w, 0);
         QVERIFY(sim.waitForRecords(CMD_SET_NAME, 2));
     }
@@ -612,7 +613,7 @@ private slots:
         QVERIFY(sim.waitForRecords(CMD_SET_NAME, 1));
         QCOMPARE(sim.records(CMD_SET_NAME).first().bytes.mid(SET_NAME_FIELD),
                  stored + QByteArray(SET_NAME_SIZE - stored.size(), '\0'));
-        QTRY_COMPARE(w.Record(0).nameText(), name);
+        QTRY_COMPARE(w.View(0)->Hub().Identity().nameText(), name);
         clickTile(w, 0);
 
         // Listed again, the hub shows what it stored, and opening it sends nothing more.
@@ -621,6 +622,63 @@ private slots:
         clickTile(w, 0);
         QTest::qWait(300);
         QCOMPARE(sim.records(CMD_SET_NAME).size(), 1);
+    }
+
+    // A hub listed under another name than its open view has: renamed from elsewhere (or
+    // while it was away), or shown under a number that follows its place in the answers. The
+    // open hub takes the listed name, titled as a view opened from the list, trends included,
+    // and opening it sends no name to the hub.
+    void rediscoveryBringsTheListedName_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("storedLater");
+        QTest::addColumn<bool>("behindAnother");  // answers the later discovery second
+        QTest::addColumn<QString>("listedBefore");
+        QTest::addColumn<QString>("listedAfter");
+        QTest::newRow("renamed elsewhere") << "Rack A" << "Rack Q" << false << "Rack A" << "Rack Q";
+        const QString hidden = QChar(1) + QStringLiteral("Hidden");  // not printable: listed by number
+        QTest::newRow("shown under a number, answering second")
+            << hidden << hidden << true << "ZOQ Hub 1" << "ZOQ Hub 2";
+    }
+    void rediscoveryBringsTheListedName()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, storedLater);
+        QFETCH(bool, behindAnother);
+        QFETCH(QString, listedBefore);
+        QFETCH(QString, listedAfter);
+        const QByteArray before = behindAnother ? hubSet({hub(2, stored, 0), hub(3, "Rack B", 300)})
+                                                : hubSet({hub(2, stored, 0)});
+        const QByteArray after = behindAnother ? hubSet({hub(3, "Rack B", 0), hub(2, storedLater, 300)})
+                                               : hubSet({hub(2, storedLater, 0)});
+        const int tileAfter = behindAnother ? 1 : 0;
+        HubSim sim;
+        QVERIFY2(sim.start(before), qPrintable(sim.output()));
+        MainWindow w;
+        w.show();
+        QVERIFY(discover(w));
+        clickTile(w, 0);
+        QPointer<HubWindow> view = w.View(0);
+        QVERIFY(view);
+        QCOMPARE(view->windowTitle(), listedBefore + QStringLiteral(" - H1-1000-0002"));
+        TrendWindow *trends = view->ShowTrends();
+
+        // Listed again under the same name, the view keeps its title.
+        QVERIFY(discover(w));
+        QCOMPARE(w.View(0), view.data());
+        QCOMPARE(view->windowTitle(), listedBefore + QStringLiteral(" - H1-1000-0002"));
+
+        sim.stop();
+        QVERIFY2(sim.start(after), qPrintable(sim.output()));
+        QVERIFY(discover(w));
+        QCOMPARE(w.View(tileAfter), view.data());
+        QCOMPARE(w.Tile(tileAfter)->Name(), listedAfter);
+        QCOMPARE(view->Hub().Identity().nameText(), listedAfter);
+        QCOMPARE(view->windowTitle(), listedAfter + QStringLiteral(" - H1-1000-0002"));
+        QCOMPARE(trends->windowTitle(), listedAfter + QStringLiteral(" - H1-1000-0002 \u2013 trends"));
+        clickTile(w, tileAfter);
+        QTest::qWait(300);
+        QVERIFY(sim.records(CMD_SET_NAME).isEmpty());
     }
 
     // An address change that did not happen leaves the tile opening its hub as before.

@@ -11,6 +11,7 @@
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
+#include "dialogs/TrendWindow.h"
 #include "views/StatusLamp.h"
 #include "views/VXWindow.h"
 
@@ -468,19 +469,24 @@ private slots:
         QVERIFY(sim.records(CMD_GET_CONFIG).isEmpty());
     }
 
-    // A rename is answered later; the title follows only a name the hub took, and the same
-    // name is not sent twice while its answer is awaited.
+    // A rename is answered later; the hub's identity, the title and the trend window follow
+    // only a name the hub took, and the same name is not sent twice while its answer is
+    // awaited.
     void renameAnswers()
     {
         HubSim sim;
         QVERIFY(StartStatic(sim, rackHub({1})));
         auto view = open();
+        TrendWindow *trends = view->ShowTrends();
         QSignalSpy renamed(view.get(), &HubWindow::renamed);
         QCOMPARE(view->Rename(QStringLiteral("Lab 3")), 0);
         QCOMPARE(view->Rename(QStringLiteral("Lab 3")), 0);
+        QCOMPARE(view->Hub().Identity().nameText(), QStringLiteral("Rack A"));
         QVERIFY(renamed.wait(5000));
         QCOMPARE(renamed.last(), QVariantList({QStringLiteral("Lab 3"), 0}));
+        QCOMPARE(view->Hub().Identity().nameText(), QStringLiteral("Lab 3"));
         QCOMPARE(view->windowTitle(), QStringLiteral("Lab 3"));
+        QCOMPARE(trends->windowTitle(), QStringLiteral("Lab 3 \u2013 trends"));
         // The emulator notes a request just after it answers it.
         QVERIFY(sim.waitForRecords(CMD_SET_NAME, 1));
         QTest::qWait(100);
@@ -490,7 +496,9 @@ private slots:
         QCOMPARE(view->Rename(QStringLiteral("Lab 4")), 0);
         QVERIFY(renamed.wait(5000));
         QCOMPARE(renamed.last(), QVariantList({QStringLiteral("Lab 4"), 1}));
+        QCOMPARE(view->Hub().Identity().nameText(), QStringLiteral("Lab 3"));
         QCOMPARE(view->windowTitle(), QStringLiteral("Lab 3"));
+        QCOMPARE(trends->windowTitle(), QStringLiteral("Lab 3 \u2013 trends"));
     }
 
     void refreshOnlyWhileVisible()
