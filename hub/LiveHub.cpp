@@ -172,7 +172,6 @@ void LiveHub::ReadNextBlock()
             if (ok) {
                 device.AcceptConfig(config);
                 configRead = true;
-                emit configLoaded();
             }
             BlockRead(Missing::Config, ok);
         });

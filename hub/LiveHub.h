@@ -98,8 +98,6 @@ signals:
     // The configuration and timing records are in the device; sent once. Requests made in
     // answer to it go to the hub before the next status read.
     void loaded();
-    // The configuration block has been read; sent once, before loaded().
-    void configLoaded();
     void respondingChanged(bool responding);
     void writeRefusedChanged(bool refused);
     void blocksMissingChanged();

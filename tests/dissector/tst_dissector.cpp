@@ -153,8 +153,6 @@ private:
     // Decodes a capture (the session's unless named) with the dissector in two passes, so that
     // requests show their replies; filter is a display filter.
     QList<Row> rows(const QString &filter, const QString &file = QString()) const;
-    // tshark's full text of a capture.
-    QString details(const QString &file) const;
     // The rows of the whole session whose fields have the given values.
     QList<Row> select(const Row &match) const;
 
@@ -248,17 +246,6 @@ QList<Row> TestDissector::select(const Row &match) const
             out << r;
     }
     return out;
-}
-
-QString TestDissector::details(const QString &file) const
-{
-    QByteArray out, err;
-    const int code = runTool(QStringLiteral("tshark"), {QStringLiteral("-2"), QStringLiteral("-r"), file, QStringLiteral("-X"),
-                                                        QStringLiteral("lua_script:") + script, QStringLiteral("-V")},
-                             &out, &err);
-    if (code != 0)
-        qWarning("tshark ended with %d: %s", code, err.constData());
-    return QString::fromUtf8(out + err);
 }
 
 QList<Row> TestDissector::rows(const QString &filter, const QString &file) const
@@ -532,11 +519,14 @@ void TestDissector::craftedDatagrams()
     const QString file = dir.filePath(QStringLiteral("crafted.pcap"));
     QVERIFY(writeCapture(file, datagrams));
 
-    const QString text = details(file);
-    QVERIFY2(!text.contains(QLatin1String("Lua Error")), qPrintable(text));
-    QVERIFY2(!text.contains(QLatin1String("could not be decoded")), qPrintable(text));
     const QList<Row> all = rows(QStringLiteral("frame"), file);
     QCOMPARE(all.size(), datagrams.size());
+    // A Lua error, or a payload the dissector gave up on, is an expert item of its frame.
+    for (const Row &row : all) {
+        const QString said = row.value(QStringLiteral("_ws.expert.message"));
+        QVERIFY2(!said.contains(QLatin1String("Lua Error")) && !said.contains(QLatin1String("could not be decoded")),
+                 qPrintable(said));
+    }
     const Row &last = all.last();
     QCOMPARE(last.value(QStringLiteral("zoq.type")), type);
     if (expert.isEmpty())

@@ -69,25 +69,34 @@ private slots:
     void programsAnswerWithoutDisplay();
 
 private:
-    QStringList buildPackages(const QString &outDir);
+    void startPackages(QProcess &cpack, const QString &outDir);
+    QStringList finishPackages(QProcess &cpack, const QString &outDir);
     QString root(const QString &package) const { return scratch.filePath(QStringLiteral("root/") + package); }
     QStringList contents(const QString &package) const;
 
     QTemporaryDir scratch;
     QMap<QString, QString> debs;  // package name -> .deb
+    QProcess second;              // the same packages built again, a second later
 };
 
-QStringList TestPackage::buildPackages(const QString &outDir)
+void TestPackage::startPackages(QProcess &cpack, const QString &outDir)
 {
     // the packaging decides the file dates itself
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("SOURCE_DATE_EPOCH"));
-    const Result built = run(QStringLiteral(ZOQ_CPACK),
-                             {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), outDir, QStringLiteral("--config"),
-                              QDir(QStringLiteral(ZOQ_BINARY_DIR)).filePath(QStringLiteral("CPackConfig.cmake"))},
-                             QStringLiteral(ZOQ_BINARY_DIR), 300000, env);
-    if (built.code != 0) {
-        qWarning("%s", qPrintable(built.out));
+    cpack.setProcessChannelMode(QProcess::MergedChannels);
+    cpack.setProcessEnvironment(env);
+    cpack.setWorkingDirectory(QStringLiteral(ZOQ_BINARY_DIR));
+    // each run installs and packs under its own output folder, so two runs can overlap
+    cpack.start(QStringLiteral(ZOQ_CPACK),
+                {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), outDir, QStringLiteral("--config"),
+                 QDir(QStringLiteral(ZOQ_BINARY_DIR)).filePath(QStringLiteral("CPackConfig.cmake"))});
+}
+
+QStringList TestPackage::finishPackages(QProcess &cpack, const QString &outDir)
+{
+    if (!cpack.waitForFinished(300000) || cpack.exitStatus() != QProcess::NormalExit || cpack.exitCode() != 0) {
+        qWarning("cpack: %s %s", qPrintable(cpack.errorString()), cpack.readAll().constData());
         return {};
     }
     QStringList found;
@@ -115,7 +124,12 @@ void TestPackage::initTestCase()
     QVERIFY2(QFileInfo::exists(QStringLiteral(ZOQ_CPACK)), "cpack is missing: install cmake (tools/deps.sh does)");
     QVERIFY(scratch.isValid());
 
-    const QStringList built = buildPackages(scratch.filePath(QStringLiteral("out")));
+    QProcess first;
+    startPackages(first, scratch.filePath(QStringLiteral("out")));
+    // a second later, with every file installed anew, while the first run still packs
+    QTest::qWait(1100);
+    startPackages(second, scratch.filePath(QStringLiteral("again")));
+    const QStringList built = finishPackages(first, scratch.filePath(QStringLiteral("out")));
     QCOMPARE(built.size(), PACKAGES.size());
     for (const QString &deb : built) {
         const QString package = QFileInfo(deb).fileName().section(QLatin1Char('_'), 0, 0);
@@ -271,9 +285,7 @@ void TestPackage::lintianFindsNothing()
 
 void TestPackage::sameBuildGivesTheSamePackages()
 {
-    // a second later, with every file installed anew
-    QTest::qWait(1100);
-    const QStringList again = buildPackages(scratch.filePath(QStringLiteral("again")));
+    const QStringList again = finishPackages(second, scratch.filePath(QStringLiteral("again")));
     QCOMPARE(again.size(), debs.size());
     for (const QString &deb : again) {
         const QString first = debs.value(QFileInfo(deb).fileName().section(QLatin1Char('_'), 0, 0));

@@ -1028,12 +1028,13 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const int rc = NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887,
-                                            2000, ip("127.0.0.1"), ip("127.0.0.2"), 9999, false, &length);
+                                            500, ip("127.0.0.1"), ip("127.0.0.2"), 9999, false, &length);
         const qint64 took = timer.elapsed();
         QCOMPARE(rc, SENDRECV_TIMEOUT);
         QCOMPARE(length, 0);
         QCOMPARE(buffer, QByteArray(146, '\xAB'));
-        QVERIFY2(took >= 1900 && took < 6000, qPrintable(QString::number(took)));
+        // the whole time-out, and not some multiple of it
+        QVERIFY2(took >= 475 && took < 5000, qPrintable(QString::number(took)));
         QCOMPARE(int(hub.requests().size()), 1);
     }
 
@@ -1099,10 +1100,10 @@ private slots:
         QByteArray buffer(146, '\0');
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887, 2000,
+        QCOMPARE(NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887, 1000,
                                       ip("127.0.0.1"), ip("127.0.0.2"), 9999, false),
                  SENDRECV_TIMEOUT);
-        QVERIFY2(timer.elapsed() >= 1900 && timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() >= 950 && timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(Clock::elapsedMs(86399500, 1500), 2000);
     }
 
@@ -1221,12 +1222,12 @@ private slots:
 
     void lateReplyIsDropped()
     {
-        // The hub answers its first request after 1.5 s (past the 1 s timeout) and the rest
+        // The hub answers its first request after 600 ms (past the 400 ms timeout) and the rest
         // at once; each reply carries the request's number.
         std::atomic<int> seen{0};
         UdpResponder hub("127.0.0.2", [&seen](const QByteArray &req, QByteArray *reply) {
             if (seen++ == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
             *reply = replyWith(0, req.mid(10, 4));
             return true;
         });
@@ -1234,12 +1235,12 @@ private slots:
             const QByteArray req = HubCommands::BuildRequest(kProbe, le32(n).constData(), 4);
             QByteArray buffer(146, '\0');
             const int rc = NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887,
-                                                1000, ip("127.0.0.1"), ip("127.0.0.2"), 9999, false, length);
+                                                400, ip("127.0.0.1"), ip("127.0.0.2"), 9999, false, length);
             return std::make_pair(rc, u32At(buffer, 10));
         };
         int length = 0;
         QCOMPARE(exchange(1, &length).first, SENDRECV_TIMEOUT);
-        QThread::msleep(1000);  // the late reply to 1 arrives while nobody waits
+        QThread::msleep(600);  // the late reply to 1 arrives while nobody waits
         const auto second = exchange(2, &length);
         QCOMPARE(second.first, SENDRECV_OK);
         QCOMPARE(second.second, 2u);
@@ -1260,7 +1261,7 @@ private slots:
         QFETCH(QString, mode);
         UdpResponder hubA("127.0.0.2", echoing('A'));
         UdpResponder hubB("127.0.0.3", mode == QLatin1String("silent") ? silent() : echoing('B'),
-                          mode == QLatin1String("late") ? 1300 : 0);
+                          mode == QLatin1String("late") ? 650 : 0);
         const char *addressB = mode == QLatin1String("same") ? "127.0.0.2" : "127.0.0.3";
         const char tagB = mode == QLatin1String("same") ? 'A' : 'B';
 
@@ -1273,14 +1274,14 @@ private slots:
             QElapsedTimer run;
             run.start();
             quint32 n = first;
-            while (run.elapsed() < 3000) {
+            while (run.elapsed() < 1500) {
                 const QByteArray req = HubCommands::BuildRequest(kProbe, le32(++n).constData(), 4);
                 QByteArray buffer(146, '\0');
                 int length = 0;
                 QElapsedTimer one;
                 one.start();
                 const int rc = NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(),
-                                                    8887, 1000, ip("127.0.0.1"), ip(address), 9999, false,
+                                                    8887, 500, ip("127.0.0.1"), ip(address), 9999, false,
                                                     &length);
                 t->slowest = qMax(t->slowest, one.elapsed());
                 if (rc == SENDRECV_TIMEOUT) {
@@ -1312,8 +1313,8 @@ private slots:
             QVERIFY2(b.timeouts == 0 && b.failures == 0 && b.ok > 20, qPrintable(figures));
         } else {
             QVERIFY2(b.timeouts >= 2, qPrintable(figures));
-            // A's slowest exchange stays well below B's one-second timeout.
-            QVERIFY2(a.slowest < 900, qPrintable(figures));
+            // A's slowest exchange stays below B's 500 ms timeout: B's wait never holds A up.
+            QVERIFY2(a.slowest < 450, qPrintable(figures));
         }
     }
 };

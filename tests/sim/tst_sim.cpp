@@ -43,19 +43,23 @@ struct Client
     QUdpSocket sock;
     Client() { sock.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0); }
 
-    QList<QNetworkDatagram> send(const QByteArray &req, const QString &to, int waitMs = 600, int expect = 1)
+    // With expect > 0 it stops once that many have come, after listening graceMs longer for
+    // any that should not.
+    QList<QNetworkDatagram> send(const QByteArray &req, const QString &to, int waitMs = 600, int expect = 1,
+                                 int graceMs = 0)
     {
         QList<QNetworkDatagram> got;
         sock.writeDatagram(req, QHostAddress(to), 8887);
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < waitMs) {
+        qint64 until = waitMs;
+        while (t.elapsed() < until) {
             if (!sock.hasPendingDatagrams() && !sock.waitForReadyRead(20))
                 continue;
             while (sock.hasPendingDatagrams())
                 got.append(sock.receiveDatagram(4096));
-            if (expect > 0 && got.size() >= expect)
-                break;
+            if (expect > 0 && got.size() >= expect && until == waitMs)
+                until = qMin(qint64(waitMs), t.elapsed() + graceMs);
         }
         return got;
     }
@@ -492,17 +496,17 @@ void TestSim::firmwareFaults()
 void TestSim::faults_data()
 {
     QTest::addColumn<QByteArray>("faults");
-    QTest::addColumn<int>("replies");       // datagrams within 900 ms of each of two requests
+    QTest::addColumn<int>("replies");       // datagrams within 500 ms of each of two requests
     QTest::addColumn<QString>("check");
     QTest::newRow("drop half") << QByteArray(R"({"dropShare":0.5})") << 0 << "drop";
     QTest::newRow("drop all") << QByteArray(R"({"dropShare":1})") << 0 << "dropall";
-    QTest::newRow("delay") << QByteArray(R"({"delayMs":400})") << 1 << "delay";
+    QTest::newRow("delay") << QByteArray(R"({"delayMs":200})") << 1 << "delay";
     QTest::newRow("wrong magic") << QByteArray(R"({"wrongMagic":true})") << 1 << "magic";
     QTest::newRow("refusal") << QByteArray(R"({"refuseStatus":7})") << 1 << "refuse";
     QTest::newRow("truncated") << QByteArray(R"({"truncateTo":20})") << 1 << "truncate";
     QTest::newRow("oversized") << QByteArray(R"({"oversizeBy":8})") << 1 << "oversize";
     QTest::newRow("other address") << QByteArray(R"({"replyFrom":"127.0.0.77"})") << 1 << "from";
-    QTest::newRow("late duplicate") << QByteArray(R"({"duplicateAfterMs":300})") << 2 << "duplicate";
+    QTest::newRow("late duplicate") << QByteArray(R"({"duplicateAfterMs":150})") << 2 << "duplicate";
     QTest::newRow("byte 6 left zero") << QByteArray(R"({"zeroCommandByte":true})") << 1 << "zero";
     QTest::newRow("request dropped") << QByteArray(R"({"dropRequestShare":1})") << 0 << "droprequest";
     QTest::newRow("first request lost") << QByteArray(R"({"dropFirstRequests":1})") << 0 << "dropfirst";
@@ -521,9 +525,11 @@ void TestSim::faults()
     Client c;
     QElapsedTimer t;
     t.start();
-    const auto first = c.send(request(3), QStringLiteral("127.0.0.2"), 900, 0);
+    // Each window outlasts the longest fault delay below (200 ms) by a margin for a busy
+    // machine; once the expected replies are in, 150 ms more show any extra one.
+    const auto first = c.send(request(3), QStringLiteral("127.0.0.2"), 500, replies, 150);
     const qint64 firstMs = first.isEmpty() ? -1 : t.elapsed();
-    const auto second = c.send(request(3), QStringLiteral("127.0.0.2"), 900, 0);
+    const auto second = c.send(request(3), QStringLiteral("127.0.0.2"), 500, replies, 150);
 
     if (check == QLatin1String("drop")) {
         // Exactly every second reply is missing.
@@ -566,7 +572,7 @@ void TestSim::faults()
     QCOMPARE(second.size(), replies);
     const QByteArray d = first.first().data();
     if (check == QLatin1String("delay")) {
-        QVERIFY2(firstMs >= 350, qPrintable(QString::number(firstMs)));  // never early
+        QVERIFY2(firstMs >= 190, qPrintable(QString::number(firstMs)));  // never early
         QCOMPARE(d.size(), 146);
     } else if (check == QLatin1String("magic")) {
         QCOMPARE(d.left(4), QByteArray("#ZOQ"));
