@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -38,9 +37,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int rounds = 20, perRound = 100;
 
-    // The hub: answers every request with a 146-byte accepted status reply.
-    QByteArray statusReply(REPLY_GET_STATUS, '\0');
-    std::memcpy(statusReply.data(), REQUEST_MAGIC, 4);
+    // The hub: answers every request with a 146-byte accepted status reply, framed as hubs
+    // frame it (length field filled, command named), or the link would not take it.
+    QByteArray statusReply = TestNet::replyWith(0, QByteArray(REPLY_GET_STATUS - HEADER_SIZE, '\0'));
+    statusReply[HDR_COMMAND] = char(CMD_GET_STATUS);
     TestNet::UdpResponder hub("127.0.0.2", [statusReply](const QByteArray &, QByteArray *reply) {
         *reply = statusReply;
         return true;
