@@ -6,6 +6,7 @@
 #include "hub/PacketTrace.h"
 #include "hub/QtHandOver.h"
 #include "hub/ReplyRouting.h"
+#include "hub/ReplyWaiter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -61,9 +62,10 @@ struct HubLink::Pending
 struct HubLink::HubQueue
 {
     quint32 remote = 0;
+    QHostAddress to;  // where its requests go
     std::deque<Pending *> waiting[2];  // by Priority
     Pending *inFlight = nullptr;
-    QTimer *deadline = nullptr;
+    qint64 deadlineNs = 0;  // on the link's clock, while the one in flight awaits its reply
 };
 
 // One discovery collection window: what was asked, and what it has collected.
@@ -117,7 +119,6 @@ void HubLink::shutdown()
                     }
                     list.clear();
                 }
-                delete q.deadline;
             }
             link->hubs.clear();
             for (Window *w : link->windows) {
@@ -127,6 +128,7 @@ void HubLink::shutdown()
             link->windows.clear();
             delete link->windowTimer;
             delete link->sweep;
+            delete link->deadlines;
             for (auto &s : link->sockets)
                 delete s.second->udp;
             link->sockets.clear();
@@ -145,6 +147,7 @@ HubLink::HubLink()
     qRegisterMetaType<QVector<HubLink::Collected>>();
     for (auto &d : droppedCounts)
         d.store(0);
+    clock.start();
     thread = new QThread;
     thread->setObjectName(QStringLiteral("hub link"));
     moveToThread(thread);
@@ -227,27 +230,21 @@ HubLink::Result HubLink::SendRecv(const Request &request)
         qCWarning(lcHub) << "a blocking exchange was asked for in the link's own thread";
         return {SENDRECV_FAILED, {}};
     }
-    auto promise = std::make_shared<std::promise<Result>>();
-    std::future<Result> result = promise->get_future();
+    const auto waiter = std::make_shared<ReplyWaiter>();
     {
         std::lock_guard<std::mutex> locker(instanceLock);
         if (stopped)
             return {SENDRECV_FAILED, {}};
         QtHandOver handOver;
-        QMetaObject::invokeMethod(this, [this, request, promise] {
-        QtHandOver::Arrived();
+        QMetaObject::invokeMethod(this, [this, request, waiter] {
+            QtHandOver::Arrived();
             auto *p = new Pending;
             p->request = request;
-            p->done = [promise](const Result &r) {
-                QtHandOver handOver;
-                promise->set_value(r);
-            };
+            p->done = [waiter](const Result &r) { waiter->Post(r); };
             enqueue(p);
         }, Qt::QueuedConnection);
     }
-    Result r = result.get();
-    QtHandOver::Arrived();
-    return r;
+    return waiter->Wait();
 }
 
 void HubLink::CloseHub(quint32 remoteAddress)
@@ -354,17 +351,8 @@ void HubLink::enqueue(Pending *p)
     if (!slot) {
         slot.reset(new HubQueue);
         slot->remote = p->request.remoteAddress;
-        slot->deadline = new QTimer(this);
-        slot->deadline->setSingleShot(true);
-        slot->deadline->setTimerType(Qt::PreciseTimer);
-        HubQueue *q = slot.get();
-        connect(q->deadline, &QTimer::timeout, this, [this, q] {
-            // A reply already on its way in counts; the deadline only ends the wait for it.
-            if (q->inFlight)
-                readPending(q->inFlight->socket, false);
-            if (q->inFlight)
-                finish(*q, SENDRECV_TIMEOUT, {});
-        });
+        slot->to = p->request.remoteAddress == 0 ? QHostAddress(QHostAddress::Broadcast)
+                                                 : QHostAddress(p->request.remoteAddress);
     }
     slot->waiting[p->request.priority == Priority::Operator ? 0 : 1].push_back(p);
     startNext(*slot);
@@ -395,15 +383,14 @@ void HubLink::startNext(HubQueue &q)
         // Whatever is queued now was sent before this request and cannot answer it.
         if (wantsReply)
             readPending(p->socket, true);
-        const QHostAddress to = r.remoteAddress == 0 ? QHostAddress(QHostAddress::Broadcast)
-                                                     : QHostAddress(r.remoteAddress);
-        const bool sent = p->socket->udp->writeDatagram(r.bytes, to, r.remotePort) == r.bytes.size();
+        const bool sent = p->socket->udp->writeDatagram(r.bytes, q.to, r.remotePort) == r.bytes.size();
         if (!sent || !wantsReply) {
             finish(q, sent ? SENDRECV_OK : SENDRECV_FAILED, {});
             continue;
         }
         p->awaiting = true;
-        q.deadline->start(r.timeoutMs);
+        q.deadlineNs = clock.nsecsElapsed() + qint64(r.timeoutMs) * 1000000;
+        armDeadline(q.deadlineNs);
         startSweep();
     }
 }
@@ -412,7 +399,6 @@ void HubLink::finish(HubQueue &q, int code, const QByteArray &reply)
 {
     Pending *p = q.inFlight;
     q.inFlight = nullptr;
-    q.deadline->stop();
     if (p->done) {
         p->done({code, reply});
     } else {
@@ -444,25 +430,84 @@ HubLink::Socket *HubLink::socketFor(quint32 localAddress, quint16 localPort, boo
     auto s = std::make_unique<Socket>();
     s->udp = udp;
     Socket *raw = s.get();
-    connect(udp, &QUdpSocket::readyRead, this, [this, raw] { readPending(raw, false); });
+    // One datagram per notification: the socket tells again while it holds more, and a read
+    // that asks first whether there is one costs a second system call per datagram.
+    connect(udp, &QUdpSocket::readyRead, this, [this, raw] { readOne(raw, false); });
     sockets.emplace(key, std::move(s));
     return raw;
 }
 
 void HubLink::readPending(Socket *s, bool beforeRequest)
 {
-    while (s->udp->hasPendingDatagrams()) {
-        // With a size given the socket never asks the system for the pending size first, which
-        // can fail and then leave the socket without a further readyRead.
+    while (s->udp->hasPendingDatagrams() && readOne(s, beforeRequest)) {
+    }
+}
+
+bool HubLink::readOne(Socket *s, bool beforeRequest)
+{
+    // With a size given the socket never asks the system for the pending size first, which
+    // can fail and then leave the socket without a further readyRead.
+    if (listening && s == windows.first()->listener) {
+        // A broadcast reply is told by the interface that heard it, which only a whole
+        // datagram carries.
         const QNetworkDatagram d = s->udp->receiveDatagram(kReceiveBuffer);
         if (!d.isValid())
-            return;
+            return false;
         // A copy of its own: the datagram's buffer is freed here while the reply goes on to
         // another thread.
         const QByteArray data(d.data().constData(), d.data().size());
         route(s, data, d.senderAddress().toIPv4Address(), quint16(d.senderPort()), int(d.interfaceIndex()),
               beforeRequest);
+        return true;
     }
+    if (receiveBuffer.size() != kReceiveBuffer)
+        receiveBuffer.resize(int(kReceiveBuffer));
+    QHostAddress sender;
+    quint16 senderPort = 0;
+    const qint64 n = s->udp->readDatagram(receiveBuffer.data(), kReceiveBuffer, &sender, &senderPort);
+    if (n < 0)
+        return false;
+    // A copy of its own, as long as the datagram: the reply goes on to another thread.
+    route(s, QByteArray(receiveBuffer.constData(), int(n)), sender.toIPv4Address(), senderPort, 0, beforeRequest);
+    return true;
+}
+
+void HubLink::armDeadline(qint64 deadlineNs)
+{
+    if (!deadlines) {
+        deadlines = new QTimer(this);
+        deadlines->setSingleShot(true);
+        deadlines->setTimerType(Qt::PreciseTimer);
+        connect(deadlines, &QTimer::timeout, this, &HubLink::deadlinesDue);
+    }
+    if (deadlines->isActive() && armedNs <= deadlineNs)
+        return;  // an earlier one wakes the link first, and it looks again then
+    armedNs = deadlineNs;
+    const qint64 left = qMax<qint64>(0, deadlineNs - clock.nsecsElapsed());
+    deadlines->start(int((left + 999999) / 1000000));
+}
+
+void HubLink::deadlinesDue()
+{
+    const qint64 now = clock.nsecsElapsed();
+    qint64 next = -1;
+    for (auto &h : hubs) {
+        HubQueue &q = *h.second;
+        if (!q.inFlight || !q.inFlight->awaiting)
+            continue;
+        if (q.deadlineNs <= now) {
+            // A reply already on its way in counts; the deadline only ends the wait for it.
+            readPending(q.inFlight->socket, false);
+            // The exchange that ran out is still there unless the reply ended it; one started
+            // since then has a deadline still ahead.
+            if (q.inFlight && q.inFlight->awaiting && q.deadlineNs <= now)
+                finish(q, SENDRECV_TIMEOUT, {});
+        }
+        if (q.inFlight && q.inFlight->awaiting && (next < 0 || q.deadlineNs < next))
+            next = q.deadlineNs;
+    }
+    if (next >= 0)
+        armDeadline(next);
 }
 
 void HubLink::route(Socket *s, const QByteArray &data, quint32 sender, quint16 senderPort, int interfaceIndex,

@@ -3,6 +3,7 @@
 #include "hub/HubInfo.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QMetaType>
 #include <QVector>
@@ -137,6 +138,12 @@ private:
     Socket *socketFor(quint32 localAddress, quint16 localPort, bool fallback);
     // Reads what the socket holds now; beforeRequest: it was there before a request went out.
     void readPending(Socket *s, bool beforeRequest);
+    // Reads one datagram; false when the socket held none.
+    bool readOne(Socket *s, bool beforeRequest);
+    // One timer ends the waits of every hub: armed for the earliest deadline, and only moved
+    // when a new one comes before it.
+    void armDeadline(qint64 deadlineNs);
+    void deadlinesDue();
     void route(Socket *s, const QByteArray &data, quint32 sender, quint16 senderPort, int interfaceIndex,
                bool beforeRequest);
     void countDrop(int reason);
@@ -150,6 +157,10 @@ private:
     bool listening = false;  // the first window collects
     std::set<quint32> closedHubs;  // under the instance lock
     QTimer *sweep = nullptr;
+    QTimer *deadlines = nullptr;
+    qint64 armedNs = 0;  // when deadlines fires, while it is active
+    QElapsedTimer clock;  // the deadlines' clock
+    QByteArray receiveBuffer;  // one for every read: the largest datagram fits
     std::atomic<quint64> droppedCounts[4];
 };
 

@@ -73,7 +73,7 @@ void LiveHub::Open(const HubInfo &hubInfo, int refreshPeriodMs)
         link->OpenHub(hubInfo.hubAddress);
     device.Open(hubInfo);
     history.SetKind(hubInfo.kind);
-    queueThread.Setup(&device, 20);
+    queueThread.Setup(&device, TimingPolicy::WriterPassMs());
     refresh.Start(refreshPeriodMs);
 }
 

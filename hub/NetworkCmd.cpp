@@ -138,7 +138,7 @@ int NetworkCmd::BroadcastAll(const void *request, int requestLength, void *reply
     if (selected.isEmpty())
         return 0;
     if (windowMs == 0)
-        windowMs = 2000;
+        windowMs = TimingPolicy::BroadcastWindowMs();
 
     QVector<HubLink::Collected> replies;
     const QByteArray bytes(static_cast<const char *>(request), requestLength);

@@ -63,7 +63,8 @@ public:
     static quint32 AdapterFilter();
 
     // Broadcasts request from every selected adapter and collects one reply per sender for
-    // windowMs (0 = 2000): slotSize bytes of each into replyArea, its origin into sources.
+    // windowMs (0: TimingPolicy::BroadcastWindowMs, 2 s in the field): slotSize bytes of each
+    // into replyArea, its origin into sources.
     static int BroadcastAll(const void *request, int requestLength, void *replyArea, int slotSize,
                             ReplySource *sources, int maxReplies, quint16 remotePort,
                             quint32 adapterFilter, quint16 localPort, int windowMs);

@@ -3,8 +3,8 @@
 #include <QtGlobal>
 
 // Every wait the program makes on a hub, in one place: reply time-outs per command, the pause
-// after a write, the discovery window, the delay before a rediscovery, the status refresh
-// period and the mini hub's timing-mode pulse. The program runs with the hubs' own figures;
+// after a write, the writer's pass, the discovery windows, the delay before a rediscovery, the
+// status refresh period and the mini hub's timing-mode pulse. The program runs with the hubs' own figures;
 // tests may scale them all by one factor, so every ratio (a late reply stays later than its
 // time-out, a refresh tick shorter than a read) holds as it does in the field.
 //
@@ -20,6 +20,8 @@ void SetReplyTimeoutMs(int ms);
 int ReplyTimeoutMs();
 int AfterWriteMs();          // pause after a configuration, timing, firmware begin or reboot write
 int DiscoveryWindowMs();     // how long discovery listens for answers
+int BroadcastWindowMs();     // how long a broadcast listens when its caller names no window
+int WriterPassMs();          // a hub view's writer sends queued edits this often
 int RediscoverDelayMs();     // a rediscovery asked for after an address change waits this long
 int RefreshPeriodMs();       // status reads of a shown view
 int RefreshTickMs();         // the refresh thread's unit: its period is a whole number of ticks

@@ -19,15 +19,17 @@
 
 namespace {
 
-// 127.0.0.3 answers status reads 300 ms late, the rest at once; 127.0.0.4 never answers.
+// 127.0.0.3 answers status reads 300 ms late, the rest at once; 127.0.0.4 and .5 never answer.
 const char *const kHubSet = R"({"hubs": [
     {"address": "127.0.0.3", "kind": 1, "living": false, "modules": [1, 2, 3, 6],
      "faults": {"commands": [3], "delayMs": 300}},
-    {"address": "127.0.0.4", "kind": 1, "living": false, "faults": {"dropShare": 1}}
+    {"address": "127.0.0.4", "kind": 1, "living": false, "faults": {"dropShare": 1}},
+    {"address": "127.0.0.5", "kind": 1, "living": false, "faults": {"dropShare": 1}}
 ]})";
 
 constexpr quint32 kHub3 = 0x7F000003;
 constexpr quint32 kHub4 = 0x7F000004;
+constexpr quint32 kHub5 = 0x7F000005;
 
 HubLink::Request request(quint32 hub, const QByteArray &bytes, HubLink::Priority priority)
 {
@@ -131,6 +133,29 @@ private slots:
         QCOMPARE(answers.got[silent].code, SENDRECV_TIMEOUT);
         QVERIFY(answers.got[silent].reply.isEmpty());
         QVERIFY(clock.elapsed() >= TimingPolicy::TimeoutMs(CMD_GET_CONFIG));
+    }
+
+    // One timer serves the deadlines of every hub: a short wait asked after a long one ends
+    // on its own time, not on the long one's, and the long one still runs its full length.
+    void deadlinesOfSeveralHubsEndEachOnItsOwnTime()
+    {
+        TimingPolicy::SetScale(0.2);
+        Answers answers;
+        HubLink *link = HubLink::instance();
+        HubLink::Request slow = request(kHub4, HubCommands::BuildGetStatus(), HubLink::Priority::Periodic);
+        HubLink::Request quick = request(kHub5, HubCommands::BuildGetStatus(), HubLink::Priority::Periodic);
+        quick.timeoutMs = slow.timeoutMs / 4;
+        QElapsedTimer clock;
+        clock.start();
+        const quint64 first = link->Submit(slow);
+        const quint64 second = link->Submit(quick);
+        QVERIFY(answers.waitFor(1));
+        QCOMPARE(answers.order.front(), second);
+        QVERIFY(clock.elapsed() >= quick.timeoutMs);
+        QVERIFY(answers.waitFor(2));
+        QVERIFY(clock.elapsed() >= slow.timeoutMs);
+        QCOMPARE(answers.got[first].code, SENDRECV_TIMEOUT);
+        QCOMPARE(answers.got[second].code, SENDRECV_TIMEOUT);
     }
 
     // A discovery that nobody waits for ends with discovered(), which carries what it collected:

@@ -587,6 +587,12 @@ private slots:
         QVERIFY(near(TimingPolicy::DiscoveryWindowMs(), 1500));
         QVERIFY(near(TimingPolicy::RediscoverDelayMs(), 3000));
         QVERIFY(near(TimingPolicy::PulseGapMs(), 300));
+        // A broadcast that names no window listens longer than discovery does, and the writer
+        // looks at its queue many times within the pause after one write.
+        QVERIFY(near(TimingPolicy::BroadcastWindowMs(), 2000));
+        QVERIFY(TimingPolicy::BroadcastWindowMs() > TimingPolicy::DiscoveryWindowMs());
+        QVERIFY(near(TimingPolicy::WriterPassMs(), 20));
+        QVERIFY(TimingPolicy::WriterPassMs() * 5 <= TimingPolicy::AfterWriteMs());
         // 3000 ms of 200-ms ticks: the refresh thread reads every 16 ticks, 3.2 s in the field.
         const int tick = TimingPolicy::RefreshTickMs();
         QVERIFY(near(tick, 200));
@@ -602,6 +608,24 @@ private slots:
         QCOMPARE(TimingPolicy::Scale(), 1.0);
         QCOMPARE(TimingPolicy::RefreshPeriodMs(), 3000);
         QCOMPARE(TimingPolicy::TimeoutMs(CMD_GET_STATUS), 3000);
+        QCOMPARE(TimingPolicy::BroadcastWindowMs(), 2000);
+        QCOMPARE(TimingPolicy::WriterPassMs(), 20);
+    }
+
+    // A broadcast whose caller names no window listens for the policy's window, scaled with
+    // the rest, and no longer.
+    void broadcastWithoutWindowListensForThePolicysWindow()
+    {
+        QCOMPARE(TimingPolicy::Scale(), TestEnv::kTimingScale);
+        const QByteArray request = HubCommands::BuildDiscover();
+        QByteArray area(DISCOVERY_MAX_REPLIES * DISCOVERY_SLOT_SIZE, '\0');
+        ReplySource sources[DISCOVERY_MAX_REPLIES];
+        QElapsedTimer timer;
+        timer.start();
+        NetworkCmd::BroadcastAll(request.constData(), request.size(), area.data(), DISCOVERY_SLOT_SIZE, sources,
+                                 DISCOVERY_MAX_REPLIES, HUB_PORT, 0, LOCAL_PORT, 0);
+        const qint64 took = timer.elapsed();
+        QVERIFY2(took >= TimingPolicy::BroadcastWindowMs() && took < 2000, qPrintable(QString::number(took)));
     }
 
     // Under the scale the suites use, a reply that comes twice the command's time-out late
