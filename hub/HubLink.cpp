@@ -19,10 +19,12 @@
 #include <QUdpSocket>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <future>
 #include <mutex>
+#include <vector>
 
 namespace {
 std::mutex instanceLock;  // also keeps a request from being posted to a link that has stopped
@@ -207,12 +209,15 @@ void HubLink::Cancel(const QVector<quint64> &tickets)
     if (stopped)
         return;
     QtHandOver handOver;
-    QMetaObject::invokeMethod(this, [this, tickets] {
+    // A list of its own for the link's thread, not one sharing the caller's, which the caller
+    // may free while the link still reads it.
+    std::vector<quint64> ids(tickets.cbegin(), tickets.cend());
+    QMetaObject::invokeMethod(this, [this, ids = std::move(ids)] {
         QtHandOver::Arrived();
         for (auto &h : hubs) {
             for (auto &list : h.second->waiting) {
                 for (auto it = list.begin(); it != list.end();) {
-                    if (!(*it)->done && tickets.contains((*it)->ticket)) {
+                    if (!(*it)->done && std::find(ids.cbegin(), ids.cend(), (*it)->ticket) != ids.cend()) {
                         delete *it;
                         it = list.erase(it);
                     } else {
@@ -403,7 +408,10 @@ void HubLink::finish(HubQueue &q, int code, const QByteArray &reply)
         p->done({code, reply});
     } else {
         QtHandOver handOver;
-        emit answered(p->ticket, code, reply);
+        // A block of its own, made and let go inside the hand-over, so that afterwards only the
+        // receiver holds it: the reader's buffer lives on in this thread.
+        const QByteArray out(reply.constData(), reply.size());
+        emit answered(p->ticket, code, out);
     }
     delete p;
     startNext(q);
