@@ -58,6 +58,7 @@ constexpr int kHubs = 8;
 constexpr int kSilent = kHubs - 1;     // index of the hub that stops answering: 127.0.0.9
 constexpr int kProbeMs = 5;
 constexpr double kStallMs = 50.0;      // a stall longer than this is one an operator feels
+constexpr double kWorstStallGoalMs = 16.0;  // one frame at 60 Hz: the longest a silent hub may hold the window
 constexpr int kGuiReadPeriodMs = 3200; // the views' own refresh period
 
 quint32 hubAddress(int i)
@@ -450,7 +451,7 @@ int main(int argc, char **argv)
     printRow("stall p99, ms", phases,
              [none](const Figures &f) { return f.lateMs.empty() ? none : percentile(f.lateMs, 0.99); }, num, "");
     printRow("stall max, ms", phases, [none](const Figures &f) { return f.lateMs.empty() ? none : f.worst(); }, num,
-             "<= 50 with a silent hub");
+             "<= 16 with a silent hub");
     printRow("stalls > 50 ms", phases,
              [none](const Figures &f) { return f.lateMs.empty() ? none : double(f.stalls()); }, count, "0");
     printRow("time in stalls > 50 ms, % of window", phases,
@@ -458,9 +459,9 @@ int main(int argc, char **argv)
     std::printf("Whole benchmark process (views, probe, exchange and refresh threads; the emulator is a\n"
                 "separate process and not counted):\n");
     printRow("CPU user+system, % of one core", phases, [](const Figures &f) { return f.cpuPercent; }, two,
-             "<= 0.5 idle (1b)");
-    printRow("RSS now (VmRSS), MB", phases, [](const Figures &f) { return f.rssMb; }, num, "<= 60 with 8 views");
-    printRow("RSS peak (VmHWM), MB", phases, [](const Figures &f) { return f.hwmMb; }, num, "<= 60 with 8 views");
+             "<= 0.3 idle (1b)");
+    printRow("RSS now (VmRSS), MB", phases, [](const Figures &f) { return f.rssMb; }, num, "<= 50 with 8 views");
+    printRow("RSS peak (VmHWM), MB", phases, [](const Figures &f) { return f.hwmMb; }, num, "<= 50 with 8 views");
     std::printf("For scale: the probe alone cost %.2f %% of a core before the views were opened.\n",
                 alone.cpuPercent);
     std::printf("CPU by thread in phase 1b (clock ticks of %ld ms): %s\n", 1000 / sysconf(_SC_CLK_TCK),
@@ -477,12 +478,12 @@ int main(int argc, char **argv)
 
     const double worst = viewsProbed.worst();
     const double peak = std::max(viewsProbed.hwmMb, viewsIdle.hwmMb);
-    std::printf("\nWorst stall with a silent hub (phase 1): %.1f ms; goal <= 50 ms: %s\n", worst,
-                worst <= kStallMs ? "met" : "missed");
-    std::printf("Idle CPU with %d views (phase 1b): %.2f %% of a core; goal <= 0.5 %%: %s\n", kHubs,
-                viewsIdle.cpuPercent, viewsIdle.cpuPercent <= 0.5 ? "met" : "missed");
-    std::printf("RSS peak with %d views (phases 1, 1b): %.1f MB; goal <= 60 MB: %s\n", kHubs, peak,
-                peak <= 60.0 ? "met" : "missed");
+    std::printf("\nWorst stall with a silent hub (phase 1): %.1f ms; goal <= %.0f ms: %s\n", worst, kWorstStallGoalMs,
+                worst <= kWorstStallGoalMs ? "met" : "missed");
+    std::printf("Idle CPU with %d views (phase 1b): %.2f %% of a core; goal <= 0.3 %%: %s\n", kHubs,
+                viewsIdle.cpuPercent, viewsIdle.cpuPercent <= 0.3 ? "met" : "missed");
+    std::printf("RSS peak with %d views (phases 1, 1b): %.1f MB; goal <= 50 MB: %s\n", kHubs, peak,
+                peak <= 50.0 ? "met" : "missed");
     std::fflush(stdout);
 
     views.clear();
