@@ -409,7 +409,7 @@ void HubLink::finish(HubQueue &q, int code, const QByteArray &reply)
     } else {
         QtHandOver handOver;
         // A block of its own, made and let go inside the hand-over, so that afterwards only the
-        // receiver holds it: the reader's buffer lives on in this thread.
+        // receiver holds it: the bytes it was routed from are released in this thread later.
         const QByteArray out(reply.constData(), reply.size());
         emit answered(p->ticket, code, out);
     }

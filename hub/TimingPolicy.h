@@ -4,9 +4,9 @@
 
 // Every wait the program makes on a hub, in one place: reply time-outs per command, the pause
 // after a write, the writer's pass, the discovery windows, the delay before a rediscovery, the
-// status refresh period and the mini hub's timing-mode pulse. The program runs with the hubs' own figures;
-// tests may scale them all by one factor, so every ratio (a late reply stays later than its
-// time-out, a refresh tick shorter than a read) holds as it does in the field.
+// status refresh period and the mini hub's timing-mode pulse. The program runs with the hubs'
+// own figures; tests may scale them all by one factor, so every ratio (a late reply stays later
+// than its time-out, a refresh tick shorter than a read) holds as it does in the field.
 //
 // Read from any thread; the scale is set before hubs are talked to (a test's initTestCase or
 // init) and put back with Reset().

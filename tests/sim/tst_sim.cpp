@@ -53,13 +53,16 @@ struct Client
         QElapsedTimer t;
         t.start();
         qint64 until = waitMs;
+        bool allCame = false;
         while (t.elapsed() < until) {
             if (!sock.hasPendingDatagrams() && !sock.waitForReadyRead(20))
                 continue;
             while (sock.hasPendingDatagrams())
                 got.append(sock.receiveDatagram(4096));
-            if (expect > 0 && got.size() >= expect && until == waitMs)
-                until = qMin(qint64(waitMs), t.elapsed() + graceMs);
+            if (expect > 0 && !allCame && got.size() >= expect) {
+                allCame = true;
+                until = qMin(until, t.elapsed() + graceMs);
+            }
         }
         return got;
     }
