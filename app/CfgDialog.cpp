@@ -2,7 +2,7 @@
 
 #include "gui/Placement.h"
 #include "gui/QHubApplication.h"
-#include "hub/NetworkCmd.h"
+#include "hub/wire/NetworkCmd.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -6,10 +6,10 @@
 #include "app/QCaptionToolbar.h"
 #include "gui/QHubApplication.h"
 #include "devicelist/VXLabel.h"
-#include "hub/HubBlocks.h"
-#include "hub/NetworkCmd.h"
-#include "hub/QtHandOver.h"
-#include "hub/TimingPolicy.h"
+#include "hub/protocol/HubBlocks.h"
+#include "hub/wire/NetworkCmd.h"
+#include "hub/wire/QtHandOver.h"
+#include "hub/wire/TimingPolicy.h"
 
 #include <QCloseEvent>
 #include <QDir>

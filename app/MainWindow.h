@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hub/HubLink.h"
-#include "hub/HubInfo.h"
+#include "hub/wire/HubLink.h"
+#include "hub/protocol/HubInfo.h"
 #include "views/ViewFactory.h"
 
 #include <QList>

@@ -4,8 +4,8 @@
 //
 // Run inside the loopback-only namespace:
 //   tests/netns-run.sh build/bench/bench_edit_latency [edits] [spacing-ms]
-#include "hub/HubDevice.h"
-#include "hub/QueueThread.h"
+#include "hub/model/HubDevice.h"
+#include "hub/session/QueueThread.h"
 #include "support/UdpResponder.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 // rounds so that both see the same load. Goal: SendRecv's median at most 1.5 times the plain
 // socket's; its 99th percentile is printed beside it.
 // Run inside the loopback-only namespace: tests/netns-run.sh build/bench/bench_exchange
-#include "hub/HubBlocks.h"
-#include "hub/HubCommands.h"
-#include "hub/NetworkCmd.h"
+#include "hub/protocol/HubBlocks.h"
+#include "hub/protocol/HubCommands.h"
+#include "hub/wire/NetworkCmd.h"
 #include "support/UdpResponder.h"
 
 #include <QCoreApplication>

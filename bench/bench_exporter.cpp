@@ -10,7 +10,7 @@
 //
 // Run inside the loopback-only namespace:
 //   tests/netns-run.sh build/bench/bench_exporter [seconds]     (default 30)
-#include "hub/HubBlocks.h"
+#include "hub/protocol/HubBlocks.h"
 #include "support/HubSim.h"
 
 #include <QCoreApplication>

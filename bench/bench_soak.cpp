@@ -14,13 +14,13 @@
 //
 // Run inside the loopback-only namespace:
 //   tests/netns-run.sh build/bench/bench_soak [exchanges]     (default 10000)
-#include "hub/HubLink.h"
-#include "hub/HubBlocks.h"
-#include "hub/HubCommands.h"
-#include "hub/HubDevice.h"
-#include "hub/NetHelpers.h"
-#include "hub/NetworkCmd.h"
-#include "hub/QueueThread.h"
+#include "hub/wire/HubLink.h"
+#include "hub/protocol/HubBlocks.h"
+#include "hub/protocol/HubCommands.h"
+#include "hub/model/HubDevice.h"
+#include "hub/protocol/NetHelpers.h"
+#include "hub/wire/NetworkCmd.h"
+#include "hub/session/QueueThread.h"
 #include "support/HubSim.h"
 
 #include <QCoreApplication>

@@ -20,10 +20,10 @@
 // the X connection is local too; under Xvfb the RSS and the "GL drivers mapped" line show
 // whether Qt loaded an OpenGL driver.
 #include "gui/QHubApplication.h"
-#include "hub/HubBlocks.h"
-#include "hub/HubRequests.h"
-#include "hub/HubCommands.h"
-#include "hub/NetHelpers.h"
+#include "hub/protocol/HubBlocks.h"
+#include "hub/wire/HubRequests.h"
+#include "hub/protocol/HubCommands.h"
+#include "hub/protocol/NetHelpers.h"
 #include "support/HubSim.h"
 #include "support/UdpResponder.h"
 #include "views/VXWindow.h"

@@ -1,12 +1,12 @@
 #include "BackupCommands.h"
 
 #include "CliContext.h"
-#include "HubSession.h"
+#include "CommandHub.h"
 #include "HubTarget.h"
 #include "TimingReport.h"
 
-#include "hub/HubMath.h"
-#include "hub/HubSetup.h"
+#include "hub/model/HubMath.h"
+#include "hub/files/HubSetup.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
-int BackupCommands::ReadBlocks(HubSession &session, HubSetup *setup)
+int BackupCommands::ReadBlocks(CommandHub &session, HubSetup *setup)
 {
     int rc = session.ReadConfig();
     if (rc != ExitOk)
@@ -32,11 +32,11 @@ int BackupCommands::ReadBlocks(HubSession &session, HubSetup *setup)
 int BackupCommands::Backup(CliContext &ctx, const QStringList &args)
 {
     // the name is part of the setup: the hub must say it
-    return HubSession::WithStatus(ctx, args.value(0), true,
-                                  [&ctx, &args](HubSession &session) { return Save(ctx, session, args.value(1)); });
+    return CommandHub::WithStatus(ctx, args.value(0), true,
+                                  [&ctx, &args](CommandHub &session) { return Save(ctx, session, args.value(1)); });
 }
 
-int BackupCommands::Save(CliContext &ctx, HubSession &session, const QString &path)
+int BackupCommands::Save(CliContext &ctx, CommandHub &session, const QString &path)
 {
     const HubTarget &target = session.Target();
     HubSetup setup;
@@ -76,12 +76,12 @@ int BackupCommands::Restore(CliContext &ctx, const QStringList &args)
     if (!HubSetup::FromJson(json, &setup, &error))
         return CliContext::Fail(ExitBadArgument, tr("%1 is not a hub setup: %2").arg(path, error));
 
-    return HubSession::WithStatus(ctx, args.value(0), true, [&ctx, &setup, &path](HubSession &session) {
+    return CommandHub::WithStatus(ctx, args.value(0), true, [&ctx, &setup, &path](CommandHub &session) {
         return Write(ctx, session, setup, path);
     });
 }
 
-int BackupCommands::Write(CliContext &ctx, HubSession &session, const HubSetup &setup, const QString &path)
+int BackupCommands::Write(CliContext &ctx, CommandHub &session, const HubSetup &setup, const QString &path)
 {
     const HubTarget &target = session.Target();
     HubDevice &device = session.Device();

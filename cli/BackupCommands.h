@@ -4,7 +4,7 @@
 #include <QStringList>
 
 class CliContext;
-class HubSession;
+class CommandHub;
 class HubSetup;
 
 // backup and restore: a hub's whole setup (name, configuration block, five timing records)
@@ -18,8 +18,8 @@ public:
 
 private:
     // Reads the configuration and the timing records into setup (status read first).
-    static int ReadBlocks(HubSession &session, HubSetup *setup);
+    static int ReadBlocks(CommandHub &session, HubSetup *setup);
     // backup and restore once the hub's status is read
-    static int Save(CliContext &ctx, HubSession &session, const QString &path);
-    static int Write(CliContext &ctx, HubSession &session, const HubSetup &setup, const QString &path);
+    static int Save(CliContext &ctx, CommandHub &session, const QString &path);
+    static int Write(CliContext &ctx, CommandHub &session, const HubSetup &setup, const QString &path);
 };

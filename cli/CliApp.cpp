@@ -9,9 +9,9 @@
 #include "ReadCommands.h"
 #include "WatchCommand.h"
 
-#include "hub/NetHelpers.h"
-#include "hub/NetworkCmd.h"
-#include "hub/TimingPolicy.h"
+#include "hub/protocol/NetHelpers.h"
+#include "hub/wire/NetworkCmd.h"
+#include "hub/wire/TimingPolicy.h"
 
 #include <QCommandLineParser>
 #include <QLocale>

@@ -2,9 +2,9 @@
 
 #include "CliLogging.h"
 
-#include "hub/HubBlocks.h"
-#include "hub/HubLink.h"
-#include "hub/NetHelpers.h"
+#include "hub/protocol/HubBlocks.h"
+#include "hub/wire/HubLink.h"
+#include "hub/protocol/NetHelpers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,8 +3,8 @@
 #include "ExitCode.h"
 #include "ReplyWatch.h"
 
-#include "hub/AppTranslation.h"
-#include "hub/HubInfo.h"
+#include "hub/files/AppTranslation.h"
+#include "hub/protocol/HubInfo.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>

@@ -1,16 +1,16 @@
 #include "EditCommands.h"
 
 #include "CliContext.h"
-#include "HubSession.h"
+#include "CommandHub.h"
 #include "HubTarget.h"
 #include "TimingReport.h"
 
-#include "hub/ConfigFields.h"
-#include "hub/DialogRecords.h"
-#include "hub/HubCommands.h"
-#include "hub/HubMath.h"
-#include "hub/HubSetup.h"
-#include "hub/NetHelpers.h"
+#include "hub/model/ConfigFields.h"
+#include "hub/model/DialogRecords.h"
+#include "hub/protocol/HubCommands.h"
+#include "hub/model/HubMath.h"
+#include "hub/files/HubSetup.h"
+#include "hub/protocol/NetHelpers.h"
 
 #include <QJsonArray>
 
@@ -64,11 +64,11 @@ int EditCommands::SetTiming(CliContext &ctx, const QStringList &args)
     if (ctx.hasPeriod && (ctx.periodNs < kMinPeriodNs || ctx.periodNs > kMaxPeriodNs))
         return CliContext::Fail(ExitBadArgument, tr("--period must be %1 to %2 ns (250 kHz to 2 Hz)").arg(kMinPeriodNs).arg(kMaxPeriodNs));
 
-    return HubSession::WithStatus(ctx, args.value(0), false,
-                                  [&ctx, index](HubSession &session) { return SetTimingOn(ctx, session, index); });
+    return CommandHub::WithStatus(ctx, args.value(0), false,
+                                  [&ctx, index](CommandHub &session) { return SetTimingOn(ctx, session, index); });
 }
 
-int EditCommands::SetTimingOn(CliContext &ctx, HubSession &session, int index)
+int EditCommands::SetTimingOn(CliContext &ctx, CommandHub &session, int index)
 {
     const int c = ctx.channel;
     HubDevice &device = session.Device();
@@ -174,7 +174,7 @@ int EditCommands::Rename(CliContext &ctx, const QStringList &args)
     if (rc != ExitOk)
         return rc;
     {
-        HubSession session(ctx, target);
+        CommandHub session(ctx, target);
         if ((rc = session.SetName(name)) != ExitOk)
             return rc;
     }

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 class CliContext;
-class HubSession;
+class CommandHub;
 
 // The commands that change a hub's settings as the program's dialogs do: set-timing and
 // rename. Each reads back what it wrote.
@@ -17,5 +17,5 @@ public:
 
 private:
     // set-timing once the values are checked and the hub's status is read
-    static int SetTimingOn(CliContext &ctx, HubSession &session, int index);
+    static int SetTimingOn(CliContext &ctx, CommandHub &session, int index);
 };

@@ -4,11 +4,11 @@
 #include "MetricsServer.h"
 #include "MetricsText.h"
 
-#include "hub/QtHandOver.h"
-#include "hub/FleetReader.h"
-#include "hub/HubLink.h"
-#include "hub/NetworkCmd.h"
-#include "hub/TimingPolicy.h"
+#include "hub/wire/QtHandOver.h"
+#include "hub/history/FleetReader.h"
+#include "hub/wire/HubLink.h"
+#include "hub/wire/NetworkCmd.h"
+#include "hub/wire/TimingPolicy.h"
 
 #include <QTimer>
 

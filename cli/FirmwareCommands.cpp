@@ -1,13 +1,13 @@
 #include "FirmwareCommands.h"
 
 #include "CliContext.h"
-#include "HubSession.h"
+#include "CommandHub.h"
 #include "HubTarget.h"
 #include "ProgressBar.h"
 
-#include "hub/FirmwareImage.h"
-#include "hub/HubSetup.h"
-#include "hub/ModuleStatus.h"
+#include "hub/files/FirmwareImage.h"
+#include "hub/files/HubSetup.h"
+#include "hub/model/ModuleStatus.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ int FirmwareCommands::Firmware(CliContext &ctx, const QStringList &args)
     int rc = HubTarget::Resolve(ctx, args.value(0), false, &target);
     if (rc != ExitOk || (rc = requireTwelvePort(target, tr("firmware is for twelve-port hubs; %1 is a %2"))) != ExitOk)
         return rc;
-    HubSession session(ctx, target);
+    CommandHub session(ctx, target);
     const int total = image.BlockCount();
     const QString area = FirmwareImage::ImageName(ctx.image);
     int failed = -1;
@@ -103,11 +103,11 @@ int FirmwareCommands::Reboot(CliContext &ctx, const QStringList &args)
     if (rc != ExitOk ||
         (rc = requireTwelvePort(target, tr("only twelve-port hubs reboot from a firmware image; %1 is a %2"))) != ExitOk)
         return rc;
-    HubSession session(ctx, target);
+    CommandHub session(ctx, target);
     const QString area = FirmwareImage::ImageName(ctx.image);
     // A reboot is sent once: the hub may already be restarting.
     if ((rc = session.Run([&] { return session.Device().Reboot(ctx.image); }, tr("the reboot from %1").arg(area),
-                          HubSession::Retry::Never)) != ExitOk)
+                          CommandHub::Retry::Never)) != ExitOk)
         return rc;
     CliContext::Print(tr("Reboot command sent: %1 restarts from %2.").arg(target.Describe(), area));
     return ExitOk;

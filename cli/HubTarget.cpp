@@ -3,11 +3,11 @@
 #include "CliContext.h"
 #include "CliLogging.h"
 
-#include "hub/HubCommands.h"
-#include "hub/HubSetup.h"
-#include "hub/NetHelpers.h"
-#include "hub/NetworkCmd.h"
-#include "hub/TimingPolicy.h"
+#include "hub/protocol/HubCommands.h"
+#include "hub/files/HubSetup.h"
+#include "hub/protocol/NetHelpers.h"
+#include "hub/wire/NetworkCmd.h"
+#include "hub/wire/TimingPolicy.h"
 
 #include <QRegularExpression>
 

@@ -1,8 +1,8 @@
 #include "MetricsText.h"
 
-#include "hub/BaseStatus.h"
-#include "hub/ModuleStatus.h"
-#include "hub/NetHelpers.h"
+#include "hub/model/BaseStatus.h"
+#include "hub/model/ModuleStatus.h"
+#include "hub/protocol/NetHelpers.h"
 
 #include <QStringList>
 

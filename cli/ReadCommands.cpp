@@ -1,15 +1,15 @@
 #include "ReadCommands.h"
 
 #include "CliContext.h"
-#include "HubSession.h"
+#include "CommandHub.h"
 #include "HubTarget.h"
 #include "StatusReport.h"
 #include "TimingReport.h"
 
-#include "hub/ConfigFields.h"
-#include "hub/HubMath.h"
-#include "hub/HubSetup.h"
-#include "hub/NetHelpers.h"
+#include "hub/model/ConfigFields.h"
+#include "hub/model/HubMath.h"
+#include "hub/files/HubSetup.h"
+#include "hub/protocol/NetHelpers.h"
 
 #include <QJsonArray>
 
@@ -77,7 +77,7 @@ int ReadCommands::Discover(CliContext &ctx, const QStringList &)
 
 int ReadCommands::Status(CliContext &ctx, const QStringList &args)
 {
-    return HubSession::WithStatus(ctx, args.value(0), false, [&ctx](HubSession &session) {
+    return CommandHub::WithStatus(ctx, args.value(0), false, [&ctx](CommandHub &session) {
         const HubTarget &target = session.Target();
         const StatusReport report(target.info.kind, session.Device().GetStatusBlock());
         if (ctx.json) {
@@ -94,7 +94,7 @@ int ReadCommands::Status(CliContext &ctx, const QStringList &args)
 int ReadCommands::Config(CliContext &ctx, const QStringList &args)
 {
     // the slot sections are laid out by the modules the status names
-    return HubSession::WithStatus(ctx, args.value(0), false, [&ctx](HubSession &session) {
+    return CommandHub::WithStatus(ctx, args.value(0), false, [&ctx](CommandHub &session) {
         const int rc = session.ReadConfig();
         if (rc != ExitOk)
             return rc;
@@ -149,7 +149,7 @@ int ReadCommands::Timing(CliContext &ctx, const QStringList &args)
         if (!ok || first < 0 || first >= TIMING_RECORD_COUNT)
             return CliContext::Fail(ExitBadArgument, tr("INDEX must be 0 (the base) to 4 (slot D), not %1").arg(args[1]));
     }
-    return HubSession::WithStatus(ctx, args.value(0), false, [&ctx, first, last](HubSession &session) {
+    return CommandHub::WithStatus(ctx, args.value(0), false, [&ctx, first, last](CommandHub &session) {
         QJsonArray records;
         QStringList lines{session.Target().Describe()};
         for (int i = first; i <= last; ++i) {

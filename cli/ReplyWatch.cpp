@@ -1,6 +1,6 @@
 #include "ReplyWatch.h"
 
-#include "hub/PacketTrace.h"
+#include "hub/wire/PacketTrace.h"
 
 ReplyWatch::~ReplyWatch()
 {

@@ -1,7 +1,7 @@
 #include "StatusReport.h"
 
-#include "hub/HubMath.h"
-#include "hub/ModuleStatus.h"
+#include "hub/model/HubMath.h"
+#include "hub/model/ModuleStatus.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,6 @@
 #include "TimingReport.h"
 
-#include "hub/HubMath.h"
+#include "hub/model/HubMath.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hub/HubBlocks.h"
+#include "hub/protocol/HubBlocks.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>

@@ -4,10 +4,10 @@
 #include "HubTarget.h"
 #include "MetricsText.h"
 
-#include "hub/BaseStatus.h"
-#include "hub/ModuleStatus.h"
-#include "hub/NetHelpers.h"
-#include "hub/TimingPolicy.h"
+#include "hub/model/BaseStatus.h"
+#include "hub/model/ModuleStatus.h"
+#include "hub/protocol/NetHelpers.h"
+#include "hub/wire/TimingPolicy.h"
 
 #include <QDateTime>
 #include <QJsonArray>

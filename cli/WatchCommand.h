@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hub/FleetReader.h"
+#include "hub/history/FleetReader.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 // zoq-hub: the hubs from the command line, for scripts and for a shell beside the rig.
 #include "CliApp.h"
 #include "ZoqVersion.h"
-#include "hub/TimingPolicy.h"
+#include "hub/wire/TimingPolicy.h"
 
 #include <QCoreApplication>
 

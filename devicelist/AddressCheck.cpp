@@ -1,6 +1,6 @@
 #include "devicelist/AddressCheck.h"
 
-#include "hub/NetworkCmd.h"
+#include "hub/wire/NetworkCmd.h"
 
 bool AddressCheck::IsContiguousMask(quint32 mask)
 {

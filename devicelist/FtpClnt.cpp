@@ -1,6 +1,6 @@
 #include "devicelist/FtpClnt.h"
 
-#include "hub/Logging.h"
+#include "hub/protocol/Logging.h"
 
 #include <QFile>
 #include <QUrl>

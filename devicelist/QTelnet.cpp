@@ -1,6 +1,6 @@
 #include "devicelist/QTelnet.h"
 
-#include "hub/Logging.h"
+#include "hub/protocol/Logging.h"
 
 #include <QSocketNotifier>
 #include <QTcpSocket>

@@ -5,9 +5,9 @@
 #include "devicelist/FtpLoginDialog.h"
 #include "devicelist/QTelnet.h"
 #include "devicelist/StartupIni.h"
-#include "hub/Logging.h"
-#include "hub/NetHelpers.h"
-#include "hub/QtHandOver.h"
+#include "hub/protocol/Logging.h"
+#include "hub/protocol/NetHelpers.h"
+#include "hub/wire/QtHandOver.h"
 
 #include <QFile>
 #include <QSettings>

@@ -5,7 +5,7 @@
 #include "devicelist/AddressCheck.h"
 #include "devicelist/QPushButtonNF.h"
 #include "devicelist/SendTelnetWidget.h"
-#include "hub/NetHelpers.h"
+#include "hub/protocol/NetHelpers.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devicelist/QPushLabel.h"
-#include "hub/HubInfo.h"
+#include "hub/protocol/HubInfo.h"
 
 class QLineEdit;
 class QPushButtonNF;

@@ -6,7 +6,7 @@
 #include "gui/Placement.h"
 #include "gui/Modal.h"
 #include "gui/QHubApplication.h"
-#include "hub/HubMath.h"
+#include "hub/model/HubMath.h"
 
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "hub/BaseStatus.h"
-#include "hub/DialogRecords.h"
-#include "hub/HubBlocks.h"
+#include "hub/model/BaseStatus.h"
+#include "hub/model/DialogRecords.h"
+#include "hub/protocol/HubBlocks.h"
 
 #include <QDialog>
 #include <QVector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hub/DialogRecords.h"
-#include "hub/HubBlocks.h"
+#include "hub/model/DialogRecords.h"
+#include "hub/protocol/HubBlocks.h"
 
 #include <QDialog>
 #include <QList>

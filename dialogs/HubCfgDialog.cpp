@@ -6,7 +6,7 @@
 #include "dialogs/TimingEditor.h"
 #include "gui/Placement.h"
 #include "gui/QHubApplication.h"
-#include "hub/HubMath.h"
+#include "hub/model/HubMath.h"
 
 namespace {
 // Twelve-port hubs number their camera groups from type 30 up and report fewer registers.

@@ -7,7 +7,7 @@
 #include "dialogs/TouchPad.h"
 #include "gui/Placement.h"
 #include "gui/QHubApplication.h"
-#include "hub/Clock.h"
+#include "hub/protocol/Clock.h"
 
 #include <algorithm>
 #include <optional>

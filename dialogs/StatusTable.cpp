@@ -1,8 +1,8 @@
 #include "dialogs/StatusTable.h"
 
 #include "gui/QHubApplication.h"
-#include "hub/HubBlocks.h"
-#include "hub/HubMath.h"
+#include "hub/protocol/HubBlocks.h"
+#include "hub/model/HubMath.h"
 
 #include <QHeaderView>
 #include <QTableWidget>

@@ -3,8 +3,8 @@
 #include "dialogs/DialogStyle.h"
 #include "dialogs/QSignalGraphWnd.h"
 #include "dialogs/TouchPad.h"
-#include "hub/HubBlocks.h"
-#include "hub/HubMath.h"
+#include "hub/protocol/HubBlocks.h"
+#include "hub/model/HubMath.h"
 
 #include <QFrame>
 

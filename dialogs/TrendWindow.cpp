@@ -2,8 +2,8 @@
 
 #include "dialogs/TrendPlot.h"
 #include "gui/Modal.h"
-#include "hub/BaseStatus.h"
-#include "hub/ModuleStatus.h"
+#include "hub/model/BaseStatus.h"
+#include "hub/model/ModuleStatus.h"
 
 #include <QComboBox>
 #include <QDir>

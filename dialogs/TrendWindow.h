@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hub/HubHistory.h"
+#include "hub/history/HubHistory.h"
 
 #include <QWidget>
 

@@ -4,9 +4,9 @@
 #include "firmware/FwRebootDlg.h"
 #include "gui/Modal.h"
 #include "gui/Placement.h"
-#include "hub/HubRequests.h"
-#include "hub/LiveHub.h"
-#include "hub/Logging.h"
+#include "hub/wire/HubRequests.h"
+#include "hub/session/LiveHub.h"
+#include "hub/protocol/Logging.h"
 
 #include <QFile>
 #include <QPointer>

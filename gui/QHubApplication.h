@@ -4,7 +4,7 @@
 #include <QSize>
 #include <QString>
 
-#include "hub/AppTranslation.h"
+#include "hub/files/AppTranslation.h"
 
 class QLocale;
 

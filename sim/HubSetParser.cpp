@@ -1,6 +1,6 @@
 #include "sim/HubSetParser.h"
 
-#include "hub/HubBlocks.h"
+#include "hub/protocol/HubBlocks.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

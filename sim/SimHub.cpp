@@ -1,6 +1,6 @@
 #include "sim/SimHub.h"
 
-#include "hub/HubBlocks.h"
+#include "hub/protocol/HubBlocks.h"
 #include "sim/HubSetParser.h"
 #include "sim/Recorder.h"
 

@@ -1,6 +1,6 @@
 #include "sim/SimServer.h"
 
-#include "hub/HubBlocks.h"
+#include "hub/protocol/HubBlocks.h"
 #include "sim/Recorder.h"
 #include "sim/SimHub.h"
 

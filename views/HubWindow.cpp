@@ -7,8 +7,8 @@
 #include "dialogs/TrendWindow.h"
 #include "gui/Modal.h"
 #include "gui/QHubApplication.h"
-#include "hub/NetHelpers.h"
-#include "hub/TimingPolicy.h"
+#include "hub/protocol/NetHelpers.h"
+#include "hub/wire/TimingPolicy.h"
 
 #include <QContextMenuEvent>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hub/DialogRecords.h"
-#include "hub/LiveHub.h"
+#include "hub/model/DialogRecords.h"
+#include "hub/session/LiveHub.h"
 
 #include <QPointer>
 #include <QString>

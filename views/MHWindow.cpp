@@ -2,11 +2,11 @@
 
 #include "devicelist/QPushButtonNF.h"
 #include "gui/QHubApplication.h"
-#include "hub/DialogRecords.h"
-#include "hub/HubRequests.h"
-#include "hub/Logging.h"
-#include "hub/NetHelpers.h"
-#include "hub/TimingPolicy.h"
+#include "hub/model/DialogRecords.h"
+#include "hub/wire/HubRequests.h"
+#include "hub/protocol/Logging.h"
+#include "hub/protocol/NetHelpers.h"
+#include "hub/wire/TimingPolicy.h"
 #include "views/ChassisParts.h"
 #include "views/StatusLamp.h"
 

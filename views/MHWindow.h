@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hub/HubInfo.h"
-#include "hub/ModuleStatus.h"
+#include "hub/protocol/HubInfo.h"
+#include "hub/model/ModuleStatus.h"
 #include "views/HubWindow.h"
 
 #include <QStringList>

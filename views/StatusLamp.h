@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hub/ModuleStatus.h"
+#include "hub/model/ModuleStatus.h"
 
 #include <QWidget>
 

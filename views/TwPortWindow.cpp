@@ -4,8 +4,8 @@
 #include "firmware/FwUpdDlg.h"
 #include "gui/Modal.h"
 #include "gui/QHubApplication.h"
-#include "hub/DialogRecords.h"
-#include "hub/ModuleStatus.h"
+#include "hub/model/DialogRecords.h"
+#include "hub/model/ModuleStatus.h"
 #include "views/ChassisParts.h"
 #include "views/StatusLamp.h"
 

@@ -2,8 +2,8 @@
 
 #include "gui/QHubApplication.h"
 #include "devicelist/QPushButtonNF.h"
-#include "hub/DialogRecords.h"
-#include "hub/ModuleStatus.h"
+#include "hub/model/DialogRecords.h"
+#include "hub/model/ModuleStatus.h"
 #include "views/ChassisParts.h"
 #include "views/StatusLamp.h"
 

@@ -1,6 +1,6 @@
 #include "views/ViewFactory.h"
 
-#include "hub/ModuleStatus.h"
+#include "hub/model/ModuleStatus.h"
 #include "views/MHWindow.h"
 #include "views/TwPortWindow.h"
 #include "views/VXWindow.h"

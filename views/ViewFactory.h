@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hub/HubInfo.h"
+#include "hub/protocol/HubInfo.h"
 #include "views/HubWindow.h"
 
 namespace ViewFactory {

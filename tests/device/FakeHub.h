@@ -5,7 +5,7 @@
 // time it arrived. Plain sockets on a thread of its own, so blocking exchanges of the code
 // under test can run on the test's thread.
 
-#include "hub/HubBlocks.h"
+#include "hub/protocol/HubBlocks.h"
 #include "support/UdpResponder.h"
 
 #include <QByteArray>

@@ -2,9 +2,9 @@
 // the write queues and their ring, against a scripted hub on 127.0.0.2.
 #include "FakeHub.h"
 
-#include "hub/HubDevice.h"
-#include "hub/HubMath.h"
-#include "hub/WriteRing.h"
+#include "hub/model/HubDevice.h"
+#include "hub/model/HubMath.h"
+#include "hub/wire/WriteRing.h"
 #include "support/TestEnv.h"
 
 #include <QtTest>

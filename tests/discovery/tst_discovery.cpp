@@ -5,11 +5,11 @@
 #include "support/HubSim.h"
 #include "support/TestEnv.h"
 
-#include "hub/HubLink.h"
-#include "hub/HubCommands.h"
-#include "hub/HubRequests.h"
-#include "hub/NetworkCmd.h"
-#include "hub/TimingPolicy.h"
+#include "hub/wire/HubLink.h"
+#include "hub/protocol/HubCommands.h"
+#include "hub/wire/HubRequests.h"
+#include "hub/wire/NetworkCmd.h"
+#include "hub/wire/TimingPolicy.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

@@ -5,7 +5,7 @@
 #include "devicelist/SendTelnetWidget.h"
 #include "devicelist/StartupIni.h"
 #include "devicelist/VXLabel.h"
-#include "hub/Logging.h"
+#include "hub/protocol/Logging.h"
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"
 #include "support/TestMain.h"

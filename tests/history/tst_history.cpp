@@ -1,6 +1,6 @@
 // The history a live hub keeps of its status reads: what a sample takes from a status block,
 // the bounds of the rings, the folding of old reads, the charge estimate and the CSV export.
-#include "hub/HubHistory.h"
+#include "hub/history/HubHistory.h"
 
 #include <QtTest>
 

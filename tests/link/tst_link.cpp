@@ -2,13 +2,13 @@
 // answered() signal, and a silent hub that holds up nobody else.
 #include "support/HubSim.h"
 
-#include "hub/ExchangeResult.h"
-#include "hub/HubBlocks.h"
-#include "hub/HubCommands.h"
-#include "hub/HubLink.h"
-#include "hub/QtHandOver.h"
-#include "hub/NetworkCmd.h"
-#include "hub/TimingPolicy.h"
+#include "hub/protocol/ExchangeResult.h"
+#include "hub/protocol/HubBlocks.h"
+#include "hub/protocol/HubCommands.h"
+#include "hub/wire/HubLink.h"
+#include "hub/wire/QtHandOver.h"
+#include "hub/wire/NetworkCmd.h"
+#include "hub/wire/TimingPolicy.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

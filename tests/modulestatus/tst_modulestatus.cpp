@@ -1,6 +1,6 @@
 // What a status block means on screen, decided in hub/ for every view: lamp colours, the line
 // under each module, the charge gauge and the hub kind.
-#include "hub/ModuleStatus.h"
+#include "hub/model/ModuleStatus.h"
 
 #include <QtTest>
 

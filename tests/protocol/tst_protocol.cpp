@@ -4,16 +4,16 @@
 #include "support/UdpResponder.h"
 #include "support/TestEnv.h"
 
-#include "hub/Clock.h"
-#include "hub/HubLink.h"
-#include "hub/HubCommands.h"
-#include "hub/HubRequests.h"
-#include "hub/Logging.h"
-#include "hub/ModuleStatus.h"
-#include "hub/NetworkCmd.h"
-#include "hub/ReplyRouting.h"
-#include "hub/TimingPolicy.h"
-#include "hub/VXThread.h"
+#include "hub/protocol/Clock.h"
+#include "hub/wire/HubLink.h"
+#include "hub/protocol/HubCommands.h"
+#include "hub/wire/HubRequests.h"
+#include "hub/protocol/Logging.h"
+#include "hub/model/ModuleStatus.h"
+#include "hub/wire/NetworkCmd.h"
+#include "hub/protocol/ReplyRouting.h"
+#include "hub/wire/TimingPolicy.h"
+#include "hub/session/VXThread.h"
 
 #include <QElapsedTimer>
 #include <QFile>

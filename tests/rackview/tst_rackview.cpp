@@ -2,9 +2,9 @@
 // block, refresh only while visible, the relays that write back through the queue, and the
 // release when the view goes away.
 
-#include "hub/DialogRecords.h"
-#include "hub/HubBlocks.h"
-#include "hub/TimingPolicy.h"
+#include "hub/model/DialogRecords.h"
+#include "hub/protocol/HubBlocks.h"
+#include "hub/wire/TimingPolicy.h"
 #include "support/ViewProbe.h"
 #include "support/DialogKit.h"
 #include "support/HubSim.h"

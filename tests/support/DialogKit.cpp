@@ -5,7 +5,7 @@
 
 #include "dialogs/TouchPad.h"
 #include "gui/QHubApplication.h"
-#include "hub/LiveHub.h"
+#include "hub/session/LiveHub.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
 #include "views/VXWindow.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hub/HubBlocks.h"
-#include "hub/HubInfo.h"
+#include "hub/protocol/HubBlocks.h"
+#include "hub/protocol/HubInfo.h"
 #include "support/ViewProbe.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "support/TestEnv.h"
 
-#include "hub/NetHelpers.h"
+#include "hub/protocol/NetHelpers.h"
 
 #include <QDir>
 #include <QSettings>

@@ -1,6 +1,6 @@
 #include "support/ViewProbe.h"
 
-#include "hub/HubBlocks.h"
+#include "hub/protocol/HubBlocks.h"
 #include "support/HubSim.h"
 #include "views/HubWindow.h"
 #include "views/StatusLamp.h"

@@ -2,10 +2,10 @@
 #include "support/HubSim.h"
 #include "support/TestEnv.h"
 
-#include "hub/HubDevice.h"
-#include "hub/QueueThread.h"
-#include "hub/TimingPolicy.h"
-#include "hub/VXThread.h"
+#include "hub/model/HubDevice.h"
+#include "hub/session/QueueThread.h"
+#include "hub/wire/TimingPolicy.h"
+#include "hub/session/VXThread.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -3,7 +3,7 @@
 // battery will be empty, marks a module's error and exports the history as CSV.
 #include "dialogs/TrendPlot.h"
 #include "dialogs/TrendWindow.h"
-#include "hub/TimingPolicy.h"
+#include "hub/wire/TimingPolicy.h"
 #include "support/DialogKit.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"

@@ -2,9 +2,9 @@
 // port lamps, the battery and firmware buttons, a silent hub, and the records the clicks and
 // relays work with.
 
-#include "hub/DialogRecords.h"
-#include "hub/HubBlocks.h"
-#include "hub/TimingPolicy.h"
+#include "hub/model/DialogRecords.h"
+#include "hub/protocol/HubBlocks.h"
+#include "hub/wire/TimingPolicy.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"

@@ -1,9 +1,9 @@
 // What the hub holds and nobody edited goes back byte for byte: end to end against emulated
 // hubs, comparing the whole payload of every write with the blocks the view read.
 
-#include "hub/DialogRecords.h"
-#include "hub/HubBlocks.h"
-#include "hub/TimingPolicy.h"
+#include "hub/model/DialogRecords.h"
+#include "hub/protocol/HubBlocks.h"
+#include "hub/wire/TimingPolicy.h"
 #include "support/DialogKit.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"

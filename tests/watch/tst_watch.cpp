@@ -1,6 +1,6 @@
 // zoq-hub watch against the hub emulator: a line when the hub is first read, when what it
 // reports changes, and when it stops and starts answering.
-#include "hub/TimingPolicy.h"
+#include "hub/wire/TimingPolicy.h"
 #include "support/HubSim.h"
 #include "support/TestEnv.h"
 

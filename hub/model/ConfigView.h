@@ -1,0 +1,66 @@
+#pragma once
+
+#include "hub/protocol/HubBlocks.h"
+
+#include <array>
+
+// The named settings of a configuration block: what each value the dialogs show is in bits.
+// A slot's section means what its module makes of it, so a view knows the four module types
+// (from the status block). HubDevice keeps its accessors as thin calls to these, and readers
+// outside a live hub (saved setups, the command-line tool) decode a block without a device.
+using ModuleTypes = std::array<quint8, StatusBlock::SLOT_COUNT>;
+ModuleTypes ModuleTypesOf(const StatusBlock &status);
+
+class ConfigReader
+{
+public:
+    ConfigReader(const ConfigBlock &block, const ModuleTypes &types) : config(block), modules(types) {}
+
+    int GetTimingMode() const;
+    int GetSyncInput() const;
+    int GetSyncOutMode() const;
+    int GetPtpTimeSource() const;
+    void GetShockTrigger(int &threshold, int &duration) const;
+    int GetBootOption() const;
+    int GetCloneMode() const;
+    int GetGateMode() const;
+    int GetGateTime() const;
+    int GetMotionTrigger() const;
+    int GetBatteryMode(int slot) const;
+    int GetLedSyncMode(int slot) const;
+    int GetLedGate(int slot) const;
+    int GetLedGateMode(int slot) const;
+    int GetLedGateTime(int slot) const;
+
+protected:
+    bool IsCameraHub(int slot) const;
+
+    const ConfigBlock &config;
+    ModuleTypes modules;
+};
+
+// Each setter changes only the bits it names.
+class ConfigEditor : public ConfigReader
+{
+public:
+    ConfigEditor(ConfigBlock &block, const ModuleTypes &types) : ConfigReader(block, types), edited(block) {}
+
+    void SetTimingMode(int mode);
+    void SetSyncInput(int v);
+    void SetSyncOutMode(int v);
+    void SetPtpTimeSource(int v);
+    void SetShockTrigger(int threshold, int duration);
+    void SetBootOption(int v);
+    void SetCloneMode(int v);
+    void SetGateMode(int v);
+    void SetGateTime(int v);
+    void SetMotionTrigger(int v);
+    void SetBatteryMode(int slot, int v);
+    void SetLedSyncMode(int slot, int v);
+    void SetLedGate(int slot, int v);
+    void SetLedGateMode(int slot, int v);
+    void SetLedGateTime(int slot, int v);
+
+private:
+    ConfigBlock &edited;
+};

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "hub/protocol/HubInfo.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QMetaType>
+#include <QVector>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+class QThread;
+class QTimer;
+class QUdpSocket;
+
+// The program's one link to its hubs: a QObject on a network thread of its own that owns one
+// UDP socket per local address and port, shared by every exchange and discovery. Datagrams
+// are read when the socket says so and handed to the exchange or discovery they answer
+// (ReplyRouting decides). Each hub has a queue of waiting requests and at most one exchange in
+// flight, which ends with its reply or at its deadline; requests the operator asked for go
+// before periodic reads. Requests come in by queued call from any thread; results leave as
+// the answered() signal, which carries the reply. SendRecv and Discover are blocking shapes
+// over the same queue for callers to whom a blocking call is natural (never the link's thread).
+class HubLink : public QObject
+{
+    Q_OBJECT
+public:
+    // The process-wide link, made on first use and ended with the application.
+    static HubLink *instance();
+
+    enum class Priority { Operator, Periodic };
+
+    struct Request
+    {
+        QByteArray bytes;
+        quint32 localAddress = 0;
+        quint16 localPort = 0;     // 0: any local port
+        quint32 remoteAddress = 0; // 0: 255.255.255.255, and a reply from any sender counts
+        quint16 remotePort = 0;
+        int timeoutMs = 0;         // below 1: send only
+        bool noReply = false;
+        Priority priority = Priority::Operator;
+    };
+
+    struct Result
+    {
+        int code = 0;      // SENDRECV_OK / SENDRECV_FAILED / SENDRECV_TIMEOUT
+        QByteArray reply;  // the whole datagram as received
+    };
+
+    // Any thread: queues request behind the requests to the same hub (an operator request
+    // before the periodic ones still waiting) and returns its ticket; answered() tells its end.
+    quint64 Submit(const Request &request);
+    // Any thread: drops the requests among tickets that still wait; one in flight runs out.
+    void Cancel(const QVector<quint64> &tickets);
+    // Blocking shape of Submit.
+    Result SendRecv(const Request &request);
+
+    // Any thread: the program is done with the hub at remoteAddress. Every request to it that
+    // waits or is in flight ends at once as failed, and nothing more is sent to it but a
+    // release, until OpenHub. Returns without waiting for the link.
+    void CloseHub(quint32 remoteAddress);
+    void OpenHub(quint32 remoteAddress);
+
+    struct Adapter
+    {
+        quint32 address;
+        quint32 mask;
+        int interfaceIndex;  // the system's index of the adapter; 0 when unknown
+    };
+    struct Collected
+    {
+        QByteArray data;     // first slotSize bytes, zero-padded
+        ReplySource source;
+    };
+    // Blocking: broadcasts request from each adapter's socket and collects one reply per
+    // sender for windowMs, also replies that hubs outside the adapter's subnet send by
+    // broadcast. One discovery at a time. Returns -1 when no adapter could send.
+    int Discover(const QByteArray &request, const QVector<Adapter> &adapters, quint16 localPort,
+                 quint16 remotePort, int slotSize, int maxReplies, int windowMs,
+                 QVector<Collected> *replies);
+
+    struct Discovery
+    {
+        QByteArray request;
+        QVector<Adapter> adapters;
+        quint16 localPort = 0;
+        quint16 remotePort = 0;
+        int slotSize = 0;
+        int maxReplies = 0;
+        int windowMs = 0;
+    };
+    // Any thread: the same discovery without waiting; discovered() tells its end.
+    quint64 SubmitDiscovery(const Discovery &discovery);
+
+    // Datagrams nobody took, by reason, since the process started.
+    struct Dropped
+    {
+        quint64 malformed = 0;    // not framed like a hub reply
+        quint64 unsolicited = 0;  // nothing waited for it
+        quint64 stale = 0;        // answered an earlier request (late reply)
+        quint64 beforeRequest = 0;  // already queued when a request went out
+        quint64 total() const { return malformed + unsolicited + stale + beforeRequest; }
+    };
+    Dropped dropped() const;
+
+signals:
+    // In the link's thread; connect with a queued or auto connection.
+    void answered(quint64 ticket, int code, const QByteArray &reply);
+    // A discovery's end: count is -1 when no adapter could send.
+    void discovered(quint64 ticket, int count, const QVector<HubLink::Collected> &replies);
+
+private:
+    struct Socket;
+    struct Pending;
+    struct HubQueue;
+    struct Window;
+    using Done = std::function<void(const Result &)>;
+
+    HubLink();
+    ~HubLink() override;
+    static void shutdown();
+
+    // Link thread only from here on.
+    void enqueue(Pending *p);
+    void startNext(HubQueue &q);
+    void finish(HubQueue &q, int code, const QByteArray &reply);
+    bool isClosed(quint32 remote);
+    void addWindow(Window *w);
+    void openWindow(Window *w);
+    void closeWindow();
+    void startSweep();
+    Socket *socketFor(quint32 localAddress, quint16 localPort, bool fallback);
+    // Reads what the socket holds now; beforeRequest: it was there before a request went out.
+    void readPending(Socket *s, bool beforeRequest);
+    // Reads one datagram; false when the socket held none.
+    bool readOne(Socket *s, bool beforeRequest);
+    // One timer ends the waits of every hub: armed for the earliest deadline, and only moved
+    // when a new one comes before it.
+    void armDeadline(qint64 deadlineNs);
+    void deadlinesDue();
+    void route(Socket *s, const QByteArray &data, quint32 sender, quint16 senderPort, int interfaceIndex,
+               bool beforeRequest);
+    void countDrop(int reason);
+
+    QThread *thread = nullptr;
+    std::atomic<quint64> nextTicket{1};
+    std::map<quint64, std::unique_ptr<Socket>> sockets;
+    std::map<quint32, std::unique_ptr<HubQueue>> hubs;
+    QVector<Window *> windows;  // the first one listens, the others wait their turn
+    QTimer *windowTimer = nullptr;
+    bool listening = false;  // the first window collects
+    std::set<quint32> closedHubs;  // under the instance lock
+    QTimer *sweep = nullptr;
+    QTimer *deadlines = nullptr;
+    qint64 armedNs = 0;  // when deadlines fires, while it is active
+    QElapsedTimer clock;  // the deadlines' clock
+    QByteArray receiveBuffer;  // one for every read: the largest datagram fits
+    std::atomic<quint64> droppedCounts[4];
+};
+
+Q_DECLARE_METATYPE(QVector<HubLink::Collected>)
