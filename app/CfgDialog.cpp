@@ -2,7 +2,9 @@
 
 #include "gui/Placement.h"
 #include "gui/QHubApplication.h"
-#include "hub/wire/NetworkCmd.h"
+#include "hub/wire/BlockingExchange.h"
+#include "hub/wire/HubDiscovery.h"
+#include "hub/wire/PacketTrace.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -21,7 +23,7 @@ int readAdapters(AdapterInfo *table, int capacity)
 {
     if (adapterSource())
         return adapterSource()(table, capacity);
-    return NetworkCmd::GetAdapters(table, capacity);
+    return HubDiscovery::GetAdapters(table, capacity);
 }
 
 QString panelText(const QString &heading, const QString &value)

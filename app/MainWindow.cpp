@@ -7,8 +7,9 @@
 #include "gui/QHubApplication.h"
 #include "devicelist/VXLabel.h"
 #include "hub/protocol/HubBlocks.h"
-#include "hub/wire/NetworkCmd.h"
-#include "hub/wire/QtHandOver.h"
+#include "hub/wire/BlockingExchange.h"
+#include "hub/wire/HubDiscovery.h"
+#include "hub/wire/PacketTrace.h"
 #include "hub/wire/TimingPolicy.h"
 
 #include <QCloseEvent>
@@ -86,14 +87,6 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     count = 0;
 
     applyAdapterAndTrace();
-    if (HubLink *link = HubLink::instance()) {
-        connect(link, &HubLink::discovered, this,
-                [this](quint64 ticket, int, const QVector<HubLink::Collected> &replies) {
-                    QtHandOver::Arrived();
-                    if (enumerating && ticket == discoveryTicket)
-                        discoveryFinished(replies);
-                });
-    }
 }
 
 MainWindow::~MainWindow()
@@ -104,10 +97,10 @@ MainWindow::~MainWindow()
 void MainWindow::applyAdapterAndTrace()
 {
     quint32 address = 0xFFFFFFFFu;
-    if (!NetworkCmd::FindAdapter(hubApp->netAdapter, &address, nullptr))
+    if (!HubDiscovery::FindAdapter(hubApp->netAdapter, &address, nullptr))
         address = 0xFFFFFFFFu;
-    NetworkCmd::SetAdapterFilter(address);
-    NetworkCmd::SetTrace(hubApp->localTrace != 0, QDir::homePath() + QStringLiteral("/jw_trace.txt"));
+    HubDiscovery::SetAdapterFilter(address);
+    PacketTrace::SetTrace(hubApp->localTrace != 0, QDir::homePath() + QStringLiteral("/jw_trace.txt"));
 }
 
 void MainWindow::ShowMainWindow()
@@ -145,7 +138,10 @@ void MainWindow::EnumerateDevices()
     parkViews();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    discoveryTicket = NetworkCmd::StartDiscovery();
+    discoveryTicket = HubDiscovery::Start(this, [this](int, const QVector<HubLink::Collected> &replies) {
+        if (enumerating)
+            discoveryFinished(replies);
+    });
     if (discoveryTicket == 0) {
         // No adapter to send from: an empty list, after the window has shown the wait.
         QTimer::singleShot(0, this, [this] {
@@ -162,7 +158,7 @@ void MainWindow::discoveryFinished(const QVector<HubLink::Collected> &replies)
     // Every reply the discovery keeps is decoded, so that the list can say how many hubs it
     // leaves out.
     HubInfo found[DISCOVERY_MAX_REPLIES];
-    const int n = qBound(0, NetworkCmd::DiscoveredHubs(replies, found, DISCOVERY_MAX_REPLIES), DISCOVERY_MAX_REPLIES);
+    const int n = qBound(0, HubDiscovery::Records(replies, found, DISCOVERY_MAX_REPLIES), DISCOVERY_MAX_REPLIES);
     count = qMin(n, int(maxHubs));
     std::memcpy(static_cast<void *>(records), found, sizeof records);
     extraHubs = n - count;
@@ -397,12 +393,12 @@ void MainWindow::destroyViews()
     for (HubWindow *view : views) {
         if (view) {
             view->close();
-            view->Live().BeginClose();
+            view->Session().BeginClose();
         }
     }
     for (HubWindow *view : qAsConst(parked)) {
         view->close();
-        view->Live().BeginClose();
+        view->Session().BeginClose();
     }
     for (HubWindow *&view : views) {
         delete view;
@@ -416,11 +412,11 @@ bool MainWindow::confirmUnsentEdits()
 {
     QStringList hubs;
     for (HubWindow *view : views) {
-        if (view && view->Live().HasUnsentEdits())
+        if (view && view->Session().HasUnsentEdits())
             hubs << view->Hub().Identity().nameText();
     }
     for (HubWindow *view : qAsConst(parked)) {
-        if (view->Live().HasUnsentEdits())
+        if (view->Session().HasUnsentEdits())
             hubs << view->Hub().Identity().nameText();
     }
     if (hubs.isEmpty())
@@ -457,7 +453,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // What is left to wait for (a discovery, the views' last exchanges) happens off screen.
     hide();
     if (enumerating) {
-        discoveryTicket = 0;  // its end is of no interest any more
+        // its end is of no interest any more
+        if (HubLink *link = HubLink::instance())
+            link->Cancel(this, discoveryTicket);
+        discoveryTicket = 0;
         QApplication::restoreOverrideCursor();
         enumerating = false;
     }

@@ -5,7 +5,9 @@
 // Run inside the loopback-only namespace: tests/netns-run.sh build/bench/bench_exchange
 #include "hub/protocol/HubBlocks.h"
 #include "hub/protocol/HubCommands.h"
-#include "hub/wire/NetworkCmd.h"
+#include "hub/wire/BlockingExchange.h"
+#include "hub/wire/HubDiscovery.h"
+#include "hub/wire/PacketTrace.h"
 #include "support/UdpResponder.h"
 
 #include <QCoreApplication>
@@ -62,7 +64,7 @@ int main(int argc, char **argv)
     inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
 
     auto viaSendRecv = [&] {
-        return NetworkCmd::SendRecv(request.constData(), request.size(), buffer.data(), buffer.size(), HUB_PORT,
+        return BlockingExchange::SendRecv(request.constData(), request.size(), buffer.data(), buffer.size(), HUB_PORT,
                                     TIMEOUT_GET_STATUS, local, remote, LOCAL_PORT, false) == SENDRECV_OK;
     };
     auto viaPlainSocket = [&] {

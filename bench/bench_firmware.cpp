@@ -17,7 +17,7 @@
 #include "hub/protocol/HubBlocks.h"
 #include "hub/protocol/HubCommands.h"
 #include "hub/wire/HubRequests.h"
-#include "hub/session/LiveHub.h"
+#include "hub/session/HubSession.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"
@@ -57,7 +57,7 @@ QByteArray image()
 }
 
 // Blocks per second through the dialog, read off its progress bar; 0 when the upload failed.
-double viaDialog(LiveHub &live, const QString &path)
+double viaDialog(HubSession &live, const QString &path)
 {
     FwUpdDlg dialog(live);
     ModalResponder modal;
@@ -192,7 +192,7 @@ int main(int argc, char **argv)
         return 1;
     file.close();
 
-    LiveHub live;
+    HubSession live;
     live.Open(hubInfo(), 3200);
     std::printf("Firmware upload of 1 MiB (%d blocks of %d bytes) to an emulated twelve-port hub on loopback\n",
                 kBlocks, FW_BLOCK_SIZE);

@@ -17,7 +17,7 @@
 //   2 exchange  reads and writes through HubRequests against a hub that answers after 40 ms;
 //   3 edits     a rack view queues a configuration and a timing edit every 40 ms; the
 //               emulator's record must end with the newest of each;
-//   4 discovery NetworkCmd::DiscoverHubs; every record must be one of the emulator's hubs;
+//   4 discovery BlockingExchange::DiscoverHubs; every record must be one of the emulator's hubs;
 //   5 close     the main window with four views on hubs that answer discovery only, one
 //               with an edit queued; the unsent-edit question is answered "Discard";
 //   6 click     a rack view whose hub drops SET_CONFIG (the writer retries): a click on the
@@ -34,7 +34,9 @@
 #include "hub/protocol/HubCommands.h"
 #include "hub/wire/HubRequests.h"
 #include "hub/protocol/NetHelpers.h"
-#include "hub/wire/NetworkCmd.h"
+#include "hub/wire/BlockingExchange.h"
+#include "hub/wire/HubDiscovery.h"
+#include "hub/wire/PacketTrace.h"
 #include "hub/wire/TimingPolicy.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
@@ -332,7 +334,7 @@ void statusPhase(int seconds)
     for (int i = 0; i < 3; ++i) {
         views.push_back(std::make_unique<VXWindow>(infoOf(addresses[i], 301 + i, "Status")));
         VXWindow *v = views.back().get();
-        QObject::connect(&v->Live(), &LiveHub::statusRead, v, [v, i, &held, &failed](bool ok) {
+        QObject::connect(&v->Session(), &HubSession::statusRead, v, [v, i, &held, &failed](bool ok) {
             if (!ok) {
                 ++failed;
                 return;
@@ -488,12 +490,12 @@ void editPhase(int seconds)
 
     VXWindow view(infoOf(address, 501, "Edited"));
     view.show();
-    if (!waitFor([&] { return view.Live().IsLoaded(); }, 10000)) {
+    if (!waitFor([&] { return view.Session().IsLoaded(); }, 10000)) {
         std::fprintf(stderr, "the edited hub's view did not load\n");
         std::exit(1);
     }
     int refusedShown = 0;
-    QObject::connect(&view.Live(), &LiveHub::writeRefusedChanged, &view, [&](bool on) { refusedShown += on ? 1 : 0; });
+    QObject::connect(&view.Session(), &HubSession::writeRefusedChanged, &view, [&](bool on) { refusedShown += on ? 1 : 0; });
 
     const quint64 dropped0 = droppedNow();
     flood.start();
@@ -506,12 +508,12 @@ void editPhase(int seconds)
         gate = made % 1000;
         period = 1000000u + quint32(made) * 100u;
         view.Hub().SetGateTime(gate);
-        view.Live().QueueConfig();
+        view.Session().QueueConfig();
         TimingRecord r;
         view.Hub().GetTimingRecord(1, &r);
         r.setPeriod(0, period);
         view.Hub().SetTimingRecord(1, &r);
-        view.Live().QueueTiming();
+        view.Session().QueueTiming();
         QTest::qWait(40);
     }
     // The writer sends again what went unanswered; give it time, with the flood still on.
@@ -566,7 +568,7 @@ void discoveryPhase(int seconds)
     int rounds = 0, notHubs = 0, missed = 0;
     do {
         HubInfo found[8];
-        const int n = NetworkCmd::DiscoverHubs(found, 8);
+        const int n = BlockingExchange::DiscoverHubs(found, 8);
         ++rounds;
         int real = 0;
         for (int k = 0; k < n; ++k) {
@@ -617,7 +619,7 @@ void closePhase()
     }
     for (int i = 0; i < 4; ++i)
         QTest::mouseClick(w.Tile(i)->findChild<QWidget *>(QStringLiteral("icon")), Qt::LeftButton);
-    w.View(0)->Live().QueueConfig();
+    w.View(0)->Session().QueueConfig();
     sim.waitForRecords(CMD_SET_CONFIG, 1, 8000);
     const quint64 dropped0 = droppedNow();
     flood.start();
@@ -673,12 +675,12 @@ void clickPhase(int clicks)
 
     VXWindow view(infoOf(address, 801, "Retrying"));
     view.show();
-    if (!waitFor([&] { return view.Live().IsLoaded(); }, 10000)) {
+    if (!waitFor([&] { return view.Session().IsLoaded(); }, 10000)) {
         std::fprintf(stderr, "the retrying hub's view did not load\n");
         std::exit(1);
     }
     view.Hub().SetGateTime(123);
-    view.Live().QueueConfig();
+    view.Session().QueueConfig();
     sim.waitForRecords(CMD_SET_CONFIG, 1, 8000);
     const quint64 dropped0 = droppedNow();
     flood.start();

@@ -19,7 +19,9 @@
 #include "hub/protocol/HubCommands.h"
 #include "hub/model/HubDevice.h"
 #include "hub/protocol/NetHelpers.h"
-#include "hub/wire/NetworkCmd.h"
+#include "hub/wire/BlockingExchange.h"
+#include "hub/wire/HubDiscovery.h"
+#include "hub/wire/PacketTrace.h"
 #include "hub/session/QueueThread.h"
 #include "support/HubSim.h"
 
@@ -103,7 +105,7 @@ void exchangeOnce(int hub, int n, Tally &t)
     }
     QByteArray reply(capacity, '\0');
     int length = 0;
-    const int rc = NetworkCmd::SendRecv(request.constData(), request.size(), reply.data(), capacity, HUB_PORT,
+    const int rc = BlockingExchange::SendRecv(request.constData(), request.size(), reply.data(), capacity, HUB_PORT,
                                         kTimeoutMs, ParseIPv4(QStringLiteral("127.0.0.1")),
                                         ParseIPv4(QLatin1String(h.address)), LOCAL_PORT, false, &length);
     ++t.exchanges;

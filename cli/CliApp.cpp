@@ -10,7 +10,9 @@
 #include "WatchCommand.h"
 
 #include "hub/protocol/NetHelpers.h"
-#include "hub/wire/NetworkCmd.h"
+#include "hub/wire/BlockingExchange.h"
+#include "hub/wire/HubDiscovery.h"
+#include "hub/wire/PacketTrace.h"
 #include "hub/wire/TimingPolicy.h"
 
 #include <QCommandLineParser>
@@ -338,7 +340,7 @@ int CliApp::Run(const QStringList &arguments)
         bool found = false;
         QStringList known;
         AdapterInfo table[32];
-        const int n = NetworkCmd::GetAdapters(table, 32);
+        const int n = HubDiscovery::GetAdapters(table, 32);
         const bool byAddress = CliContext::ParseAddress(adapter, &address);
         for (int i = 0; i < n; ++i) {
             known << QStringLiteral("%1 (%2)").arg(table[i].name, FormatIPv4(table[i].address));

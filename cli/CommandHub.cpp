@@ -12,7 +12,7 @@ CommandHub::CommandHub(CliContext &context, const HubTarget &hub) : ctx(context)
 CommandHub::~CommandHub()
 {
     // as a view does when it closes
-    device.Release();
+    HubRequests::Release(target.info);
     device.Close();
 }
 
@@ -41,18 +41,35 @@ int CommandHub::Run(const std::function<int()> &request, const QString &what, Re
 
 int CommandHub::ReadStatus()
 {
-    return Run([this] { return device.ReadStatus(); }, tr("the status request"), Retry::WhenSilent);
+    return Run([this] {
+        StatusBlock status;
+        if (HubRequests::ReadStatus(target.info, status) != 0)
+            return 1;
+        device.AcceptStatus(status);
+        return 0;
+    }, tr("the status request"), Retry::WhenSilent);
 }
 
 int CommandHub::ReadConfig()
 {
-    return Run([this] { return device.ReadConfig(); }, tr("the configuration request"), Retry::WhenSilent);
+    return Run([this] {
+        ConfigBlock config;
+        if (HubRequests::ReadConfig(target.info, config) != 0)
+            return 1;
+        device.AcceptConfig(config);
+        return 0;
+    }, tr("the configuration request"), Retry::WhenSilent);
 }
 
 int CommandHub::ReadTiming(int index)
 {
-    return Run([this, index] { return device.ReadTiming(index); }, tr("the request for timing record %1").arg(index),
-               Retry::WhenSilent);
+    return Run([this, index] {
+        TimingWire wire;
+        if (HubRequests::ReadTimingWire(target.info, index, wire) != 0)
+            return 1;
+        device.AcceptWireTiming(index, wire);
+        return 0;
+    }, tr("the request for timing record %1").arg(index), Retry::WhenSilent);
 }
 
 int CommandHub::ReadHeld(int index, TimingWire &wire)
@@ -70,14 +87,14 @@ int CommandHub::WriteHeld(const TimingWire wire[TIMING_RECORD_COUNT])
 
 int CommandHub::WriteConfig(const ConfigBlock &config)
 {
-    return Run([this, &config] { return device.WriteConfig(config, false); }, tr("the configuration"),
+    return Run([this, &config] { return HubRequests::WriteConfig(target.info, config, false); }, tr("the configuration"),
                Retry::WhenSilent);
 }
 
 int CommandHub::SetName(const QString &name)
 {
     const QString what = tr("the new name");
-    const int rc = Run([this, &name] { return device.SetName(name); }, what, Retry::WhenSilent);
+    const int rc = Run([this, &name] { return HubRequests::SetName(target.info, name); }, what, Retry::WhenSilent);
     if (rc != ExitOk)
         return rc;
     const QByteArray reply = ctx.watch.LastReply();

@@ -4,10 +4,11 @@
 #include "MetricsServer.h"
 #include "MetricsText.h"
 
-#include "hub/wire/QtHandOver.h"
 #include "hub/history/FleetReader.h"
 #include "hub/wire/HubLink.h"
-#include "hub/wire/NetworkCmd.h"
+#include "hub/wire/BlockingExchange.h"
+#include "hub/wire/HubDiscovery.h"
+#include "hub/wire/PacketTrace.h"
 #include "hub/wire/TimingPolicy.h"
 
 #include <QTimer>
@@ -23,7 +24,7 @@ int ExporterCommand::Run(CliContext &ctx, const QStringList &)
     HubLink *link = HubLink::instance();
     if (!link)
         return CliContext::Fail(ExitNoAnswer, tr("the network could not be opened"));
-    NetworkCmd::SetAdapterFilter(ctx.adapter);
+    HubDiscovery::SetAdapterFilter(ctx.adapter);
 
     // Each hub is read at the views' refresh rate, well inside the ten seconds a scrape's
     // figures may be old.
@@ -34,23 +35,19 @@ int ExporterCommand::Run(CliContext &ctx, const QStringList &)
     CliContext::Note(tr("zoq-hub exporter: serving /metrics on %1").arg(listen));
 
     quint64 discovery = 0;
-    QObject::connect(link, &HubLink::discovered, &reader,
-                     [&](quint64 ticket, int count, const QVector<HubLink::Collected> &replies) {
-                         QtHandOver::Arrived();
-                         if (ticket != discovery)
-                             return;
-                         discovery = 0;
-                         // no adapter could send: keep reading the hubs already known
-                         if (count < 0)
-                             return;
-                         QVector<HubInfo> found(FleetReader::kMaxHubs);
-                         const int n = NetworkCmd::DiscoveredHubs(replies, found.data(), found.size());
-                         found.resize(qMax(0, n));
-                         reader.SetHubs(found);
-                     });
+    auto discovered = [&](int count, const QVector<HubLink::Collected> &replies) {
+        discovery = 0;
+        // no adapter could send: keep reading the hubs already known
+        if (count < 0)
+            return;
+        QVector<HubInfo> found(FleetReader::kMaxHubs);
+        const int n = HubDiscovery::Records(replies, found.data(), found.size());
+        found.resize(qMax(0, n));
+        reader.SetHubs(found);
+    };
     auto discover = [&] {
         if (discovery == 0)
-            discovery = NetworkCmd::StartDiscovery(FleetReader::kMaxHubs);
+            discovery = HubDiscovery::Start(&reader, discovered, FleetReader::kMaxHubs);
     };
     QTimer rediscover;
     rediscover.setInterval(kRediscoverMs);

@@ -6,6 +6,10 @@
 #include "ProgressBar.h"
 
 #include "hub/files/FirmwareImage.h"
+#include "hub/session/FirmwareUpload.h"
+#include "hub/wire/HubRequests.h"
+
+#include <QEventLoop>
 #include "hub/files/HubSetup.h"
 #include "hub/model/ModuleStatus.h"
 
@@ -51,26 +55,34 @@ int FirmwareCommands::Firmware(CliContext &ctx, const QStringList &args)
     const int total = image.BlockCount();
     const QString area = FirmwareImage::ImageName(ctx.image);
     int failed = -1;
-    FirmwareImage::Upload result;
+    FirmwareUpload::Result result = FirmwareUpload::Result::Done;
     {
         ProgressBar bar(tr("blocks to %1").arg(area));
         bar.Show(0, total);
         ctx.Begin();
-        result = image.Send(session.Device(), ctx.image,
-                            [&ctx, &bar](int done, int all) {
-                                bar.Show(done, all);
-                                ctx.Begin();  // a failure is explained by the next block's exchange
-                                return true;
-                            },
-                            &failed);
+        // The tool waits where the window would paint: the same job, the same answers.
+        FirmwareUpload upload(session.Target().info, image, ctx.image);
+        QEventLoop loop;
+        QObject::connect(&upload, &FirmwareUpload::progress, &upload, [&ctx, &bar](int done, int all) {
+            bar.Show(done, all);
+            ctx.Begin();  // a failure is explained by the next block's exchange
+        });
+        QObject::connect(&upload, &FirmwareUpload::finished, &upload, [&](FirmwareUpload::Result r, int block) {
+            result = r;
+            failed = block;
+            loop.quit();
+        });
+        upload.Start();
+        if (upload.IsRunning())
+            loop.exec();
     }
     switch (result) {
-    case FirmwareImage::Upload::Done:
-    case FirmwareImage::Upload::Aborted:
+    case FirmwareUpload::Result::Done:
+    case FirmwareUpload::Result::Aborted:
         break;
-    case FirmwareImage::Upload::BeginFailed:
+    case FirmwareUpload::Result::BeginRefused:
         return ctx.Explain(target.info, tr("the start of an upload of %1 blocks to %2").arg(total).arg(area));
-    case FirmwareImage::Upload::BlockFailed: {
+    case FirmwareUpload::Result::BlockFailed: {
         // Blocks are counted from 1 in every message, as the firmware dialog counts them;
         // on the wire the first block is number 0.
         const int number = failed + 1;
@@ -106,7 +118,7 @@ int FirmwareCommands::Reboot(CliContext &ctx, const QStringList &args)
     CommandHub session(ctx, target);
     const QString area = FirmwareImage::ImageName(ctx.image);
     // A reboot is sent once: the hub may already be restarting.
-    if ((rc = session.Run([&] { return session.Device().Reboot(ctx.image); }, tr("the reboot from %1").arg(area),
+    if ((rc = session.Run([&] { return HubRequests::Reboot(session.Target().info, quint16(ctx.image)); }, tr("the reboot from %1").arg(area),
                           CommandHub::Retry::Never)) != ExitOk)
         return rc;
     CliContext::Print(tr("Reboot command sent: %1 restarts from %2.").arg(target.Describe(), area));

@@ -6,7 +6,10 @@
 #include "hub/protocol/HubCommands.h"
 #include "hub/files/HubSetup.h"
 #include "hub/protocol/NetHelpers.h"
-#include "hub/wire/NetworkCmd.h"
+#include "hub/protocol/ExchangeResult.h"
+#include "hub/wire/BlockingExchange.h"
+#include "hub/wire/HubDiscovery.h"
+#include "hub/wire/PacketTrace.h"
 #include "hub/wire/TimingPolicy.h"
 
 #include <QRegularExpression>
@@ -20,7 +23,7 @@ namespace {
 void localAdapter(const CliContext &ctx, quint32 hubAddress, quint32 *address, quint32 *mask)
 {
     AdapterInfo table[32];
-    const int n = NetworkCmd::GetAdapters(table, 32);
+    const int n = HubDiscovery::GetAdapters(table, 32);
     *address = 0;
     *mask = 0;
     for (int i = 0; i < n; ++i) {
@@ -55,7 +58,7 @@ bool HubTarget::Ask(const CliContext &ctx, quint32 address, HubTarget *out)
     QByteArray reply(MAX_DATAGRAM, '\0');
     int received = 0;
     const int waitMs = ctx.timeoutMs > 0 ? ctx.timeoutMs : TimingPolicy::DiscoveryWindowMs();
-    const int rc = NetworkCmd::SendRecv(request.constData(), request.size(), reply.data(), reply.size(), HUB_PORT,
+    const int rc = BlockingExchange::SendRecv(request.constData(), request.size(), reply.data(), reply.size(), HUB_PORT,
                                         waitMs, adapter, address, LOCAL_PORT, false, &received);
     if (rc != SENDRECV_OK || received < MAGIC_SIZE || std::memcmp(reply.constData(), DISCOVERY_MAGIC, MAGIC_SIZE) != 0)
         return false;
@@ -98,7 +101,7 @@ QVector<HubTarget> HubTarget::DiscoverAll(const CliContext &ctx)
     const QByteArray request = HubCommands::BuildDiscover();
     quint8 area[DISCOVERY_MAX_REPLIES * DISCOVERY_SLOT_SIZE];
     ReplySource sources[DISCOVERY_MAX_REPLIES];
-    const int n = NetworkCmd::BroadcastAll(request.constData(), request.size(), area, DISCOVERY_SLOT_SIZE, sources,
+    const int n = BlockingExchange::BroadcastAll(request.constData(), request.size(), area, DISCOVERY_SLOT_SIZE, sources,
                                            DISCOVERY_MAX_REPLIES, HUB_PORT, ctx.adapter, LOCAL_PORT,
                                            TimingPolicy::DiscoveryWindowMs());
     HubInfo records[DISCOVERY_MAX_REPLIES];

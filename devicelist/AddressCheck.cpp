@@ -1,6 +1,8 @@
 #include "devicelist/AddressCheck.h"
 
-#include "hub/wire/NetworkCmd.h"
+#include "hub/wire/BlockingExchange.h"
+#include "hub/wire/HubDiscovery.h"
+#include "hub/wire/PacketTrace.h"
 
 bool AddressCheck::IsContiguousMask(quint32 mask)
 {
@@ -66,10 +68,10 @@ AddressCheck::Result AddressCheck::Check(quint32 address, quint32 mask, const QV
 QVector<AdapterInfo> AddressCheck::DiscoveryAdapters(const QString &netAdapter)
 {
     AdapterInfo table[32];
-    const int n = NetworkCmd::GetAdapters(table, 32);
+    const int n = HubDiscovery::GetAdapters(table, 32);
     quint32 chosen = 0xFFFFFFFFu, chosenMask = 0;
     if (!netAdapter.isEmpty() && netAdapter != QLatin1String("*ALL*"))
-        NetworkCmd::FindAdapter(netAdapter, &chosen, &chosenMask);
+        HubDiscovery::FindAdapter(netAdapter, &chosen, &chosenMask);
     QVector<AdapterInfo> adapters;
     for (int i = 0; i < n; ++i) {
         if (chosen == 0xFFFFFFFFu || chosen == 0 || table[i].address == chosen)

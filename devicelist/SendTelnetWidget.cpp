@@ -7,7 +7,7 @@
 #include "devicelist/StartupIni.h"
 #include "hub/protocol/Logging.h"
 #include "hub/protocol/NetHelpers.h"
-#include "hub/wire/QtHandOver.h"
+#include "hub/wire/LinkInbox.h"
 
 #include <QFile>
 #include <QSettings>
@@ -236,7 +236,7 @@ int SendTelnetWidget::FtpRewrite(const QString &host, const QString &user, QStri
     if (QThread::currentThread() == thread()) {
         emit statusChanged(1);
     } else {
-        QtHandOver handOver;
+        LinkInbox::HandOver handOver;
         QMetaObject::invokeMethod(this, [this] { emit statusChanged(1); }, Qt::QueuedConnection);
     }
 

@@ -26,12 +26,12 @@ HubWindow::HubWindow(const ModuleDialogs &moduleDialogs, QWidget *parent) : QWid
                                          "font-weight: bold; }"));
     banner->hide();
 
-    connect(&live, &LiveHub::statusRead, this, &HubWindow::UpdateBanner);
-    connect(&live, &LiveHub::respondingChanged, this, &HubWindow::UpdateBanner);
-    connect(&live, &LiveHub::writeRefusedChanged, this, &HubWindow::UpdateBanner);
-    connect(&live, &LiveHub::blocksMissingChanged, this, &HubWindow::UpdateBanner);
-    connect(&live, &LiveHub::renamed, this, &HubWindow::OnRenamed);
-    connect(&live, &LiveHub::baseInfoRead, this, [this](int result, const BaseInfo &info) {
+    connect(&session, &HubSession::statusRead, this, &HubWindow::UpdateBanner);
+    connect(&session, &HubSession::respondingChanged, this, &HubWindow::UpdateBanner);
+    connect(&session, &HubSession::noticesChanged, this, &HubWindow::UpdateBanner);
+    connect(&session, &HubSession::blocksMissingChanged, this, &HubWindow::UpdateBanner);
+    connect(&session, &HubSession::renamed, this, &HubWindow::OnRenamed);
+    connect(&session, &HubSession::baseInfoRead, this, [this](int result, const BaseInfo &info) {
         auto open = std::move(baseInfoWanted);
         baseInfoWanted = nullptr;
         if (open)
@@ -41,23 +41,23 @@ HubWindow::HubWindow(const ModuleDialogs &moduleDialogs, QWidget *parent) : QWid
 
 HubWindow::~HubWindow()
 {
-    // The live hub ends its threads, releases the hub and closes it as it goes.
-    disconnect(&live, nullptr, this, nullptr);
+    // The session ends its requests, releases the hub and closes it as it goes.
+    disconnect(&session, nullptr, this, nullptr);
 }
 
 void HubWindow::OpenHub(const HubInfo &info, std::function<void()> showStatus, std::function<void()> showSilent)
 {
-    connect(&live, &LiveHub::statusRead, this, [showStatus](bool ok) {
+    connect(&session, &HubSession::statusRead, this, [showStatus](bool ok) {
         if (ok)
             showStatus();
     });
-    connect(&live, &LiveHub::respondingChanged, this, [showSilent](bool responding) {
+    connect(&session, &HubSession::respondingChanged, this, [showSilent](bool responding) {
         if (!responding)
             showSilent();
     });
-    live.Open(info, TimingPolicy::RefreshPeriodMs());
+    session.Open(info, TimingPolicy::RefreshPeriodMs());
     ShowListedTitle();
-    live.SetActive(isVisible());
+    session.SetActive(isVisible());
     UpdateBanner();
 }
 
@@ -73,17 +73,17 @@ void HubWindow::RequestBaseInfo(std::function<void(const BaseInfo *)> open)
     if (baseInfoWanted)
         return;
     baseInfoWanted = std::move(open);
-    live.RequestBaseInfo();
+    session.RequestBaseInfo();
 }
 
 int HubWindow::Rename(QString name)
 {
-    if (!live.Device().IsOpen())
+    if (!session.Device().IsOpen())
         return 1;
     if (name == pendingRename)
         return 0;
     pendingRename = name;
-    live.RequestRename(name);
+    session.RequestRename(name);
     return 0;
 }
 
@@ -98,7 +98,7 @@ void HubWindow::OnRenamed(const QString &name, int result)
 
 void HubWindow::HubMissing()
 {
-    live.MarkMissing();
+    session.MarkMissing();
 }
 
 void HubWindow::HubListed(const HubInfo &record)
@@ -124,16 +124,20 @@ QString HubWindow::BannerText() const
 void HubWindow::UpdateBanner()
 {
     QString text;
-    if (!live.IsResponding())
+    if (!session.IsResponding())
         text = tr("Hub not responding \u2013 retrying");
-    else if (live.IsStatusStale())  // never read, or too old to show as the hub's state now
+    else if (session.IsStatusStale())  // never read, or too old to show as the hub's state now
         text = tr("Connecting to the hub\u2026");
-    else if (live.IsWriteRefused())
+    else if (session.IsWriteRefused())
         text = tr("The hub refused the last change");
-    else if (live.MissingBlocks() == LiveHub::Missing::Config)
+    else if (session.IsWriteNotTaken())
+        text = tr("The hub did not take the last change");
+    else if (session.MissingBlocks() == HubSession::Missing::Config)
         text = tr("The hub does not send its configuration \u2013 retrying");
-    else if (live.MissingBlocks() == LiveHub::Missing::Timing)
+    else if (session.MissingBlocks() == HubSession::Missing::Timing)
         text = tr("The hub does not send its timing records \u2013 retrying");
+    else if (session.IsChangedElsewhere())
+        text = tr("Changed on the hub from elsewhere");
     if (text.isEmpty()) {
         banner->hide();
         return;
@@ -149,15 +153,15 @@ void HubWindow::UpdateBanner()
 void HubWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    live.SetActive(true);
+    session.SetActive(true);
     UpdateBanner();
 }
 
 TrendWindow *HubWindow::ShowTrends()
 {
     if (!trends) {
-        trends = new TrendWindow(live.History(), windowTitle(), this);
-        connect(&live, &LiveHub::statusRead, trends, &TrendWindow::Refresh);
+        trends = new TrendWindow(session.History(), windowTitle(), this);
+        connect(&session, &HubSession::statusRead, trends, &TrendWindow::Refresh);
         connect(this, &QWidget::windowTitleChanged, trends, &TrendWindow::SetHubTitle);
     }
     trends->show();
@@ -176,7 +180,7 @@ void HubWindow::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     // A minimised window still counts as shown.
     if (!isVisible())
-        live.SetActive(false);
+        session.SetActive(false);
 }
 
 int HubWindow::RunDialog(QDialog *dialog, int kind, std::function<void()> update)

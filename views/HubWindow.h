@@ -1,7 +1,7 @@
 #pragma once
 
 #include "hub/model/DialogRecords.h"
-#include "hub/session/LiveHub.h"
+#include "hub/session/HubSession.h"
 
 #include <QPointer>
 #include <QString>
@@ -12,8 +12,8 @@ class QDialog;
 class QLabel;
 class TrendWindow;
 
-// Common base of the chassis windows: ties one window to one live hub (its device, refresh
-// and write threads), the module dialogs and the one of them that may be running over it, and
+// Common base of the chassis windows: ties one window to one hub session (its device, refresh
+// timer and edit writer), the module dialogs and the one of them that may be running over it, and
 // the banner that tells the operator when the hub is still being reached or has stopped
 // answering. The hub's identity (name, serial, kind, addresses) is the device's: Hub().Identity().
 class HubWindow : public QWidget
@@ -48,10 +48,10 @@ public:
     // is not sent twice.
     virtual int Rename(QString name);
 
-    HubDevice &Hub() { return live.Device(); }
-    LiveHub &Live() { return live; }
-    bool IsRefreshing() const { return live.IsRefreshing(); }
-    bool IsQueueRunning() const { return live.IsQueueRunning(); }
+    HubDevice &Hub() { return session.Device(); }
+    HubSession &Session() { return session; }
+    bool IsRefreshing() const { return session.IsRefreshing(); }
+    bool IsWriting() const { return session.IsWriting(); }
     QDialog *OpenDialog() const { return openDialog; }
     int OpenDialogKind() const { return openDialogKind; }
     // True once the module pictures have been chosen from a good status read.
@@ -116,21 +116,21 @@ protected:
     // given (the base dialog opens without its record and then leaves its times alone).
     bool CanConfigure(int timingIndex = -1) const
     {
-        return live.HasConfig() && (timingIndex < 0 || live.TimingReady(timingIndex));
+        return session.HasConfig() && (timingIndex < 0 || session.TimingReady(timingIndex));
     }
     // A timing record from a dialog is taken only when the hub's own was read (or is one the
     // writer asks of the hub first).
-    bool CanEditTiming(int index) const { return live.TimingReady(index); }
+    bool CanEditTiming(int index) const { return session.TimingReady(index); }
 
     // Queue the current configuration block or timing records and wake the writer.
-    void QueueConfig() { live.QueueConfig(); }
-    void QueueTiming() { live.QueueTiming(); }
+    void QueueConfig() { session.QueueConfig(); }
+    void QueueTiming() { session.QueueTiming(); }
 
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
-    LiveHub live;
+    HubSession session;
     QDialog *openDialog = nullptr;
     int openDialogKind = 0;
     bool layoutDone = false;

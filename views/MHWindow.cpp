@@ -3,7 +3,6 @@
 #include "devicelist/QPushButtonNF.h"
 #include "gui/QHubApplication.h"
 #include "hub/model/DialogRecords.h"
-#include "hub/wire/HubRequests.h"
 #include "hub/protocol/Logging.h"
 #include "hub/protocol/NetHelpers.h"
 #include "hub/wire/TimingPolicy.h"
@@ -68,9 +67,9 @@ MHWindow::MHWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(miniDial
 
     // The pulse follows the opening reads; a hub that keeps its timing records to itself gets
     // it once the configuration is there, since the pulse needs nothing else.
-    connect(&live, &LiveHub::loaded, this, &MHWindow::PulseTimingMode);
-    connect(&live, &LiveHub::blocksMissingChanged, this, [this] {
-        if (live.MissingBlocks() == LiveHub::Missing::Timing && live.HasConfig())
+    connect(&session, &HubSession::loaded, this, &MHWindow::PulseTimingMode);
+    connect(&session, &HubSession::blocksMissingChanged, this, [this] {
+        if (session.MissingBlocks() == HubSession::Missing::Timing && session.HasConfig())
             PulseTimingMode();
     });
     OpenHub(hubInfo, [this] { OnRefreshStatus(); }, [this] { ShowSilent(); });
@@ -104,24 +103,15 @@ void MHWindow::MakeBay(Bay &bay, const QString &name, int number, bool top)
 }
 
 // On opening a mini hub's timing mode is moved away and back once: two immediate writes, the
-// second carrying the values read from the hub. They run in the refresh thread right after
-// the opening reads, so the window does not wait and no status read comes in between.
+// second carrying the values read from the hub. The session runs them as a job right after the
+// opening reads, so the window does not wait and no status read comes in between.
 void MHWindow::PulseTimingMode()
 {
     if (pulseStarted)
         return;
     pulseStarted = true;
     const DialogRecords::TimingPulse pulse = DialogRecords::MakeTimingPulse(Hub());
-    live.Request(
-        [pulse](const HubInfo &hub) {
-            const int away = HubRequests::WriteConfig(hub, pulse.away, false);
-            WaitMs(TimingPolicy::PulseGapMs());
-            const int back = HubRequests::WriteConfig(hub, pulse.back, false);
-            if (away != 0 || back != 0)
-                qCDebug(lcHub) << "timing-mode pulse not confirmed by the hub:" << away << back;
-            return away | back;
-        },
-        [this](int) { pulseDone = true; });
+    session.PulseTimingMode(pulse.away, pulse.back, [this](int) { pulseDone = true; });
 }
 
 void MHWindow::ShowBatteries()

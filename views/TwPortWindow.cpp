@@ -121,7 +121,7 @@ void TwPortWindow::BatteryConfig()
 void TwPortWindow::FirmwareUpgrade()
 {
     // Outside the open-dialog bookkeeping: the upload dialog shows no module status. It works
-    // on this view's live hub, so its blocks queue behind the view's own requests.
-    FwUpdDlg dialog(Live(), this);
+    // on this view's hub session, so its blocks queue behind the view's own requests.
+    FwUpdDlg dialog(Session(), this);
     Modal::exec(&dialog);
 }

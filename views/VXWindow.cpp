@@ -84,15 +84,15 @@ VXWindow::VXWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(rackDial
     baseSecondLamp = MakeLamp(moduleButtons[0], QStringLiteral("BaseSecondLamp"),
                               QPoint(basePlace.width(), hubApp->ElementSize(11).height()), lamp);
 
-    // The reads run in the refresh thread; the view arranges itself when the first status
+    // The reads go to the hub link without waiting; the view arranges itself when the first status
     // arrives (and keeps asking while the hub is silent).
     OpenHub(hubInfo, [this] { OnRefreshStatus(); }, [this] { ShowSilent(); });
 }
 
 VXWindow::~VXWindow()
 {
-    // No status may land on a half-destroyed view; the live hub ends the threads.
-    disconnect(&live, nullptr, this, nullptr);
+    // No status may land on a half-destroyed view; the session ends its requests.
+    disconnect(&session, nullptr, this, nullptr);
 }
 
 void VXWindow::ArrangeModules()

@@ -1,7 +1,6 @@
 #include "hub/files/FirmwareImage.h"
 
 #include "hub/protocol/HubBlocks.h"
-#include "hub/model/HubDevice.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,27 +62,4 @@ QString FirmwareImage::ImageName(int image)
 {
     static const char *const names[kImageCount] = {"CFM0", "CFM1", "UFM0", "UFM1"};
     return image >= 0 && image < kImageCount ? QLatin1String(names[image]) : QString();
-}
-
-FirmwareImage::Upload FirmwareImage::Send(HubDevice &hub, int image, const std::function<bool(int, int)> &progress,
-                                          int *failedBlock) const
-{
-    const int total = BlockCount();
-    if (failedBlock)
-        *failedBlock = -1;
-    if (hub.FwBegin(total, image) != 0)
-        return Upload::BeginFailed;
-    if (progress && !progress(0, total))
-        return Upload::Aborted;
-    for (int i = 0; i < total; ++i) {
-        const QByteArray block = Block(i);
-        if (hub.FwWriteBlock(quint32(i), reinterpret_cast<const quint8 *>(block.constData()), block.size()) != 0) {
-            if (failedBlock)
-                *failedBlock = i;
-            return Upload::BlockFailed;
-        }
-        if (progress && !progress(i + 1, total))
-            return Upload::Aborted;
-    }
-    return Upload::Done;
 }

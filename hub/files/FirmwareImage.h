@@ -4,14 +4,11 @@
 #include <QCoreApplication>
 #include <QString>
 
-#include <functional>
 
-class HubDevice;
 
 // A firmware image file cut into the 256-byte blocks of CMD_FW_DATA, with the checks made
 // before anything is sent (readable, not empty, a block count that fits the u16 of
-// CMD_FW_BEGIN), and its upload: CMD_FW_BEGIN, then blocks 0, 1, ... in order, each
-// acknowledged with its own index, no retries.
+// CMD_FW_BEGIN). FirmwareUpload sends it.
 class FirmwareImage
 {
     Q_DECLARE_TR_FUNCTIONS(FirmwareImage)
@@ -35,13 +32,6 @@ public:
 
     // "CFM0", "CFM1", "UFM0", "UFM1"; empty for other numbers.
     static QString ImageName(int image);
-
-    enum class Upload { Done, BeginFailed, BlockFailed, Aborted };
-    // progress(sent, total) once the hub took the begin (sent 0), then after every acknowledged
-    // block; returning false stops the upload.
-    // failedBlock receives the 0-based block that failed.
-    Upload Send(HubDevice &hub, int image, const std::function<bool(int, int)> &progress,
-                int *failedBlock) const;
 
 private:
     QString path;

@@ -1,24 +1,21 @@
 #include "hub/history/FleetReader.h"
 
-#include "hub/wire/QtHandOver.h"
-
 #include "hub/protocol/HubCommands.h"
 #include "hub/wire/HubLink.h"
 #include "hub/wire/HubRequests.h"
-#include "hub/session/LiveHub.h"
+#include "hub/model/ModuleStatus.h"
+#include "hub/wire/TimingPolicy.h"
 
 #include <QDateTime>
 
 bool FleetReader::Hub::IsUp() const
 {
-    return everAnswered && misses < LiveHub::kMissesBeforeSilent;
+    return everAnswered && misses < TimingPolicy::kMissesBeforeSilent;
 }
 
 FleetReader::FleetReader(int period, QObject *parent) : QObject(parent), periodMs(qMax(1, period))
 {
     clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    if (HubLink *link = HubLink::instance())
-        connect(link, &HubLink::answered, this, &FleetReader::OnAnswered);
     // Reads fall due on a fine tick so that hubs spread over the period instead of in bursts.
     timer.setInterval(qBound(10, periodMs / 20, 250));
     connect(&timer, &QTimer::timeout, this, &FleetReader::Tick);
@@ -32,13 +29,9 @@ FleetReader::~FleetReader()
 
 void FleetReader::CancelAll()
 {
-    QVector<quint64> tickets;
-    for (const auto &a : asked)
-        tickets.append(a.first);
-    asked.clear();
     startedMs.clear();
     if (HubLink *link = HubLink::instance())
-        link->Cancel(tickets);
+        link->CancelAll(this);
 }
 
 void FleetReader::SetHubs(const QVector<HubInfo> &found)
@@ -70,29 +63,24 @@ void FleetReader::Tick()
         Hub &h = hubs[size_t(i)];
         if (h.reads > 0 && now - h.lastReadMs < periodMs)
             continue;
-        const quint64 ticket = HubRequests::Submit(h.info, HubCommands::BuildGetStatus(), HubLink::Priority::Periodic);
-        if (!ticket)
-            continue;
-        asked.emplace(ticket, i);
-        startedMs.emplace(i, now);
+        const quint64 ticket = HubRequests::Submit(h.info, HubCommands::BuildGetStatus(), HubLink::Priority::Periodic,
+                                                   this, [this, i](int code, const QByteArray &datagram) {
+                                                       OnAnswered(i, code, datagram);
+                                                   });
+        if (ticket)
+            startedMs.emplace(i, now);
     }
 }
 
-void FleetReader::OnAnswered(quint64 ticket, int code, const QByteArray &datagram)
+void FleetReader::OnAnswered(int index, int code, const QByteArray &datagram)
 {
-    QtHandOver::Arrived();
-    const auto it = asked.find(ticket);
-    if (it == asked.end())
-        return;
-    const int index = it->second;
-    asked.erase(it);
     startedMs.erase(index);
     if (index < 0 || index >= int(hubs.size()))
         return;
     Hub &h = hubs[size_t(index)];
     const qint64 now = clock_();
     StatusBlock status;
-    if (HubRequests::TakeStatus(h.info, code, datagram, status)) {
+    if (ModuleStatus::TakeStatus(h.info, code, datagram, status)) {
         h.latest = StatusSample::Decode(h.info.kind, status, now);
         h.everAnswered = true;
         h.misses = 0;

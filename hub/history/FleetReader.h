@@ -51,13 +51,12 @@ signals:
 
 private:
     void Tick();
-    void OnAnswered(quint64 ticket, int code, const QByteArray &datagram);
+    void OnAnswered(int index, int code, const QByteArray &datagram);
     void CancelAll();
 
     int periodMs;
     Clock clock_;
     QTimer timer;
     std::vector<Hub> hubs;
-    std::map<quint64, int> asked;   // ticket -> index into hubs
     std::map<int, qint64> startedMs; // index -> when its read was handed to the link
 };

@@ -157,142 +157,172 @@ int ConfigReader::GetLedGateTime(int slot) const
 
 void ConfigEditor::SetTimingMode(int mode)
 {
-    quint8 *cfg = edited.bytes;
-    cfg[CB::TIMING_MODE] = quint8(mode);
-    int source = 0;
-    switch (mode) {
-    case 0: source = 2; break;
-    case 1: source = 0; break;
-    case 2: source = 1; break;
-    case 3: source = 2; break;
-    case 4: source = 3; break;
-    default: source = 0; break;
-    }
-    cfg[CB::SOURCE] = quint8((cfg[CB::SOURCE] & ~CB::TIME_SOURCE_MASK) | (source << CB::TIME_SOURCE_SHIFT));
-    // camera hubs follow the base's timing unless the base itself follows an external sync
-    for (int slot = 0; slot < StatusBlock::SLOT_COUNT; ++slot) {
-        if (IsCameraHub(slot))
-            setFlag(edited.section(slot, 0), CB::CAM_USE_BASE_TIMING, mode < 5);
-    }
+    Edit([&](ConfigBlock &edited) {
+        quint8 *cfg = edited.bytes;
+        cfg[CB::TIMING_MODE] = quint8(mode);
+        int source = 0;
+        switch (mode) {
+        case 0: source = 2; break;
+        case 1: source = 0; break;
+        case 2: source = 1; break;
+        case 3: source = 2; break;
+        case 4: source = 3; break;
+        default: source = 0; break;
+        }
+        cfg[CB::SOURCE] = quint8((cfg[CB::SOURCE] & ~CB::TIME_SOURCE_MASK) | (source << CB::TIME_SOURCE_SHIFT));
+        // camera hubs follow the base's timing unless the base itself follows an external sync
+        for (int slot = 0; slot < StatusBlock::SLOT_COUNT; ++slot) {
+            if (IsCameraHub(slot))
+                setFlag(edited.section(slot, 0), CB::CAM_USE_BASE_TIMING, mode < 5);
+        }
+    });
 }
 
 
 void ConfigEditor::SetSyncInput(int v)
 {
-    quint8 &b = edited.bytes[CB::SOURCE];
-    const int code = (v >= 1 && v <= 3) ? v : 0;
-    b = quint8((b & ~CB::SYNC_INPUT_MASK) | (code << CB::SYNC_INPUT_SHIFT));
+    Edit([&](ConfigBlock &edited) {
+        quint8 &b = edited.bytes[CB::SOURCE];
+        const int code = (v >= 1 && v <= 3) ? v : 0;
+        b = quint8((b & ~CB::SYNC_INPUT_MASK) | (code << CB::SYNC_INPUT_SHIFT));
+    });
 }
 
 
 void ConfigEditor::SetSyncOutMode(int v)
 {
-    quint8 &b = edited.bytes[CB::SYNC_OUT];
-    setFlag(b, CB::SYNC_OUT_CONFIGURABLE, v == 1);
-    setFlag(b, CB::SYNC_OUT_BIT5, false);
+    Edit([&](ConfigBlock &edited) {
+        quint8 &b = edited.bytes[CB::SYNC_OUT];
+        setFlag(b, CB::SYNC_OUT_CONFIGURABLE, v == 1);
+        setFlag(b, CB::SYNC_OUT_BIT5, false);
+    });
 }
 
 
 void ConfigEditor::SetPtpTimeSource(int v)
 {
-    setFlag(edited.bytes[CB::SYNC_OUT], CB::PTP_SOURCE_IRIG, v == 1);
+    Edit([&](ConfigBlock &edited) {
+        setFlag(edited.bytes[CB::SYNC_OUT], CB::PTP_SOURCE_IRIG, v == 1);
+    });
 }
 
 
 void ConfigEditor::SetShockTrigger(int threshold, int duration)
 {
-    quint8 *cfg = edited.bytes;
-    cfg[CB::SHOCK_THRESHOLD] = quint8(threshold);
-    cfg[CB::SHOCK_DURATION] = quint8(duration);
-    setFlag(cfg[CB::SOURCE], CB::SHOCK_BIT7, false);
-    setFlag(cfg[CB::SOURCE], CB::SHOCK_ON, threshold != 0 && duration != 0);
+    Edit([&](ConfigBlock &edited) {
+        quint8 *cfg = edited.bytes;
+        cfg[CB::SHOCK_THRESHOLD] = quint8(threshold);
+        cfg[CB::SHOCK_DURATION] = quint8(duration);
+        setFlag(cfg[CB::SOURCE], CB::SHOCK_BIT7, false);
+        setFlag(cfg[CB::SOURCE], CB::SHOCK_ON, threshold != 0 && duration != 0);
+    });
 }
 
 
 void ConfigEditor::SetBootOption(int v)
 {
-    quint8 &b = edited.bytes[CB::BOOT];
-    b = v != 0 ? quint8(b | CB::BOOT_FROM_FLASH) : quint8(b & ~CB::BOOT_FROM_FLASH);
+    Edit([&](ConfigBlock &edited) {
+        quint8 &b = edited.bytes[CB::BOOT];
+        b = v != 0 ? quint8(b | CB::BOOT_FROM_FLASH) : quint8(b & ~CB::BOOT_FROM_FLASH);
+    });
 }
 
 
 void ConfigEditor::SetCloneMode(int v)
 {
-    setFlag(edited.bytes[CB::BOOT], CB::CLONE_MODE, v != 0);
+    Edit([&](ConfigBlock &edited) {
+        setFlag(edited.bytes[CB::BOOT], CB::CLONE_MODE, v != 0);
+    });
 }
 
 
 void ConfigEditor::SetGateMode(int v)
 {
-    edited.bytes[CB::GATE_MODE] = quint8(v & 3); // the whole byte
+    Edit([&](ConfigBlock &edited) {
+        edited.bytes[CB::GATE_MODE] = quint8(v & 3); // the whole byte
+    });
 }
 
 
 void ConfigEditor::SetGateTime(int v)
 {
-    edited.bytes[CB::GATE_TIME_BE] = quint8((v >> 8) & 0xFF);
-    edited.bytes[CB::GATE_TIME_BE + 1] = quint8(v & 0xFF);
+    Edit([&](ConfigBlock &edited) {
+        edited.bytes[CB::GATE_TIME_BE] = quint8((v >> 8) & 0xFF);
+        edited.bytes[CB::GATE_TIME_BE + 1] = quint8(v & 0xFF);
+    });
 }
 
 
 void ConfigEditor::SetMotionTrigger(int v)
 {
-    for (int slot = 0; slot < StatusBlock::SLOT_COUNT; ++slot) {
-        if (IsCameraHub(slot))
-            setFlag(edited.section(slot, 0), CB::CAM_MOTION_TRIGGER, v == 1);
-    }
+    Edit([&](ConfigBlock &edited) {
+        for (int slot = 0; slot < StatusBlock::SLOT_COUNT; ++slot) {
+            if (IsCameraHub(slot))
+                setFlag(edited.section(slot, 0), CB::CAM_MOTION_TRIGGER, v == 1);
+        }
+    });
 }
 
 
 void ConfigEditor::SetBatteryMode(int slot, int v)
 {
-    if (!validSlot(slot))
-        return;
-    const int code = v == 1 ? 1 : v == 2 ? 3 : 0;
-    quint8 &b = edited.section(slot, 0);
-    b = quint8((b & ~CB::BAT_MODE_MASK) | code);
+    Edit([&](ConfigBlock &edited) {
+        if (!validSlot(slot))
+            return;
+        const int code = v == 1 ? 1 : v == 2 ? 3 : 0;
+        quint8 &b = edited.section(slot, 0);
+        b = quint8((b & ~CB::BAT_MODE_MASK) | code);
+    });
 }
 
 
 void ConfigEditor::SetLedSyncMode(int slot, int v)
 {
-    if (!validSlot(slot))
-        return;
-    int code = 0;
-    switch (v) {
-    case 1: code = CB::LED_MODE_DIMMING; break;
-    case 2: code = CB::LED_MODE_SYNC; break;
-    case 3: code = CB::LED_MODE_SYNC_MAX; break;
-    case 4: code = CB::LED_MODE_TIMING; break;
-    default: code = 0; break;
-    }
-    quint8 &b = edited.section(slot, 0);
-    b = quint8((b & ~CB::LED_MODE_MASK) | code);
+    Edit([&](ConfigBlock &edited) {
+        if (!validSlot(slot))
+            return;
+        int code = 0;
+        switch (v) {
+        case 1: code = CB::LED_MODE_DIMMING; break;
+        case 2: code = CB::LED_MODE_SYNC; break;
+        case 3: code = CB::LED_MODE_SYNC_MAX; break;
+        case 4: code = CB::LED_MODE_TIMING; break;
+        default: code = 0; break;
+        }
+        quint8 &b = edited.section(slot, 0);
+        b = quint8((b & ~CB::LED_MODE_MASK) | code);
+    });
 }
 
 
 void ConfigEditor::SetLedGate(int slot, int v)
 {
-    if (!validSlot(slot))
-        return;
-    setFlag(edited.section(slot, 0), CB::LED_GATE, v == 1);
+    Edit([&](ConfigBlock &edited) {
+        if (!validSlot(slot))
+            return;
+        setFlag(edited.section(slot, 0), CB::LED_GATE, v == 1);
+    });
 }
 
 
 void ConfigEditor::SetLedGateMode(int slot, int v)
 {
-    if (!validSlot(slot) || v < 0 || v > 2)
-        return; // other values leave the gate mode as it is
-    quint8 &b = edited.section(slot, 1);
-    b = quint8((b & ~CB::LED_GATE_MODE_MASK) | (v << 6));
+    Edit([&](ConfigBlock &edited) {
+        if (!validSlot(slot) || v < 0 || v > 2)
+            return; // other values leave the gate mode as it is
+        quint8 &b = edited.section(slot, 1);
+        b = quint8((b & ~CB::LED_GATE_MODE_MASK) | (v << 6));
+    });
 }
 
 
 void ConfigEditor::SetLedGateTime(int slot, int v)
 {
-    if (!validSlot(slot))
-        return;
-    quint8 &high = edited.section(slot, 1);
-    high = quint8((high & CB::LED_GATE_MODE_MASK) | ((v >> 8) & CB::LED_GATE_TIME_HIGH_MASK));
-    edited.section(slot, 2) = quint8(v & 0xFF);
+    Edit([&](ConfigBlock &edited) {
+        if (!validSlot(slot))
+            return;
+        quint8 &high = edited.section(slot, 1);
+        high = quint8((high & CB::LED_GATE_MODE_MASK) | ((v >> 8) & CB::LED_GATE_TIME_HIGH_MASK));
+        edited.section(slot, 2) = quint8(v & 0xFF);
+    });
 }

@@ -3,6 +3,7 @@
 #include "hub/protocol/HubBlocks.h"
 
 #include <array>
+#include <cstring>
 
 // The named settings of a configuration block: what each value the dialogs show is in bits.
 // A slot's section means what its module makes of it, so a view knows the four module types
@@ -39,11 +40,16 @@ protected:
     ModuleTypes modules;
 };
 
-// Each setter changes only the bits it names.
+// Each setter changes only the bits it names. With touched given, every bit a setter writes is
+// also set there, whatever value it writes: the operator's fields, to be laid over a block read
+// from the hub afterwards.
 class ConfigEditor : public ConfigReader
 {
 public:
-    ConfigEditor(ConfigBlock &block, const ModuleTypes &types) : ConfigReader(block, types), edited(block) {}
+    ConfigEditor(ConfigBlock &block, const ModuleTypes &types, ConfigBlock *touched = nullptr)
+        : ConfigReader(block, types), edited(block), touched(touched)
+    {
+    }
 
     void SetTimingMode(int mode);
     void SetSyncInput(int v);
@@ -62,5 +68,23 @@ public:
     void SetLedGateTime(int slot, int v);
 
 private:
+    // Applies set to the block and records in touched the bits it writes: the bits a setter
+    // writes come out the same from a block of zeros and one of ones, the others do not.
+    template <class Set>
+    void Edit(Set set)
+    {
+        if (touched) {
+            ConfigBlock zeros, ones;
+            std::memset(zeros.bytes, 0x00, sizeof zeros.bytes);
+            std::memset(ones.bytes, 0xFF, sizeof ones.bytes);
+            set(zeros);
+            set(ones);
+            for (int i = 0; i < CONFIG_BLOCK_SIZE; ++i)
+                touched->bytes[i] |= quint8(~(zeros.bytes[i] ^ ones.bytes[i]));
+        }
+        set(edited);
+    }
+
     ConfigBlock &edited;
+    ConfigBlock *touched;
 };

@@ -3,13 +3,9 @@
 #include "hub/model/ConfigView.h"
 #include "hub/protocol/HubBlocks.h"
 #include "hub/protocol/HubInfo.h"
-#include "hub/wire/WriteRing.h"
 
 #include <QString>
 
-#include <atomic>
-
-class NetworkCmd;
 
 // The base's PTP state as CMD_GET_BASE_INFO reports it.
 struct BaseInfo
@@ -19,75 +15,74 @@ struct BaseInfo
     quint32 ptpSecondAddress = 0;
 };
 
-// One open hub: its identity (the one record of it while it is open: whatever shows its name
-// or kind reads it here), the last status block, the configuration block and timing records as
-// the program wants them, and the two write queues through which edits reach the hub in the
-// background. Views and dialogs never touch configuration bits themselves; they go through the
-// accessors below.
-//
-// Threads: the GUI thread uses everything; the view's queue thread calls only
-// SendQueuedConfig and SendQueuedTiming. Each queue is a WriteRing with a lock of its own.
-// While the hub is open only the identity's name changes (TakeName, GUI thread); the other
-// threads read nothing of it but the addresses and the kind.
+// One open hub as the program knows it, on the GUI thread: its identity (the one record of it
+// while it is open: whatever shows its name or kind reads it here), the last status block, and
+// the configuration block and timing records twice: as the hub holds them (last read) and as
+// the program wants them (the hub's word with the operator's edits laid over it). Views and
+// dialogs never touch configuration bits themselves; they go through the accessors below.
+// Nothing here talks to the hub: the session reads and writes, and lands the answers here.
 class HubDevice
 {
 public:
     static constexpr int kTimingRecords = TIMING_RECORD_COUNT;
-    static constexpr int kQueueLength = 256;
 
     HubDevice();
-    ~HubDevice();
     HubDevice(const HubDevice &) = delete;
     HubDevice &operator=(const HubDevice &) = delete;
 
-    // Life cycle: Open sends nothing; it copies the identity, empties both queues, creates the
-    // channel and zeroes status and configuration (timing records keep their contents).
-    int Open(const HubInfo &info);
-    int Close();
+    // Life cycle: Open copies the identity and zeroes status and configuration (timing records
+    // keep their contents); Close marks the hub closed.
+    void Open(const HubInfo &info);
+    void Close();
     bool IsOpen() const { return identity.isOpen != 0; }
     const HubInfo &Identity() const { return identity; }
     // The hub keeps a new name (it took a rename, or a discovery listed it so): the identity
     // carries it from now on, as the hub keeps it (Latin-1, at most 63 characters).
     void TakeName(const QString &name);
 
-    // Commands; 0 success, 1 failure (refused, or no reply where one is awaited). Reads leave
-    // their block unchanged on failure.
-    int ReadConfig();
-    int WriteConfig(const ConfigBlock &block, bool noReply);
-    int ReadStatus();
-    int ReadTiming(int index);
-    // Sends the five records (system units), each against what the hub sent for it.
-    int WriteTiming(const TimingRecord *records);
-    int ReadBaseInfo(int &ptpMode, quint32 &ptpAddress, quint32 &ptpSecondAddress);
-    int SetName(const QString &name);
-    int Release(); // sent without waiting; always 0
-    int FwBegin(int blockCount, int image);
-    int FwWriteBlock(quint32 blockIndex, const quint8 *data, int length);
-    int Reboot(int image);
-    // Writes the current configuration at once, bypassing the queue.
-    int SendConfigNow(bool noReply);
+    // What a block read from the hub changed against the one read before it.
+    struct Landed
+    {
+        bool changed = false;   // the hub's word differs from what it said before
+        bool conflict = false;  // ... in a field the operator has changed since
+    };
 
-    // Blocks read by another thread (the view's refresh thread), stored as a read would.
     void AcceptStatus(const StatusBlock &block) { status = block; }
-    void AcceptConfig(const ConfigBlock &block) { config = block; }
+    // The hub's configuration now: the operator's fields not yet written stay over it.
+    Landed AcceptConfig(const ConfigBlock &block);
+    // A timing record in the program's units, as the hub would hold it.
     void AcceptTiming(int index, const TimingRecord &record);
     // A timing record as the hub sent it (wire units): kept beside its converted form, so that
-    // whatever is not edited goes back to the hub exactly as it came.
-    void AcceptWireTiming(int index, const TimingWire &wire);
+    // whatever is not edited goes back to the hub exactly as it came. The operator's fields not
+    // yet written stay over it.
+    Landed AcceptWireTiming(int index, const TimingWire &wire);
     // The record as it would be sent now: edited values converted, the rest as the hub sent it.
     TimingWire WireTimingRecord(int index) const;
+    // A record read from the hub (or set by the program) is known; one never read is asked of
+    // the hub before it is sent, never invented.
+    bool TimingKnown(int index) const;
 
-    // What became of a queued write.
-    enum class WriteResult { Nothing, Accepted, Refused, Unanswered };
-
-    // Write queues: the GUI thread queues snapshots, the queue thread sends only the newest.
-    void QueueConfig();
-    void QueueTiming();
-    WriteResult SendQueuedConfig(); // Nothing when nothing new was queued
-    WriteResult SendQueuedTiming();
-    void ResetQueues();
-    // An edit queued that the hub has not answered yet: waiting, being sent, or to be sent again.
-    bool HasUnsentWrites() const { return configQueue.HasNew() || timingQueue.HasNew() || sending.load() > 0; }
+    // The operator's fields since the hub's word was last read: configuration bits, and the
+    // timing records in which a field differs from the hub's.
+    const ConfigBlock &ConfigEdits() const { return touched; }
+    bool HasConfigEdits() const;
+    bool HasTimingEdits(int index) const;
+    // A write of sent whose operator fields (mask) the hub now holds: those fields count as
+    // the hub's word from now on, unless the operator changed them again since.
+    void ConfigWritten(const ConfigBlock &sent, const ConfigBlock &mask);
+    // The hub refused or did not take the operator's fields in mask: they fall back to what the
+    // hub holds, so that nothing shows an edit the hub does not have.
+    void DropConfigEdits(const ConfigBlock &sent, const ConfigBlock &mask);
+    void DropTimingEdits(int index);
+    // The hub took a write: what was sent is its word until it is read again.
+    void HoldConfig(const ConfigBlock &sent) { held = sent; }
+    void HoldTiming(int index, const TimingWire &sent);
+    const ConfigBlock &HeldConfig() const { return held; }
+    // The timing record as the hub sent it, or null when none was read.
+    const TimingWire *HeldRecord(int index) const
+    {
+        return index >= 0 && index < kTimingRecords && heldValid[index] ? &heldTiming[index] : nullptr;
+    }
 
     // Status (slot 0 to 3).
     const StatusBlock &GetStatusBlock() const { return status; }
@@ -103,7 +98,7 @@ public:
 
     // The configuration's named settings, as the module types of the last status read them.
     ConfigReader Config() const { return ConfigReader(config, ModuleTypesOf(status)); }
-    ConfigEditor EditConfig() { return ConfigEditor(config, ModuleTypesOf(status)); }
+    ConfigEditor EditConfig() { return ConfigEditor(config, ModuleTypesOf(status), &touched); }
 
     // Configuration accessors: each setter changes only the bits it names; nothing is sent.
     int GetTimingMode() const { return Config().GetTimingMode(); }
@@ -138,35 +133,14 @@ public:
     void SetLedGateTime(int slot, int v) { EditConfig().SetLedGateTime(slot, v); }
 
 private:
-    // Timing records as they are sent; a record the program neither read nor set is not known
-    // and is asked of the hub before it is sent, never invented.
-    struct TimingSet
-    {
-        TimingWire records[kTimingRecords];
-        bool known[kTimingRecords];
-    };
-    enum class Fetched : quint8 { No, Yes, Absent };
-
-    // Queue thread: fills the records of a snapshot that the program never had; false when
-    // the hub did not answer and the write must wait.
-    bool FillUnknownTiming(TimingSet &set);
-    // The record as the hub sent it, or null when none was read.
-    const TimingWire *HeldRecord(int index) const { return heldValid[index] ? &held[index] : nullptr; }
-
     HubInfo identity;
-    NetworkCmd *channel = nullptr;
     StatusBlock status;
-    ConfigBlock config;
+    ConfigBlock config;    // as the program wants it
+    ConfigBlock held;      // as the hub sent it last
+    ConfigBlock touched;   // the operator's bits in config
+    bool configKnown = false;
     TimingRecord timing[kTimingRecords];
-    TimingWire held[kTimingRecords];         // as the hub sent them
+    TimingWire heldTiming[kTimingRecords];   // as the hub sent them
     bool heldValid[kTimingRecords] = {};
     bool timingKnown[kTimingRecords] = {};   // read from the hub or set by the program
-
-    // Queue thread only: records the program never had, asked of the hub before a write.
-    TimingWire fetched[kTimingRecords];
-    Fetched fetchedState[kTimingRecords] = {};
-
-    std::atomic<int> sending{0};  // queued writes taken and not yet answered
-    WriteRing<ConfigBlock, kQueueLength> configQueue;
-    WriteRing<TimingSet, kQueueLength> timingQueue;
 };

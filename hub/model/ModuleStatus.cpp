@@ -1,5 +1,9 @@
 #include "hub/model/ModuleStatus.h"
 
+#include "hub/protocol/ExchangeResult.h"
+#include "hub/protocol/HubCommands.h"
+#include "hub/wire/HubRequests.h"
+
 #include <QCoreApplication>
 
 namespace ModuleStatus {
@@ -204,6 +208,21 @@ Twelve DecodeTwelve(const StatusBlock &status)
     const int batteryType = status.moduleType(3);
     twelve.battery = batteryType == MODULE_TWELVE_BATTERY || batteryType == MODULE_RACK_BATTERY;
     return twelve;
+}
+
+
+bool TakeStatus(const HubInfo &hub, int code, const QByteArray &datagram, StatusBlock &status)
+{
+    QByteArray reply;
+    StatusBlock decoded;
+    decoded.clear();
+    if (HubRequests::TakeReply(code, datagram, HubCommands::StatusReplyCapacity(hub.kind), &reply) != SENDRECV_OK ||
+        !HubCommands::DecodeStatusReply(reply, hub.kind, decoded))
+        return false;
+    if (KindOf(hub.kind) == ModuleStatus::HubKind::Mini)
+        PatchMiniStatus(decoded);
+    status = decoded;
+    return true;
 }
 
 }  // namespace ModuleStatus

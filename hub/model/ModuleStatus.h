@@ -1,6 +1,9 @@
 #pragma once
 
 #include "hub/protocol/HubBlocks.h"
+#include "hub/protocol/HubInfo.h"
+
+#include <QByteArray>
 
 #include <QString>
 
@@ -51,6 +54,9 @@ Rack DecodeRack(const StatusBlock &status);
 // A mini hub's status as the views and dialogs work with it: byte 0 reads 100, slot 0 the
 // camera controller and slot 1 the aux/light controller, whatever the hub put there.
 void PatchMiniStatus(StatusBlock &status);
+// The answer to a status request (a link code and the datagram), decoded as a live hub keeps
+// it (a mini hub's patched); false, status untouched, when it brought no status.
+bool TakeStatus(const HubInfo &hub, int code, const QByteArray &datagram, StatusBlock &status);
 
 // One battery bay of a mini hub (slot 2 or 3).
 struct MiniBattery

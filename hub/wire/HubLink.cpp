@@ -4,9 +4,8 @@
 #include "hub/protocol/HubBlocks.h"
 #include "hub/protocol/Logging.h"
 #include "hub/wire/PacketTrace.h"
-#include "hub/wire/QtHandOver.h"
+#include "hub/wire/LinkInbox.h"
 #include "hub/protocol/ReplyRouting.h"
-#include "hub/wire/ReplyWaiter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,13 +21,12 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <future>
 #include <mutex>
 #include <vector>
 
 namespace {
-std::mutex instanceLock;  // also keeps a request from being posted to a link that has stopped
-HubLink *theInstance = nullptr;
+std::mutex instanceLock;  // only while the link is made or ended
+std::atomic<HubLink *> theInstance{nullptr};
 bool stopped = false;
 
 constexpr qint64 kReceiveBuffer = 65536;  // the largest UDP datagram fits
@@ -55,7 +53,7 @@ struct HubLink::Pending
 {
     Request request;
     quint64 ticket = 0;
-    Done done;  // set for the blocking shapes; otherwise answered() tells the end
+    std::shared_ptr<LinkInbox::Gate> gate;  // where its end goes
     Socket *socket = nullptr;
     bool awaiting = false;  // sent; a reply can end it
 };
@@ -79,17 +77,23 @@ struct HubLink::Window : Discovery
     QSet<quint32> senders;
     QSet<quint32> own;  // this computer's addresses: what they send is never a hub
     QVector<Collected> replies;
-    std::function<void(int)> done;
+    quint64 ticket = 0;
+    std::shared_ptr<LinkInbox::Gate> gate;
 };
 
 HubLink *HubLink::instance()
 {
+    HubLink *link = theInstance.load(std::memory_order_acquire);
+    if (link)
+        return link;
     std::lock_guard<std::mutex> locker(instanceLock);
-    if (!theInstance && !stopped) {
-        theInstance = new HubLink;
+    link = theInstance.load(std::memory_order_relaxed);
+    if (!link && !stopped) {
+        link = new HubLink;
+        theInstance.store(link, std::memory_order_release);
         qAddPostRoutine(&HubLink::shutdown);
     }
-    return theInstance;
+    return link;
 }
 
 void HubLink::shutdown()
@@ -97,36 +101,30 @@ void HubLink::shutdown()
     HubLink *link;
     {
         std::lock_guard<std::mutex> locker(instanceLock);
-        link = theInstance;
-        theInstance = nullptr;
+        link = theInstance.exchange(nullptr);
         stopped = true;
     }
     if (!link)
         return;
-    // Whatever still waits ends as failed, in the link's thread, before the thread ends.
+    // Whatever still waits is dropped in the link's thread before the thread ends: the
+    // application is going, and nobody is left to hear the answers.
     {
-        QtHandOver handOver;
+        LinkInbox::HandOver handOver;
         QMetaObject::invokeMethod(link, [link] {
-            QtHandOver::Arrived();
+            LinkInbox::HandOver::Arrived();
             for (auto &h : link->hubs) {
                 HubQueue &q = *h.second;
-                if (q.inFlight)
-                    q.waiting[0].push_front(q.inFlight);
+                delete q.inFlight;
                 q.inFlight = nullptr;
                 for (auto &list : q.waiting) {
-                    for (Pending *p : list) {
-                        if (p->done)
-                            p->done({SENDRECV_FAILED, {}});
+                    for (Pending *p : list)
                         delete p;
-                    }
                     list.clear();
                 }
             }
             link->hubs.clear();
-            for (Window *w : link->windows) {
-                w->done(-1);
+            for (Window *w : link->windows)
                 delete w;
-            }
             link->windows.clear();
             delete link->windowTimer;
             delete link->sweep;
@@ -135,12 +133,12 @@ void HubLink::shutdown()
                 delete s.second->udp;
             link->sockets.clear();
             link->moveToThread(nullptr);
-            QtHandOver done;
-        }, Qt::BlockingQueuedConnection);
+            LinkInbox::HandOver done;
+            link->thread->quit();
+        }, Qt::QueuedConnection);
     }
-    QtHandOver::Arrived();
-    link->thread->quit();
     link->thread->wait();
+    LinkInbox::HandOver::Arrived();
     delete link;
 }
 
@@ -184,83 +182,81 @@ void HubLink::countDrop(int reason)
                    << d.unsolicited << "late" << d.stale << "queued before a request" << d.beforeRequest << ")";
 }
 
-quint64 HubLink::Submit(const Request &request)
+void HubLink::post(std::function<void()> work)
 {
+    LinkInbox::HandOver handOver;
+    QMetaObject::invokeMethod(this, [work = std::move(work)] {
+        LinkInbox::HandOver::Arrived();
+        work();
+    }, Qt::QueuedConnection);
+}
+
+quint64 HubLink::Submit(const Request &request, QObject *context, Callback done)
+{
+    LinkInbox *inbox = LinkInbox::Of(context);
+    if (!inbox)
+        return 0;
     const quint64 ticket = nextTicket.fetch_add(1);
-    std::lock_guard<std::mutex> locker(instanceLock);
-    if (stopped)
-        return ticket;  // the program is ending: nothing answers any more
-    QtHandOver handOver;
-    QMetaObject::invokeMethod(this, [this, request, ticket] {
-        QtHandOver::Arrived();
+    inbox->Expect(ticket, std::move(done));
+    post([this, request, ticket, gate = inbox->GateOf()] {
         auto *p = new Pending;
         p->request = request;
         p->ticket = ticket;
+        p->gate = gate;
         enqueue(p);
-    }, Qt::QueuedConnection);
+    });
     return ticket;
 }
 
-void HubLink::Cancel(const QVector<quint64> &tickets)
+void HubLink::Cancel(QObject *context, quint64 ticket)
 {
-    if (tickets.isEmpty())
+    if (LinkInbox *inbox = LinkInbox::Find(context))
+        inbox->Forget(ticket);
+    CancelTickets({ticket});
+}
+
+void HubLink::CancelAll(QObject *context)
+{
+    if (LinkInbox *inbox = LinkInbox::Find(context))
+        CancelTickets(inbox->ForgetAll());
+}
+
+void HubLink::CancelTickets(const std::vector<quint64> &tickets)
+{
+    if (tickets.empty())
         return;
-    std::lock_guard<std::mutex> locker(instanceLock);
-    if (stopped)
-        return;
-    QtHandOver handOver;
-    // A list of its own for the link's thread, not one sharing the caller's, which the caller
-    // may free while the link still reads it.
-    std::vector<quint64> ids(tickets.cbegin(), tickets.cend());
-    QMetaObject::invokeMethod(this, [this, ids = std::move(ids)] {
-        QtHandOver::Arrived();
-        for (auto &h : hubs) {
-            for (auto &list : h.second->waiting) {
-                for (auto it = list.begin(); it != list.end();) {
-                    if (!(*it)->done && std::find(ids.cbegin(), ids.cend(), (*it)->ticket) != ids.cend()) {
-                        delete *it;
-                        it = list.erase(it);
-                    } else {
-                        ++it;
-                    }
+    post([this, ids = tickets] { dropTickets(ids); });
+}
+
+void HubLink::dropTickets(const std::vector<quint64> &ids)
+{
+    for (auto &h : hubs) {
+        for (auto &list : h.second->waiting) {
+            for (auto it = list.begin(); it != list.end();) {
+                if (std::find(ids.cbegin(), ids.cend(), (*it)->ticket) != ids.cend()) {
+                    delete *it;
+                    it = list.erase(it);
+                } else {
+                    ++it;
                 }
             }
         }
-    }, Qt::QueuedConnection);
-}
-
-HubLink::Result HubLink::SendRecv(const Request &request)
-{
-    if (QThread::currentThread() == thread) {
-        qCWarning(lcHub) << "a blocking exchange was asked for in the link's own thread";
-        return {SENDRECV_FAILED, {}};
     }
-    const auto waiter = std::make_shared<ReplyWaiter>();
-    {
-        std::lock_guard<std::mutex> locker(instanceLock);
-        if (stopped)
-            return {SENDRECV_FAILED, {}};
-        QtHandOver handOver;
-        QMetaObject::invokeMethod(this, [this, request, waiter] {
-            QtHandOver::Arrived();
-            auto *p = new Pending;
-            p->request = request;
-            p->done = [waiter](const Result &r) { waiter->Post(r); };
-            enqueue(p);
-        }, Qt::QueuedConnection);
+    for (auto it = windows.begin(); it != windows.end();) {
+        // A discovery still waiting its turn is dropped; the one listening runs out.
+        if (it != windows.begin() && std::find(ids.cbegin(), ids.cend(), (*it)->ticket) != ids.cend()) {
+            delete *it;
+            it = windows.erase(it);
+        } else {
+            ++it;
+        }
     }
-    return waiter->Wait();
 }
 
 void HubLink::CloseHub(quint32 remoteAddress)
 {
-    std::lock_guard<std::mutex> locker(instanceLock);
-    if (stopped)
-        return;
-    closedHubs.insert(remoteAddress);
-    QtHandOver handOver;
-    QMetaObject::invokeMethod(this, [this, remoteAddress] {
-        QtHandOver::Arrived();
+    post([this, remoteAddress] {
+        closedHubs.insert(remoteAddress);
         const auto h = hubs.find(remoteAddress);
         if (h == hubs.end())
             return;
@@ -270,82 +266,41 @@ void HubLink::CloseHub(quint32 remoteAddress)
             std::deque<Pending *> ended;
             ended.swap(list);
             for (Pending *p : ended) {
-                if (p->done) {
-                    p->done({SENDRECV_FAILED, {}});
-                } else {
-                    QtHandOver back;
-                    emit answered(p->ticket, SENDRECV_FAILED, {});
-                }
+                p->gate->Answer(p->ticket, SENDRECV_FAILED, {});
                 delete p;
             }
         }
         if (q.inFlight)
             finish(q, SENDRECV_FAILED, {});
-    }, Qt::QueuedConnection);
+    });
 }
 
 void HubLink::OpenHub(quint32 remoteAddress)
 {
-    std::lock_guard<std::mutex> locker(instanceLock);
-    closedHubs.erase(remoteAddress);
-}
-
-bool HubLink::isClosed(quint32 remote)
-{
-    std::lock_guard<std::mutex> locker(instanceLock);
-    return closedHubs.count(remote) != 0;
+    post([this, remoteAddress] { closedHubs.erase(remoteAddress); });
 }
 
 void HubLink::addWindow(Window *w)
 {
-    QtHandOver handOver;
-    QMetaObject::invokeMethod(this, [this, w] {
-        QtHandOver::Arrived();
-        windows.append(w);
-        if (windows.size() == 1)
-            openWindow(w);
-    }, Qt::QueuedConnection);
+    windows.append(w);
+    if (windows.size() == 1)
+        openWindow(w);
 }
 
-quint64 HubLink::SubmitDiscovery(const Discovery &d)
+quint64 HubLink::SubmitDiscovery(const Discovery &d, QObject *context, DiscoveryCallback done)
 {
+    LinkInbox *inbox = LinkInbox::Of(context);
+    if (!inbox)
+        return 0;
     const quint64 ticket = nextTicket.fetch_add(1);
-    std::lock_guard<std::mutex> locker(instanceLock);
-    if (stopped)
-        return ticket;
-    auto *w = new Window(d);
-    w->done = [this, w, ticket](int n) {
-        QtHandOver handOver;
-        emit discovered(ticket, n, w->replies);
-    };
-    addWindow(w);
-    return ticket;
-}
-
-int HubLink::Discover(const QByteArray &request, const QVector<Adapter> &adapters, quint16 localPort,
-                      quint16 remotePort, int slotSize, int maxReplies, int windowMs,
-                      QVector<Collected> *replies)
-{
-    if (QThread::currentThread() == thread)
-        return -1;
-    auto promise = std::make_shared<std::promise<std::pair<int, QVector<Collected>>>>();
-    auto result = promise->get_future();
-    {
-        std::lock_guard<std::mutex> locker(instanceLock);
-        if (stopped)
-            return -1;
-        auto *w = new Window({request, adapters, localPort, remotePort, slotSize, maxReplies, windowMs});
-        w->done = [w, promise](int n) {
-            QtHandOver handOver;
-            promise->set_value({n, w->replies});
-        };
+    inbox->ExpectDiscovery(ticket, std::move(done));
+    post([this, d, ticket, gate = inbox->GateOf()] {
+        auto *w = new Window(d);
+        w->ticket = ticket;
+        w->gate = gate;
         addWindow(w);
-    }
-    auto r = result.get();
-    QtHandOver::Arrived();
-    if (replies)
-        *replies = r.second;
-    return r.first;
+    });
+    return ticket;
 }
 
 // ---- link thread ------------------------------------------------------------------------------
@@ -375,7 +330,7 @@ void HubLink::startNext(HubQueue &q)
         q.inFlight = p;
         // A hub the program is done with hears nothing more but its release.
         const bool release = r.bytes.size() > HDR_COMMAND && quint8(r.bytes[HDR_COMMAND]) == CMD_RELEASE;
-        if (r.remoteAddress != 0 && !release && isClosed(r.remoteAddress)) {
+        if (r.remoteAddress != 0 && !release && closedHubs.count(r.remoteAddress)) {
             finish(q, SENDRECV_FAILED, {});
             continue;
         }
@@ -404,15 +359,7 @@ void HubLink::finish(HubQueue &q, int code, const QByteArray &reply)
 {
     Pending *p = q.inFlight;
     q.inFlight = nullptr;
-    if (p->done) {
-        p->done({code, reply});
-    } else {
-        QtHandOver handOver;
-        // A block of its own, made and let go inside the hand-over, so that afterwards only the
-        // receiver holds it: the bytes it was routed from are released in this thread later.
-        const QByteArray out(reply.constData(), reply.size());
-        emit answered(p->ticket, code, out);
-    }
+    p->gate->Answer(p->ticket, code, reply);
     delete p;
     startNext(q);
 }
@@ -662,7 +609,7 @@ void HubLink::closeWindow()
 {
     listening = false;
     Window *w = windows.takeFirst();
-    w->done(w->from.empty() ? -1 : w->replies.size());
+    w->gate->Discovered(w->ticket, w->from.empty() ? -1 : w->replies.size(), w->replies);
     delete w;
     if (!windows.isEmpty())
         openWindow(windows.first());

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 class QThread;
 class QTimer;
@@ -23,14 +24,17 @@ class QUdpSocket;
 // are read when the socket says so and handed to the exchange or discovery they answer
 // (ReplyRouting decides). Each hub has a queue of waiting requests and at most one exchange in
 // flight, which ends with its reply or at its deadline; requests the operator asked for go
-// before periodic reads. Requests come in by queued call from any thread; results leave as
-// the answered() signal, which carries the reply. SendRecv and Discover are blocking shapes
-// over the same queue for callers to whom a blocking call is natural (never the link's thread).
+// before periodic reads.
+//
+// A request is submitted with a context object and a callback: the callback runs in the
+// context's thread when the exchange ends, and never once the context is gone (its requests
+// still waiting are then dropped). How answers cross between the threads is LinkInbox's.
 class HubLink : public QObject
 {
     Q_OBJECT
 public:
-    // The process-wide link, made on first use and ended with the application.
+    // The process-wide link, made on first use and ended with the application; null once the
+    // application is ending.
     static HubLink *instance();
 
     enum class Priority { Operator, Periodic };
@@ -47,25 +51,8 @@ public:
         Priority priority = Priority::Operator;
     };
 
-    struct Result
-    {
-        int code = 0;      // SENDRECV_OK / SENDRECV_FAILED / SENDRECV_TIMEOUT
-        QByteArray reply;  // the whole datagram as received
-    };
-
-    // Any thread: queues request behind the requests to the same hub (an operator request
-    // before the periodic ones still waiting) and returns its ticket; answered() tells its end.
-    quint64 Submit(const Request &request);
-    // Any thread: drops the requests among tickets that still wait; one in flight runs out.
-    void Cancel(const QVector<quint64> &tickets);
-    // Blocking shape of Submit.
-    Result SendRecv(const Request &request);
-
-    // Any thread: the program is done with the hub at remoteAddress. Every request to it that
-    // waits or is in flight ends at once as failed, and nothing more is sent to it but a
-    // release, until OpenHub. Returns without waiting for the link.
-    void CloseHub(quint32 remoteAddress);
-    void OpenHub(quint32 remoteAddress);
+    // code: SENDRECV_OK / SENDRECV_FAILED / SENDRECV_TIMEOUT; reply: the whole datagram.
+    using Callback = std::function<void(int code, const QByteArray &reply)>;
 
     struct Adapter
     {
@@ -78,13 +65,6 @@ public:
         QByteArray data;     // first slotSize bytes, zero-padded
         ReplySource source;
     };
-    // Blocking: broadcasts request from each adapter's socket and collects one reply per
-    // sender for windowMs, also replies that hubs outside the adapter's subnet send by
-    // broadcast. One discovery at a time. Returns -1 when no adapter could send.
-    int Discover(const QByteArray &request, const QVector<Adapter> &adapters, quint16 localPort,
-                 quint16 remotePort, int slotSize, int maxReplies, int windowMs,
-                 QVector<Collected> *replies);
-
     struct Discovery
     {
         QByteArray request;
@@ -95,8 +75,31 @@ public:
         int maxReplies = 0;
         int windowMs = 0;
     };
-    // Any thread: the same discovery without waiting; discovered() tells its end.
-    quint64 SubmitDiscovery(const Discovery &discovery);
+    // count is -1 when no adapter could send.
+    using DiscoveryCallback = std::function<void(int count, const QVector<Collected> &replies)>;
+
+    // In context's thread: queues request behind the requests to the same hub (an operator
+    // request before the periodic ones still waiting) and returns its ticket (0: the program is
+    // ending and nothing will answer). done runs in context's thread with the exchange's end.
+    quint64 Submit(const Request &request, QObject *context, Callback done);
+    // In context's thread: the request is no longer wanted. One still waiting is not sent;
+    // one in flight runs out. Its callback does not run.
+    void Cancel(QObject *context, quint64 ticket);
+    // In context's thread: the same for every request the context has under way.
+    void CancelAll(QObject *context);
+    // Any thread: of these tickets, requests still waiting are not sent.
+    void CancelTickets(const std::vector<quint64> &tickets);
+
+    // Broadcasts the discovery request from each adapter's socket and collects one reply per
+    // sender for its window, also replies that hubs outside the adapter's subnet send by
+    // broadcast. One discovery at a time; later ones wait their turn. done as for Submit.
+    quint64 SubmitDiscovery(const Discovery &discovery, QObject *context, DiscoveryCallback done);
+
+    // Any thread: the program is done with the hub at remoteAddress. Every request to it that
+    // waits or is in flight ends at once as failed, and nothing more is sent to it but a
+    // release, until OpenHub. Returns without waiting for the link.
+    void CloseHub(quint32 remoteAddress);
+    void OpenHub(quint32 remoteAddress);
 
     // Datagrams nobody took, by reason, since the process started.
     struct Dropped
@@ -109,28 +112,23 @@ public:
     };
     Dropped dropped() const;
 
-signals:
-    // In the link's thread; connect with a queued or auto connection.
-    void answered(quint64 ticket, int code, const QByteArray &reply);
-    // A discovery's end: count is -1 when no adapter could send.
-    void discovered(quint64 ticket, int count, const QVector<HubLink::Collected> &replies);
-
 private:
     struct Socket;
     struct Pending;
     struct HubQueue;
     struct Window;
-    using Done = std::function<void(const Result &)>;
 
     HubLink();
     ~HubLink() override;
     static void shutdown();
+    // Runs work in the link's thread.
+    void post(std::function<void()> work);
 
     // Link thread only from here on.
     void enqueue(Pending *p);
     void startNext(HubQueue &q);
     void finish(HubQueue &q, int code, const QByteArray &reply);
-    bool isClosed(quint32 remote);
+    void dropTickets(const std::vector<quint64> &tickets);
     void addWindow(Window *w);
     void openWindow(Window *w);
     void closeWindow();
@@ -155,7 +153,7 @@ private:
     QVector<Window *> windows;  // the first one listens, the others wait their turn
     QTimer *windowTimer = nullptr;
     bool listening = false;  // the first window collects
-    std::set<quint32> closedHubs;  // under the instance lock
+    std::set<quint32> closedHubs;
     QTimer *sweep = nullptr;
     QTimer *deadlines = nullptr;
     qint64 armedNs = 0;  // when deadlines fires, while it is active

@@ -1,9 +1,8 @@
 #include "hub/wire/HubRequests.h"
 
+#include "hub/protocol/ExchangeResult.h"
 #include "hub/protocol/HubCommands.h"
-#include "hub/model/ModuleStatus.h"
-#include "hub/protocol/NetHelpers.h"
-#include "hub/wire/NetworkCmd.h"
+#include "hub/wire/BlockingExchange.h"
 #include "hub/wire/PacketTrace.h"
 #include "hub/wire/TimingPolicy.h"
 
@@ -19,7 +18,7 @@ int exchange(const HubInfo &hub, const QByteArray &request, QByteArray *reply, i
     const int timeoutMs = TimingPolicy::TimeoutMs(quint8(request.at(HDR_COMMAND)));
     QByteArray buffer(qMax(capacity, 1), '\0');
     int received = 0;
-    const int rc = NetworkCmd::SendRecv(request.constData(), request.size(), buffer.data(), capacity,
+    const int rc = BlockingExchange::SendRecv(request.constData(), request.size(), buffer.data(), capacity,
                                         HUB_PORT, timeoutMs, hub.adapterAddress, hub.hubAddress,
                                         LOCAL_PORT, noReply, &received);
     if (reply) {
@@ -41,7 +40,7 @@ int writeThenWait(const HubInfo &hub, const QByteArray &request, int capacity, b
         *unanswered = rc == SENDRECV_TIMEOUT;
     if (rc != SENDRECV_OK)
         return 1;
-    WaitMs(TimingPolicy::AfterWriteMs());
+    BlockingExchange::Pause(TimingPolicy::AfterWriteMs());
     if (noReply)
         return 0;
     return HubCommands::ReplyAccepted(reply) ? 0 : 1;
@@ -148,14 +147,15 @@ int Reboot(const HubInfo &hub, quint16 image)
     const int rc = exchange(hub, HubCommands::BuildReboot(image), &reply, REPLY_REBOOT);
     if (rc == SENDRECV_FAILED)
         return 1;
-    WaitMs(TimingPolicy::AfterWriteMs());
+    BlockingExchange::Pause(TimingPolicy::AfterWriteMs());
     // A hub that restarts at once may never answer: silence counts as done.
     if (rc == SENDRECV_TIMEOUT)
         return 0;
     return HubCommands::ReplyAccepted(reply) ? 0 : 1;
 }
 
-quint64 Submit(const HubInfo &hub, const QByteArray &request, HubLink::Priority priority)
+quint64 Submit(const HubInfo &hub, const QByteArray &request, HubLink::Priority priority, QObject *context,
+               HubLink::Callback done)
 {
     HubLink::Request r;
     r.bytes = request;
@@ -168,7 +168,7 @@ quint64 Submit(const HubInfo &hub, const QByteArray &request, HubLink::Priority 
     r.priority = priority;
     PacketTrace::TraceLog(request.constData(), request.size(), false);
     HubLink *link = HubLink::instance();
-    return link ? link->Submit(r) : 0;
+    return link ? link->Submit(r, context, std::move(done)) : 0;
 }
 
 int TakeReply(int code, const QByteArray &datagram, int capacity, QByteArray *reply)
@@ -181,20 +181,6 @@ int TakeReply(int code, const QByteArray &datagram, int capacity, QByteArray *re
         *reply = datagram.left(n);
     PacketTrace::TraceLog(datagram.constData(), n, true);
     return n == datagram.size() ? SENDRECV_OK : SENDRECV_FAILED;
-}
-
-bool TakeStatus(const HubInfo &hub, int code, const QByteArray &datagram, StatusBlock &status)
-{
-    QByteArray reply;
-    StatusBlock decoded;
-    decoded.clear();
-    if (TakeReply(code, datagram, HubCommands::StatusReplyCapacity(hub.kind), &reply) != SENDRECV_OK ||
-        !HubCommands::DecodeStatusReply(reply, hub.kind, decoded))
-        return false;
-    if (ModuleStatus::KindOf(hub.kind) == ModuleStatus::HubKind::Mini)
-        ModuleStatus::PatchMiniStatus(decoded);
-    status = decoded;
-    return true;
 }
 
 }  // namespace HubRequests

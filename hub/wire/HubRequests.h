@@ -6,12 +6,15 @@
 
 #include <QString>
 
-// The exchanges with one hub: each function builds its request with HubCommands, sends it
-// to the hub described by a HubInfo (hubAddress, adapterAddress and kind) through NetworkCmd
-// and decodes the reply with HubCommands. 0 success, 1 failure.
+// The exchanges with one hub, by the hub's record (hubAddress, adapterAddress and kind): from
+// the hub's adapter and port 9999 to port 8887, each with its command's time-out.
 //
-// A command that waits for a reply and gets none fails; reads then leave their block as it
-// was. Reboot is the exception (a rebooting hub may not answer) and Release waits for nothing.
+// Submit hands a request to the link and the answer comes back to a context's thread; the
+// program's windows use only that. The blocking functions below it are for the command-line
+// tool and the benchmarks (see BlockingExchange): each builds its request with HubCommands,
+// waits for the reply and decodes it. 0 success, 1 failure. A command that waits for a reply
+// and gets none fails; reads then leave their block as it was. Reboot is the exception (a
+// rebooting hub may not answer) and Release waits for nothing.
 namespace HubRequests {
 
 // unanswered (optional): set when the write failed because no reply came, not a refusal.
@@ -33,14 +36,11 @@ int FwBegin(const HubInfo &hub, int blockCount, int image, bool *unanswered = nu
 int FwWriteBlock(const HubInfo &hub, quint32 blockIndex, const void *data, int length);
 int Reboot(const HubInfo &hub, quint16 image);
 
-// The same exchanges for callers that do not wait: Submit traces the request and hands it to
-// the link (from the hub's adapter and port 9999 to port 8887, with its command's time-out);
-// TakeReply turns the answer into what SendRecv would have stored, at most capacity bytes,
-// and traces it. Both return SENDRECV_* codes as SendRecv does.
-quint64 Submit(const HubInfo &hub, const QByteArray &request, HubLink::Priority priority);
+// Traces the request and hands it to the link; done runs in context's thread with the answer
+// (see HubLink::Submit). TakeReply turns the answer into what a blocking exchange would have
+// stored, at most capacity bytes, and traces it; it returns a SENDRECV_* code.
+quint64 Submit(const HubInfo &hub, const QByteArray &request, HubLink::Priority priority, QObject *context,
+               HubLink::Callback done);
 int TakeReply(int code, const QByteArray &datagram, int capacity, QByteArray *reply);
-// The answer to a submitted status request, decoded as a live hub keeps it (a mini hub's
-// patched); false, status untouched, when it brought no status.
-bool TakeStatus(const HubInfo &hub, int code, const QByteArray &datagram, StatusBlock &status);
 
 }  // namespace HubRequests

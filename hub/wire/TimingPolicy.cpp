@@ -13,7 +13,6 @@ namespace {
 
 // Figures of the program's own, beside the hubs' in HubBlocks.h.
 constexpr int kBroadcastWindowMs = 2000;
-constexpr int kWriterPassMs = 20;
 
 std::atomic<double> scale{1.0};
 std::atomic<int> refreshOverride{0};
@@ -59,7 +58,6 @@ int ReplyTimeoutMs() { return replyTimeout.load(); }
 int AfterWriteMs() { return scaled(WAIT_AFTER_WRITE_MS); }
 int DiscoveryWindowMs() { return scaled(DISCOVERY_WINDOW_MS); }
 int BroadcastWindowMs() { return scaled(kBroadcastWindowMs); }
-int WriterPassMs() { return scaled(kWriterPassMs); }
 int RediscoverDelayMs() { return scaled(REDISCOVER_DELAY_MS); }
 int RefreshPeriodMs()
 {

@@ -3,7 +3,7 @@
 #include <QtGlobal>
 
 // Every wait the program makes on a hub, in one place: reply time-outs per command, the pause
-// after a write, the writer's pass, the discovery windows, the delay before a rediscovery, the
+// after a write, the discovery windows, the delay before a rediscovery, the
 // status refresh period and the mini hub's timing-mode pulse. The program runs with the hubs'
 // own figures; tests may scale them all by one factor, so every ratio (a late reply stays later
 // than its time-out, a refresh tick shorter than a read) holds as it does in the field.
@@ -11,6 +11,9 @@
 // Read from any thread; the scale is set before hubs are talked to (a test's initTestCase or
 // init) and put back with Reset().
 namespace TimingPolicy {
+
+// Status reads in a row without an answer before a hub counts as not responding.
+constexpr int kMissesBeforeSilent = 2;
 
 // Reply time-out of a request by command code; 0 for a command that waits for nothing.
 int TimeoutMs(quint8 command);
@@ -21,10 +24,9 @@ int ReplyTimeoutMs();
 int AfterWriteMs();          // pause after a configuration, timing, firmware begin or reboot write
 int DiscoveryWindowMs();     // how long discovery listens for answers
 int BroadcastWindowMs();     // how long a broadcast listens when its caller names no window
-int WriterPassMs();          // a hub view's writer sends queued edits this often
 int RediscoverDelayMs();     // a rediscovery asked for after an address change waits this long
 int RefreshPeriodMs();       // status reads of a shown view
-int RefreshTickMs();         // the refresh thread's unit: its period is a whole number of ticks
+int RefreshTickMs();         // the refresh timer's unit: its period is a whole number of ticks
 int PulseGapMs();            // the mini hub's timing mode stays moved away this long
 
 // The figures above, multiplied by scale (0 < scale <= 1), each at least 1 ms.

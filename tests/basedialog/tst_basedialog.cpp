@@ -1105,7 +1105,7 @@ private slots:
         QVERIFY2(sim.start(hubSet(kind, {{"revision", "1.3"}}), {QStringLiteral("--static")}), qPrintable(sim.output()));
         VXWindow view(hubInfo(kind));
         view.show();
-        QVERIFY(QTest::qWaitFor([&] { return view.Live().IsLoaded(); }, 8000));
+        QVERIFY(QTest::qWaitFor([&] { return view.Session().IsLoaded(); }, 8000));
         sim.clearRecords();
 
         ModalResponder responder;
@@ -1134,7 +1134,7 @@ private slots:
                 auto *table = base->findChild<QTableWidget *>(QStringLiteral("StsTbl"));
                 QCOMPARE(table->item(1, 1)->text(), QStringLiteral("1.3"));
                 QVERIFY(sim.start(hubSet(kind, {{"revision", "2.4"}}), {QStringLiteral("--static")}));
-                view.Live().RefreshNow();
+                view.Session().RefreshNow();
                 QTRY_COMPARE_WITH_TIMEOUT(table->item(1, 1)->text(), QStringLiteral("2.4"), 8000);
 
                 if (kind == TwelvePort) {
@@ -1174,7 +1174,7 @@ private slots:
         QVERIFY2(sim.start(QJsonDocument(set).toJson(), {QStringLiteral("--static")}), qPrintable(sim.output()));
         VXWindow view(hubInfo(Rack));
         view.show();
-        QVERIFY(QTest::qWaitFor([&] { return view.Live().IsLoaded(); }, 8000));
+        QVERIFY(QTest::qWaitFor([&] { return view.Session().IsLoaded(); }, 8000));
 
         ModalResponder responder;
         QStringList ptpRows;

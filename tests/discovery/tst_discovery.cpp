@@ -8,7 +8,9 @@
 #include "hub/wire/HubLink.h"
 #include "hub/protocol/HubCommands.h"
 #include "hub/wire/HubRequests.h"
-#include "hub/wire/NetworkCmd.h"
+#include "hub/wire/BlockingExchange.h"
+#include "hub/wire/HubDiscovery.h"
+#include "hub/wire/PacketTrace.h"
 #include "hub/wire/TimingPolicy.h"
 
 #include <QElapsedTimer>
@@ -113,30 +115,30 @@ class TestDiscovery : public QObject
 private slots:
     void init()
     {
-        NetworkCmd::SetAdapterFilter(0xFFFFFFFFu);
+        HubDiscovery::SetAdapterFilter(0xFFFFFFFFu);
         TimingPolicy::SetScale(TestEnv::kTimingScale);
     }
     void cleanup()
     {
-        NetworkCmd::SetAdapterFilter(0xFFFFFFFFu);
+        HubDiscovery::SetAdapterFilter(0xFFFFFFFFu);
         TimingPolicy::Reset();
     }
 
     void adapters()
     {
         AdapterInfo table[32];
-        QCOMPARE(NetworkCmd::GetAdapters(table, 32), 1);  // the namespace holds loopback only
+        QCOMPARE(HubDiscovery::GetAdapters(table, 32), 1);  // the namespace holds loopback only
         QCOMPARE(table[0].name, QStringLiteral("lo"));
         QCOMPARE(table[0].address, ip("127.0.0.1"));
         QCOMPARE(table[0].mask, 0xFF000000u);
-        QCOMPARE(NetworkCmd::GetAdapters(table, 0), 0);
+        QCOMPARE(HubDiscovery::GetAdapters(table, 0), 0);
 
         quint32 address = 0, mask = 0;
-        QVERIFY(NetworkCmd::FindAdapter(QStringLiteral("LO"), &address, &mask));
+        QVERIFY(HubDiscovery::FindAdapter(QStringLiteral("LO"), &address, &mask));
         QCOMPARE(address, ip("127.0.0.1"));
         QCOMPARE(mask, 0xFF000000u);
         mask = 7;
-        QVERIFY(!NetworkCmd::FindAdapter(QStringLiteral("eth-gone"), &address, &mask));
+        QVERIFY(!HubDiscovery::FindAdapter(QStringLiteral("eth-gone"), &address, &mask));
         QCOMPARE(address, 0xFFFFFFFFu);
         QCOMPARE(mask, 7u);
     }
@@ -150,7 +152,7 @@ private slots:
         std::memset(found, 0xEE, sizeof found);
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(NetworkCmd::DiscoverHubs(found, 8), 2);
+        QCOMPARE(BlockingExchange::DiscoverHubs(found, 8), 2);
         QVERIFY2(timer.elapsed() >= scaled(1450), qPrintable(QString::number(timer.elapsed())));
 
         QCOMPARE(int(hubs.requests().size()), 1);
@@ -196,7 +198,7 @@ private slots:
                            {"127.0.0.6", 300, hubReply(6, 0, longName, 1400)},
                            {"127.0.0.7", 360, QByteArray("*ZOQ\x0B\0\0\0\0\0\x07", 11)}});
         HubInfo found[8];
-        QCOMPARE(NetworkCmd::DiscoverHubs(found, 8), 5);
+        QCOMPARE(BlockingExchange::DiscoverHubs(found, 8), 5);
         QCOMPARE(nameOf(found[0]), QStringLiteral("<b>Rig</b> & co"));  // kept as typed
         // The reply without the discovery magic took no place in the list.
         QCOMPARE(nameOf(found[1]), QStringLiteral("ZOQ Hub 2"));
@@ -226,7 +228,7 @@ private slots:
         const QByteArray request = HubCommands::BuildDiscover();
         QByteArray area(16 * 98, '\0');
         ReplySource sources[16];
-        const int n = NetworkCmd::BroadcastAll(request.constData(), request.size(), area.data(), 98, sources, 16,
+        const int n = BlockingExchange::BroadcastAll(request.constData(), request.size(), area.data(), 98, sources, 16,
                                                8887, 0, 9999, TimingPolicy::DiscoveryWindowMs());
         QCOMPARE(n, 16);
         for (int i = 0; i < 16; ++i) {
@@ -236,7 +238,7 @@ private slots:
         }
 
         HubInfo found[8];
-        QCOMPARE(NetworkCmd::DiscoverHubs(found, 8), 8);  // capacity bounds the records
+        QCOMPARE(BlockingExchange::DiscoverHubs(found, 8), 8);  // capacity bounds the records
         QCOMPARE(found[7].listIndex, 8u);
         QCOMPARE(found[0].serial, 100u);  // the first reply of a sender stands
     }
@@ -249,7 +251,7 @@ private slots:
         ScriptedHubs hubs({{"127.0.0.2", 200, hubReply(1, 0, "Early")},
                            {"127.0.0.3", 1650, hubReply(2, 0, "Late")}});
         HubInfo found[8];
-        QCOMPARE(NetworkCmd::DiscoverHubs(found, 8), 1);
+        QCOMPARE(BlockingExchange::DiscoverHubs(found, 8), 1);
         QCOMPARE(nameOf(found[0]), QStringLiteral("Early"));
         QThread::msleep(400);  // the late reply lands on the program's port and is dropped
     }
@@ -268,10 +270,10 @@ private slots:
         QFETCH(quint32, filter);
         QFETCH(int, hubs);
         ScriptedHubs script({{"127.0.0.2", 50, hubReply(1, 0, "Only")}});
-        NetworkCmd::SetAdapterFilter(filter);
-        QCOMPARE(NetworkCmd::AdapterFilter(), filter);
+        HubDiscovery::SetAdapterFilter(filter);
+        QCOMPARE(HubDiscovery::AdapterFilter(), filter);
         HubInfo found[8];
-        QCOMPARE(NetworkCmd::DiscoverHubs(found, 8), hubs);
+        QCOMPARE(BlockingExchange::DiscoverHubs(found, 8), hubs);
         QCOMPARE(int(script.requests().size()), hubs);  // a filtered-out adapter sends nothing
     }
 
@@ -306,11 +308,11 @@ private slots:
         int length = 0;
         std::thread exchange([&] {
             const QByteArray req = HubCommands::BuildGetStatus();
-            rc = NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887, 3000,
+            rc = BlockingExchange::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887, 3000,
                                       ip("127.0.0.1"), ip("127.0.0.2"), 9999, false, &length);
         });
         HubInfo found[8];
-        const int n = NetworkCmd::DiscoverHubs(found, 8);
+        const int n = BlockingExchange::DiscoverHubs(found, 8);
         exchange.join();
         QCOMPARE(n, 2);
         QCOMPARE(nameOf(found[0]), QStringLiteral("Two"));
@@ -333,7 +335,7 @@ private slots:
         }, 400);
         ScriptedHubs late({{"127.0.0.2", 1650, hubReply(1, 0, "Late")}});
         HubInfo found[8];
-        QCOMPARE(NetworkCmd::DiscoverHubs(found, 8), 0);
+        QCOMPARE(BlockingExchange::DiscoverHubs(found, 8), 0);
         HubInfo h;
         std::memset(&h, 0, sizeof h);
         h.hubAddress = ip("127.0.0.2");
@@ -357,7 +359,7 @@ private slots:
     {
         const int forger = openUdp(ip("127.0.0.60"), 0);
         HubInfo found[8];
-        NetworkCmd::DiscoverHubs(found, 8);  // the program's socket exists from here on
+        BlockingExchange::DiscoverHubs(found, 8);  // the program's socket exists from here on
         // The link reads datagrams as they come: those that came while nothing waited count as
         // unsolicited, those still queued when the broadcast went out as before the request.
         auto notListed = [] {
@@ -392,7 +394,7 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::microseconds(300));
             }
         });
-        const int n = NetworkCmd::DiscoverHubs(found, 8);
+        const int n = BlockingExchange::DiscoverHubs(found, 8);
         stop = true;
         flood.join();
         ::close(forger);
@@ -417,7 +419,7 @@ private slots:
             {"address": "127.0.0.3", "kind": 12, "living": false, "name": "Near Hub"}]})"),
                  qPrintable(sim.output()));
         HubInfo found[8];
-        QCOMPARE(NetworkCmd::DiscoverHubs(found, 8), 2);
+        QCOMPARE(BlockingExchange::DiscoverHubs(found, 8), 2);
         QMap<QString, HubInfo> byName;
         for (int i = 0; i < 2; ++i)
             byName.insert(nameOf(found[i]), found[i]);
@@ -459,7 +461,7 @@ private slots:
             }
         });
         HubInfo found[8];
-        const int n = NetworkCmd::DiscoverHubs(found, 8);
+        const int n = BlockingExchange::DiscoverHubs(found, 8);
         stop = true;
         reader.join();
         QCOMPARE(n, 3);

@@ -6,7 +6,7 @@
 #include "firmware/FwUpdDlg.h"
 #include "gui/QHubApplication.h"
 #include "hub/protocol/HubBlocks.h"
-#include "hub/session/LiveHub.h"
+#include "hub/session/HubSession.h"
 #include "support/ViewProbe.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
@@ -70,7 +70,7 @@ struct Rig
     HubSim sim;
     QTemporaryDir files;
     QTemporaryDir dump;
-    LiveHub live;
+    HubSession live;
     QWidget parent;
     std::unique_ptr<FwUpdDlg> dialog;
     ModalResponder modal;
@@ -154,7 +154,7 @@ class TestFirmware : public QObject
 private slots:
     void forms()
     {
-        LiveHub live;
+        HubSession live;
         QWidget parent;
         FwUpdDlg dialog(live, &parent);
         QCOMPARE(dialog.objectName(), QStringLiteral("FwUpdDlg"));
@@ -195,7 +195,7 @@ private slots:
     // The chooser asks for one existing .rpd file; cancelling leaves everything as it was.
     void chooseFile()
     {
-        LiveHub live;
+        HubSession live;
         FwUpdDlg dialog(live);
         QStringList asked;
         QString answer;

@@ -7,7 +7,9 @@
 #include "hub/protocol/HubCommands.h"
 #include "hub/wire/HubLink.h"
 #include "hub/wire/QtHandOver.h"
-#include "hub/wire/NetworkCmd.h"
+#include "hub/wire/BlockingExchange.h"
+#include "hub/wire/HubDiscovery.h"
+#include "hub/wire/PacketTrace.h"
 #include "hub/wire/TimingPolicy.h"
 
 #include <QElapsedTimer>
@@ -173,13 +175,13 @@ private slots:
                     count = n;
                     collected = replies;
                 });
-        const quint64 ticket = NetworkCmd::StartDiscovery();
+        const quint64 ticket = HubDiscovery::Start();
         QVERIFY(ticket != 0);
         QVERIFY(QTest::qWaitFor([&] { return ended != 0; }, 10000));
         QCOMPARE(ended, ticket);
         QCOMPARE(count, 1);
         HubInfo found[8];
-        QCOMPARE(NetworkCmd::DiscoveredHubs(collected, found, 8), 1);
+        QCOMPARE(HubDiscovery::Records(collected, found, 8), 1);
         QCOMPARE(found[0].hubAddress, kHub3);
         QCOMPARE(found[0].listIndex, 1u);
         const QList<HubSim::Record> got = sim.records(CMD_DISCOVER);

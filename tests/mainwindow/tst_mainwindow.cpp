@@ -6,7 +6,9 @@
 #include "devicelist/SendTelnetWidget.h"
 #include "devicelist/VXLabel.h"
 #include "dialogs/TrendWindow.h"
-#include "hub/wire/NetworkCmd.h"
+#include "hub/wire/BlockingExchange.h"
+#include "hub/wire/HubDiscovery.h"
+#include "hub/wire/PacketTrace.h"
 #include "hub/protocol/HubBlocks.h"
 #include "hub/wire/TimingPolicy.h"
 #include "support/ViewProbe.h"
@@ -281,8 +283,8 @@ private slots:
 
         // The discovery filter and the packet trace follow the new choice: the discovery
         // that followed was traced.
-        QCOMPARE(NetworkCmd::AdapterFilter(), 0x7F000001u);
-        QVERIFY(NetworkCmd::TraceEnabled());
+        QCOMPARE(HubDiscovery::AdapterFilter(), 0x7F000001u);
+        QVERIFY(PacketTrace::TraceEnabled());
         QFile trace(QDir::homePath() + QStringLiteral("/jw_trace.txt"));
         QVERIFY(trace.open(QIODevice::ReadOnly));
         QVERIFY(trace.readAll().startsWith("ETH  Send 10 bytes"));
@@ -298,8 +300,8 @@ private slots:
         QVERIFY(settle(w));
         QCOMPARE(hubApp->netAdapter, QStringLiteral("*ALL*"));
         QCOMPARE(hubApp->localTrace, 0);
-        QCOMPARE(NetworkCmd::AdapterFilter(), 0xFFFFFFFFu);
-        QVERIFY(!NetworkCmd::TraceEnabled());
+        QCOMPARE(HubDiscovery::AdapterFilter(), 0xFFFFFFFFu);
+        QVERIFY(!PacketTrace::TraceEnabled());
         QCOMPARE(QSettings(QStringLiteral("ZOQ"), QStringLiteral("VX")).value("Settings/LocalTrace").toInt(), 0);
     }
 
@@ -319,7 +321,7 @@ private slots:
         QCOMPARE(hubApp->varUnits, 1);
         QCOMPARE(hubApp->netAdapter, QStringLiteral("*ALL*"));
         QVERIFY(QSettings(QStringLiteral("ZOQ"), QStringLiteral("VX")).allKeys().isEmpty());
-        QVERIFY(!NetworkCmd::TraceEnabled());
+        QVERIFY(!PacketTrace::TraceEnabled());
     }
 
     void closingWritesAllFourSettings()
@@ -738,7 +740,7 @@ private slots:
         QVERIFY(view);
         QVERIFY(view->isVisible());
         QVERIFY(!w.IsEnumerating());
-        QVERIFY(QTest::qWaitFor([view] { return view->Live().IsLoaded(); }, 8000));
+        QVERIFY(QTest::qWaitFor([view] { return view->Session().IsLoaded(); }, 8000));
         QVERIFY(sim.records(CMD_DISCOVER).isEmpty());
     }
 
@@ -940,7 +942,7 @@ private slots:
         QVERIFY(settle(w));
         clickTile(w, 0);
         HubWindow *view = w.View(0);
-        QVERIFY(QTest::qWaitFor([view] { return view->Live().IsLoaded(); }, 8000));
+        QVERIFY(QTest::qWaitFor([view] { return view->Session().IsLoaded(); }, 8000));
 
         sim.stop();
         QVERIFY2(sim.start(hubSet({hub(3, "Rack B", 0)})), qPrintable(sim.output()));
@@ -1045,9 +1047,9 @@ private slots:
         QCOMPARE(w.Count(), 4);
         for (int i = 0; i < 4; ++i)
             clickTile(w, i);
-        w.View(0)->Live().QueueConfig();
+        w.View(0)->Session().QueueConfig();
         QVERIFY(sim.waitForRecords(CMD_SET_CONFIG, 1, 8000));
-        QVERIFY(w.View(0)->Live().HasUnsentEdits());
+        QVERIFY(w.View(0)->Session().HasUnsentEdits());
 
         // "Wait" keeps everything open; "Close Anyway" closes.
         QString asked;

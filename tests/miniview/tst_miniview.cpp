@@ -468,7 +468,7 @@ private slots:
         QVERIFY(StartStatic(sim, miniHub(modules, {{"config", config}, {"faults", slowWrites}})));
         MHWindow view(TestEnv::emulatedHub(12, "127.0.0.2", 20230042, "Mini B"));
         view.show();
-        QVERIFY(QTest::qWaitFor([&] { return view.Live().IsLoaded(); }, 8000));
+        QVERIFY(QTest::qWaitFor([&] { return view.Session().IsLoaded(); }, 8000));
         QVERIFY(!view.Configurable());
         QTest::mouseClick(Child<QPushButton>(&view, "BaseBtn"), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return view.Configurable(); }, 8000));

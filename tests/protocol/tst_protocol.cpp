@@ -10,10 +10,12 @@
 #include "hub/wire/HubRequests.h"
 #include "hub/protocol/Logging.h"
 #include "hub/model/ModuleStatus.h"
-#include "hub/wire/NetworkCmd.h"
+#include "hub/wire/BlockingExchange.h"
+#include "hub/wire/HubDiscovery.h"
+#include "hub/wire/PacketTrace.h"
 #include "hub/protocol/ReplyRouting.h"
 #include "hub/wire/TimingPolicy.h"
-#include "hub/session/VXThread.h"
+#include "hub/session/RefreshTimer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -149,7 +151,7 @@ private slots:
     void init() { TimingPolicy::SetScale(TestEnv::kTimingScale); }
     void cleanup()
     {
-        NetworkCmd::SetTrace(false, QString());
+        PacketTrace::SetTrace(false, QString());
         Clock::setMsOfDaySource({});
         TimingPolicy::Reset();
     }
@@ -591,12 +593,10 @@ private slots:
         // looks at its queue many times within the pause after one write.
         QVERIFY(near(TimingPolicy::BroadcastWindowMs(), 2000));
         QVERIFY(TimingPolicy::BroadcastWindowMs() > TimingPolicy::DiscoveryWindowMs());
-        QVERIFY(near(TimingPolicy::WriterPassMs(), 20));
-        QVERIFY(TimingPolicy::WriterPassMs() * 5 <= TimingPolicy::AfterWriteMs());
         // 3000 ms of 200-ms ticks: the refresh thread reads every 16 ticks, 3.2 s in the field.
         const int tick = TimingPolicy::RefreshTickMs();
         QVERIFY(near(tick, 200));
-        VXThread refresh;
+        RefreshTimer refresh;
         refresh.Start(TimingPolicy::RefreshPeriodMs());
         QCOMPARE(refresh.PeriodMs(), 16 * tick);
         refresh.Stop();
@@ -609,7 +609,6 @@ private slots:
         QCOMPARE(TimingPolicy::RefreshPeriodMs(), 3000);
         QCOMPARE(TimingPolicy::TimeoutMs(CMD_GET_STATUS), 3000);
         QCOMPARE(TimingPolicy::BroadcastWindowMs(), 2000);
-        QCOMPARE(TimingPolicy::WriterPassMs(), 20);
     }
 
     // A broadcast whose caller names no window listens for the policy's window, scaled with
@@ -622,7 +621,7 @@ private slots:
         ReplySource sources[DISCOVERY_MAX_REPLIES];
         QElapsedTimer timer;
         timer.start();
-        NetworkCmd::BroadcastAll(request.constData(), request.size(), area.data(), DISCOVERY_SLOT_SIZE, sources,
+        BlockingExchange::BroadcastAll(request.constData(), request.size(), area.data(), DISCOVERY_SLOT_SIZE, sources,
                                  DISCOVERY_MAX_REPLIES, HUB_PORT, 0, LOCAL_PORT, 0);
         const qint64 took = timer.elapsed();
         QVERIFY2(took >= TimingPolicy::BroadcastWindowMs() && took < 2000, qPrintable(QString::number(took)));
@@ -1051,7 +1050,7 @@ private slots:
         int length = -1;
         QElapsedTimer timer;
         timer.start();
-        const int rc = NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887,
+        const int rc = BlockingExchange::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887,
                                             500, ip("127.0.0.1"), ip("127.0.0.2"), 9999, false, &length);
         const qint64 took = timer.elapsed();
         QCOMPARE(rc, SENDRECV_TIMEOUT);
@@ -1071,7 +1070,7 @@ private slots:
         const QByteArray req = HubCommands::BuildGetStatus();
         QByteArray buffer(150, '\0');
         int length = -1;
-        QCOMPARE(NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), 146, 8887, 2000,
+        QCOMPARE(BlockingExchange::SendRecv(req.constData(), req.size(), buffer.data(), 146, 8887, 2000,
                                       ip("127.0.0.1"), ip("127.0.0.2"), 9999, false, &length),
                  SENDRECV_FAILED);
         QCOMPARE(length, 146);
@@ -1085,7 +1084,7 @@ private slots:
         const QByteArray req = HubCommands::BuildRelease();
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(NetworkCmd::SendRecv(req.constData(), req.size(), nullptr, 0, 8887, 2000, ip("127.0.0.1"),
+        QCOMPARE(BlockingExchange::SendRecv(req.constData(), req.size(), nullptr, 0, 8887, 2000, ip("127.0.0.1"),
                                       ip("127.0.0.2"), 9999, true),
                  SENDRECV_OK);
         QVERIFY(timer.elapsed() < 1000);
@@ -1106,7 +1105,7 @@ private slots:
         const QByteArray req = HubCommands::BuildRequest(kProbe);
         QByteArray buffer(20, '\0');
         int length = 0;
-        QCOMPARE(NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887, 2000,
+        QCOMPARE(BlockingExchange::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887, 2000,
                                       ip("127.0.0.1"), 0, 9999, false, &length),
                  SENDRECV_OK);
         QCOMPARE(buffer.left(length), replyWith(0, "any"));
@@ -1124,7 +1123,7 @@ private slots:
         QByteArray buffer(146, '\0');
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887, 1000,
+        QCOMPARE(BlockingExchange::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887, 1000,
                                       ip("127.0.0.1"), ip("127.0.0.2"), 9999, false),
                  SENDRECV_TIMEOUT);
         QVERIFY2(timer.elapsed() >= 950 && timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
@@ -1142,15 +1141,15 @@ private slots:
         const QByteArray req = HubCommands::BuildRequest(kProbe);
         QByteArray buffer(146, '\0');
         auto exchange = [&] {
-            return NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887, 2000,
+            return BlockingExchange::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887, 2000,
                                         ip("127.0.0.1"), ip("127.0.0.2"), 9999, false);
         };
 
-        NetworkCmd::SetTrace(false, path);
+        PacketTrace::SetTrace(false, path);
         QCOMPARE(exchange(), SENDRECV_OK);
         QVERIFY(!QFile::exists(path));  // trace off: not even created
 
-        NetworkCmd::SetTrace(true, path);
+        PacketTrace::SetTrace(true, path);
         QCOMPARE(exchange(), SENDRECV_OK);
         const QStringList expected = {
             QStringLiteral("ETH  Send 10 bytes"),
@@ -1164,7 +1163,7 @@ private slots:
 
         // A send-only datagram adds its two lines and nothing else.
         const QByteArray release = HubCommands::BuildRelease();
-        QCOMPARE(NetworkCmd::SendRecv(release.constData(), release.size(), nullptr, 0, 8887, 0,
+        QCOMPARE(BlockingExchange::SendRecv(release.constData(), release.size(), nullptr, 0, 8887, 0,
                                       ip("127.0.0.1"), ip("127.0.0.2"), 9999, true),
                  SENDRECV_OK);
         QCOMPARE(readLines(path).size(), 10);
@@ -1175,7 +1174,7 @@ private slots:
     {
         QString line1, line2;
         const QByteArray big(1024, '\xFF');
-        NetworkCmd::TraceLines(big.constData(), big.size(), true, &line1, &line2);
+        PacketTrace::TraceLines(big.constData(), big.size(), true, &line1, &line2);
         QCOMPARE(line1, QStringLiteral("ETH  Recv 1024 bytes"));
         QCOMPARE(line2.size(), 12 + 3 * 1024);  // "ETH" and three spaces before "Data: "
         QVERIFY(line2.endsWith(QLatin1String("FF FF ")));
@@ -1197,7 +1196,7 @@ private slots:
         });
         const QByteArray req = HubCommands::BuildGetStatus();
         QByteArray buffer(146, '\0');
-        const int rc = NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887,
+        const int rc = BlockingExchange::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887,
                                             1000, ip("127.0.0.1"), ip("127.0.0.2"), 9999, false);
         stop = true;
         rogue.join();
@@ -1258,7 +1257,7 @@ private slots:
         auto exchange = [](quint32 n, int *length) {
             const QByteArray req = HubCommands::BuildRequest(kProbe, le32(n).constData(), 4);
             QByteArray buffer(146, '\0');
-            const int rc = NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887,
+            const int rc = BlockingExchange::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(), 8887,
                                                 400, ip("127.0.0.1"), ip("127.0.0.2"), 9999, false, length);
             return std::make_pair(rc, u32At(buffer, 10));
         };
@@ -1304,7 +1303,7 @@ private slots:
                 int length = 0;
                 QElapsedTimer one;
                 one.start();
-                const int rc = NetworkCmd::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(),
+                const int rc = BlockingExchange::SendRecv(req.constData(), req.size(), buffer.data(), buffer.size(),
                                                     8887, 500, ip("127.0.0.1"), ip(address), 9999, false,
                                                     &length);
                 t->slowest = qMax(t->slowest, one.elapsed());

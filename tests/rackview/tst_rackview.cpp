@@ -107,7 +107,7 @@ class TestRackView : public QObject
     {
         auto view = std::make_unique<VXWindow>(rackInfo());
         view->show();
-        if (!QTest::qWaitFor([&] { return view->Live().IsLoaded(); }, 8000))
+        if (!QTest::qWaitFor([&] { return view->Session().IsLoaded(); }, 8000))
             qWarning("the view did not load its hub");
         return view;
     }
@@ -367,7 +367,7 @@ private slots:
         HubSim sim;
         QVERIFY(StartStatic(sim, rackHub({1, 2, 3, 4})));
         QTRY_VERIFY_WITH_TIMEOUT(view.IsArranged(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(view.Live().IsLoaded(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.Session().IsLoaded(), 5000);
         QCOMPARE(view.BannerText(), QString());
         QCOMPARE(picture(&view, 4), QStringLiteral("bd-svr"));
         QCOMPARE(text(&view, 1), QStringLiteral("OK"));
@@ -414,8 +414,8 @@ private slots:
         view.show();
         QTRY_COMPARE_WITH_TIMEOUT(view.BannerText(), QStringLiteral("The hub does not send its timing records \u2013 retrying"),
                                   10000);
-        QVERIFY(view.Live().HasConfig());
-        QVERIFY(!view.Live().IsLoaded());
+        QVERIFY(view.Session().HasConfig());
+        QVERIFY(!view.Session().IsLoaded());
 
         ModalResponder responder;
         QString opened;
@@ -449,9 +449,9 @@ private slots:
         QCOMPARE(statusLamp(view.get(), 0), QStringLiteral("green"));
 
         sim.stop();
-        QSignalSpy reads(&view->Live(), &LiveHub::statusRead);
+        QSignalSpy reads(&view->Session(), &HubSession::statusRead);
         QTRY_COMPARE_WITH_TIMEOUT(view->BannerText(), notResponding, 10000);
-        QCOMPARE(reads.size(), LiveHub::kMissesBeforeSilent);
+        QCOMPARE(reads.size(), HubSession::kMissesBeforeSilent);
         for (const QString &lamp : {statusLamp(view.get(), 0), statusLamp(view.get(), 1), portLamp(view.get(), 1, 0),
                                     portLamp(view.get(), 2, 3)})
             QCOMPARE(lamp, QStringLiteral("gray"));
@@ -513,7 +513,7 @@ private slots:
         view->hide();
         QTest::qWait(300);
         sim.clearRecords();
-        view->Live().RefreshNow();
+        view->Session().RefreshNow();
         QTest::qWait(800);
         QCOMPARE(sim.records(CMD_GET_STATUS).size(), 0);
 
@@ -527,7 +527,7 @@ private slots:
         HubSim sim;
         QVERIFY(StartStatic(sim, rackHub({3, 1})));
         auto view = open();
-        QVERIFY(!view->IsQueueRunning());
+        QVERIFY(!view->IsWriting());
         const int changes = 10;
         for (int i = 1; i <= changes; ++i) {
             LEDCfg r = DialogRecords::FillLEDCfg(view->Hub(), 0);
@@ -537,7 +537,7 @@ private slots:
             t.setPeriod(0, 1000000 + 100 * i);
             view->TimingConfiguration(2, &t);
         }
-        QVERIFY(view->IsQueueRunning());
+        QVERIFY(view->IsWriting());
 
         // The last write of each kind carries the last change.
         auto lastGateTime = [&sim] {
@@ -665,7 +665,7 @@ private slots:
         // A click on the base asks for the PTP state, which fills values 11 to 13.
         ModalResponder responder;
         responder.expectDialog(0);
-        QSignalSpy answer(&view->Live(), &LiveHub::baseInfoRead);
+        QSignalSpy answer(&view->Session(), &HubSession::baseInfoRead);
         QTest::mouseClick(button(view.get(), 0), Qt::LeftButton);
         QVERIFY(answer.wait(5000));
         QCOMPARE(answer.last().at(0).toInt(), 0);
@@ -707,7 +707,7 @@ private slots:
         auto view = open();
         ModalResponder responder;
         responder.expectDialog(0);
-        QSignalSpy answer(&view->Live(), &LiveHub::baseInfoRead);
+        QSignalSpy answer(&view->Session(), &HubSession::baseInfoRead);
         QTest::mouseClick(button(view.get(), 0), Qt::LeftButton);
         QVERIFY(answer.wait(5000));
         QCOMPARE(answer.last().at(0).toInt(), 1);
@@ -729,7 +729,7 @@ private slots:
         r[0] = 1;
         r[1] = 1;
         view->BatteryConfiguration(&r);
-        QVERIFY(view->IsQueueRunning());
+        QVERIFY(view->IsWriting());
         QVERIFY(sim.waitForRecords(CMD_SET_CONFIG, 1));
         QVERIFY(sim.waitForRecords(CMD_GET_STATUS, 1));
 

@@ -5,7 +5,7 @@
 
 #include "dialogs/TouchPad.h"
 #include "gui/QHubApplication.h"
-#include "hub/session/LiveHub.h"
+#include "hub/session/HubSession.h"
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
 #include "views/VXWindow.h"
@@ -87,7 +87,7 @@ std::unique_ptr<VXWindow> openRack()
 {
     auto view = std::make_unique<VXWindow>(rackInfo());
     view->show();
-    if (!QTest::qWaitFor([&] { return view->Live().IsLoaded() && view->IsArranged(); }, 8000))
+    if (!QTest::qWaitFor([&] { return view->Session().IsLoaded() && view->IsArranged(); }, 8000))
         qWarning("the view did not load its hub");
     return view;
 }

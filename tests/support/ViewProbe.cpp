@@ -46,8 +46,8 @@ bool UseProgramStyle(bool on)
 
 bool Refresh(HubWindow *view)
 {
-    QSignalSpy read(&view->Live(), &LiveHub::statusRead);
-    view->Live().RefreshNow();
+    QSignalSpy read(&view->Session(), &HubSession::statusRead);
+    view->Session().RefreshNow();
     return read.wait(8000) && read.last().at(0).toBool();
 }
 

@@ -5,7 +5,7 @@
 #include "hub/model/HubDevice.h"
 #include "hub/session/QueueThread.h"
 #include "hub/wire/TimingPolicy.h"
-#include "hub/session/VXThread.h"
+#include "hub/session/RefreshTimer.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -41,9 +41,9 @@ class RefreshLog
 {
 public:
     RefreshLog() { clock.start(); }
-    void attach(VXThread &thread)
+    void attach(RefreshTimer &thread)
     {
-        QObject::connect(&thread, &VXThread::refreshedStatus, [this] {
+        QObject::connect(&thread, &RefreshTimer::refreshedStatus, [this] {
             std::lock_guard<std::mutex> guard(lock);
             times.push_back(clock.elapsed());
         });
@@ -94,7 +94,7 @@ private slots:
     }
     void cleanup() { TimingPolicy::Reset(); }
 
-    // ---- VXThread ---------------------------------------------------------------------------
+    // ---- RefreshTimer ---------------------------------------------------------------------------
 
     void refreshPeriod_data()
     {
@@ -109,7 +109,7 @@ private slots:
     void refreshPeriod()
     {
         QFETCH(int, periodMs);
-        VXThread thread;
+        RefreshTimer thread;
         thread.Start(periodMs);
         QTEST(thread.PeriodMs(), "expected");
     }
@@ -119,7 +119,7 @@ private slots:
     void refreshesOnlyWhileActive()
     {
         RefreshLog log;
-        VXThread thread;
+        RefreshTimer thread;
         thread.SetTickMs(10); // a period of 160 ms
         log.attach(thread);
         thread.Start(3000);
@@ -150,7 +150,7 @@ private slots:
     void refreshSoonDoesNotWaitForThePeriod()
     {
         RefreshLog log;
-        VXThread thread;
+        RefreshTimer thread;
         log.attach(thread);
         thread.Start(3000);
         QTest::qWait(100);
@@ -167,7 +167,7 @@ private slots:
     void heldRefreshesWait()
     {
         RefreshLog log;
-        VXThread thread;
+        RefreshTimer thread;
         thread.SetTickMs(10); // a period of 160 ms
         log.attach(thread);
         thread.SetActive(true);
@@ -183,7 +183,7 @@ private slots:
     void stopsAtOnceAndRestarts()
     {
         RefreshLog log;
-        VXThread thread;
+        RefreshTimer thread;
         log.attach(thread);
         thread.SetActive(true);
         QElapsedTimer clock;
@@ -200,7 +200,7 @@ private slots:
         QVERIFY(!thread.isRunning());
 
         // destruction stops a running thread
-        auto running = std::make_unique<VXThread>();
+        auto running = std::make_unique<RefreshTimer>();
         running->Start(3000);
         QVERIFY(running->isRunning());
         running.reset();
@@ -211,7 +211,7 @@ private slots:
     void startOnARunningThreadChangesItsPeriod()
     {
         RefreshLog log;
-        VXThread thread;
+        RefreshTimer thread;
         thread.SetTickMs(10);
         log.attach(thread);
         thread.SetActive(true);

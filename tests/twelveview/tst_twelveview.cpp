@@ -53,7 +53,7 @@ class TestTwelveView : public QObject
     {
         auto view = std::make_unique<TwPortWindow>(TestEnv::emulatedHub(20, "127.0.0.2", 31000007, "Crash C"));
         view->show();
-        if (!QTest::qWaitFor([&] { return view->Live().IsLoaded(); }, 8000))
+        if (!QTest::qWaitFor([&] { return view->Session().IsLoaded(); }, 8000))
             qWarning("the view did not load its hub");
         return view;
     }

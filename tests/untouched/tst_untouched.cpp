@@ -108,7 +108,7 @@ std::unique_ptr<View> openView(quint32 kind)
 {
     auto view = std::make_unique<View>(infoOf(kind));
     view->show();
-    if (!QTest::qWaitFor([&] { return view->Live().IsLoaded(); }, 8000))
+    if (!QTest::qWaitFor([&] { return view->Session().IsLoaded(); }, 8000))
         qWarning("the view did not load its hub");
     return view;
 }
@@ -147,7 +147,7 @@ private slots:
         QVERIFY(startSim(sim, {{"kind", 1}, {"modules", QJsonArray{3, 1}}, {"config", config},
                                {"timing", timingJson(held)}}));
         auto view = openView<VXWindow>(1);
-        QVERIFY(view->Live().IsLoaded());
+        QVERIFY(view->Session().IsLoaded());
         sim.clearRecords();
 
         QCOMPARE(throughDialog(view.get(), "ModuleBtn1", {"TBtnW1_Pl"}), QStringLiteral("LEDCfgDialog"));
@@ -235,7 +235,7 @@ private slots:
         QVERIFY(startSim(sim, {{"kind", 1}, {"modules", QJsonArray{1, 3}},
                                {"config", QString::fromLatin1(config.toHex())}}));
         auto view = openView<VXWindow>(1);
-        QVERIFY(view->Live().IsLoaded());
+        QVERIFY(view->Session().IsLoaded());
         sim.clearRecords();
 
         // threshold 5 -> 6 without Apply, then "Read from Flash", sent at once
@@ -263,7 +263,7 @@ private slots:
         r.setExposure(0, r.exposure(0) + 1000);
         view->TimingConfiguration(1, &r);
         QTRY_COMPARE_WITH_TIMEOUT(view->BannerText(), QStringLiteral("The hub refused the last change"), 8000);
-        QVERIFY(view->Live().IsResponding());
+        QVERIFY(view->Session().IsResponding());
         // The edit stays in the view, and the operator can send it again.
         TimingRecord kept;
         view->Hub().GetTimingRecord(1, &kept);

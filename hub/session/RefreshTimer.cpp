@@ -1,15 +1,15 @@
-#include "hub/session/VXThread.h"
+#include "hub/session/RefreshTimer.h"
 
-VXThread::VXThread(QObject *parent)
+RefreshTimer::RefreshTimer(QObject *parent)
     : QObject(parent)
 {
     period.setTimerType(Qt::PreciseTimer);
-    connect(&period, &QTimer::timeout, this, &VXThread::Tick);
+    connect(&period, &QTimer::timeout, this, &RefreshTimer::Tick);
 }
 
-VXThread::~VXThread() = default;
+RefreshTimer::~RefreshTimer() = default;
 
-void VXThread::Start(int periodMs)
+void RefreshTimer::Start(int periodMs)
 {
     ticks = periodMs / TimingPolicy::RefreshTickMs();
     period.setInterval(PeriodMs());
@@ -19,38 +19,38 @@ void VXThread::Start(int periodMs)
     FireSoon();
 }
 
-void VXThread::Stop()
+void RefreshTimer::Stop()
 {
     running = false;
     period.stop();
 }
 
-void VXThread::SetActive(bool on)
+void RefreshTimer::SetActive(bool on)
 {
     active = on;
     FireSoon();
 }
 
-void VXThread::RefreshSoon()
+void RefreshTimer::RefreshSoon()
 {
     due = true;
     FireSoon();
 }
 
-void VXThread::HoldRefreshes(bool hold)
+void RefreshTimer::HoldRefreshes(bool hold)
 {
     held = hold;
     FireSoon();
 }
 
-void VXThread::Tick()
+void RefreshTimer::Tick()
 {
     due = true;
     Fire();
 }
 
 // From the event loop, so that whoever made the refresh due has returned before it comes.
-void VXThread::FireSoon()
+void RefreshTimer::FireSoon()
 {
     if (fireQueued)
         return;
@@ -61,7 +61,7 @@ void VXThread::FireSoon()
     });
 }
 
-void VXThread::Fire()
+void RefreshTimer::Fire()
 {
     if (!running || !active || held || !due)
         return;

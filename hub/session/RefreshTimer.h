@@ -8,12 +8,12 @@
 // The refresh metronome of a hub view: while the view is shown it emits refreshedStatus()
 // once per period, measured from one refresh to the next, in the thread it lives in. The
 // reads themselves go to the hub link without waiting, so no thread of its own is needed.
-class VXThread : public QObject
+class RefreshTimer : public QObject
 {
     Q_OBJECT
 public:
-    explicit VXThread(QObject *parent = nullptr);
-    ~VXThread() override;
+    explicit RefreshTimer(QObject *parent = nullptr);
+    ~RefreshTimer() override;
 
     // ticks = periodMs / 200 (the timing policy's tick, scaled in tests), then the metronome
     // runs with a period of ticks + 1 ticks. The first refresh is due at once; on a running

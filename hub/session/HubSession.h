@@ -1,47 +1,39 @@
 #pragma once
 
-#include "hub/model/HubDevice.h"
 #include "hub/history/HubHistory.h"
+#include "hub/model/HubDevice.h"
+#include "hub/session/EditWriter.h"
+#include "hub/session/RefreshTimer.h"
 #include "hub/wire/HubLink.h"
-#include "hub/session/QueueThread.h"
-#include "hub/session/VXThread.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 #include <functional>
-#include <map>
-#include <memory>
-
-class QThread;
 
 Q_DECLARE_METATYPE(BaseInfo)
 
-// One open hub as a view sees it, kept up to date without ever making the view wait: a
-// metronome asks the hub link for the status while the view is shown, the operator's requests
-// go to the link ahead of those reads, and the queue thread writes the operator's edits.
-// Answers come back to this object's thread with their bytes and land in the device before the
-// signals tell the view.
-class LiveHub : public QObject
+// One open hub, on the GUI thread, kept up to date without ever making the window wait: the
+// refresh timer asks the link for the status while the view is shown; the configuration and
+// timing records are read beside it, and read again in turn afterwards so that changes made
+// elsewhere show; the edit writer takes the operator's edits to the hub; jobs (the mini hub's
+// pulse, a reboot) run as steps on the answers. Every exchange is a request on the link whose
+// answer comes back here; answers land in the device before the signals tell the view.
+class HubSession : public QObject
 {
     Q_OBJECT
 public:
-    // Status reads in a row without an answer before the hub counts as not responding.
-    static constexpr int kMissesBeforeSilent = 2;
-
-    explicit LiveHub(QObject *parent = nullptr);
-    // Ends the writer and any request under way (they end at once, see BeginClose), releases
-    // the hub and closes it.
-    ~LiveHub() override;
+    explicit HubSession(QObject *parent = nullptr);
+    // Ends every request under way (see BeginClose), releases the hub and closes it.
+    ~HubSession() override;
     // Stops talking to the hub, without waiting: every request waiting or in flight ends at
-    // once, queued edits are not sent, and the hub hears nothing more but its release.
+    // once, edits not written are dropped, and the hub hears nothing more but its release.
     void BeginClose();
 
     // Opens the device with the hub's record, which it keeps as the hub's identity, and starts
     // the refreshes; the first refresh (status, then the configuration and timing records)
-    // runs as soon as the hub is active. A mini hub's status is kept as
-    // ModuleStatus::PatchMiniStatus makes it.
+    // runs as soon as the hub is active.
     void Open(const HubInfo &info, int refreshPeriodMs);
     // Refreshes run only while active: the view is shown.
     void SetActive(bool active);
@@ -68,26 +60,36 @@ public:
     bool IsResponding() const { return responding; }
     // The hub refused the last write it answered; cleared by the next write it takes.
     bool IsWriteRefused() const { return writeRefused; }
-    // An edit that has not reached the hub yet (queued, being sent, or waiting to be sent again).
-    bool HasUnsentEdits() const { return device.HasUnsentWrites(); }
+    // The hub did not hold the last write when read back, sent twice; cleared likewise.
+    bool IsWriteNotTaken() const { return writeNotTaken; }
+    // A read found the hub's blocks changed by someone else; cleared by a refresh cycle that
+    // finds no change.
+    bool IsChangedElsewhere() const { return changedElsewhere_; }
+    // An edit that has not reached the hub yet (waiting, being written or read back).
+    bool HasUnsentEdits() const { return writer.IsBusy(); }
+    bool IsWriting() const { return writer.IsBusy(); }
     bool IsRefreshing() const { return refresh.isRunning(); }
-    bool IsQueueRunning() const { return queueThread.isRunning(); }
-    VXThread &RefreshThread() { return refresh; }
+    RefreshTimer &Refresh() { return refresh; }
     // What the status reads said over the last day, a silent read included.
     const HubHistory &History() const { return history; }
 
-    // Queue the device's configuration block or timing records and wake the writer.
+    // The operator edited the device's configuration or timing records: the writer takes them.
     void QueueConfig();
     void QueueTiming();
 
     // Operator requests: they reach the hub before any status read still waiting.
     void RequestBaseInfo();                  // answered by baseInfoRead
     void RequestRename(const QString &name); // answered by renamed; a name taken is in Identity()
-    // A sequence of exchanges whose natural form is blocking (a firmware upload, a pulse of
-    // two writes): runs with the hub's record on a worker of this hub, one after the other in
-    // the order asked, with no status read in between; done receives its result (0 success)
-    // in this object's thread.
-    void Request(std::function<int(const HubInfo &)> exchange, std::function<void(int)> done);
+
+    // Jobs: each runs as steps on the hub's answers, with no status read or write of edits in
+    // between; done receives 0 on success. The mini hub's timing-mode pulse: away, a pause,
+    // and back exactly as read.
+    void PulseTimingMode(const ConfigBlock &away, const ConfigBlock &back, std::function<void(int)> done);
+    // A reboot from an image; a hub that restarts without answering counts as done.
+    void Reboot(int image, std::function<void(int)> done);
+    // Refreshes and the writer wait while held (a firmware upload runs).
+    void Hold(bool on);
+    bool IsHeld() const { return jobs > 0; }
 
     // The hub did not answer a discovery: it counts as not responding until its next answer.
     void MarkMissing();
@@ -99,47 +101,54 @@ signals:
     // answer to it go to the hub before the next status read.
     void loaded();
     void respondingChanged(bool responding);
+    // The notices about writes and changes made elsewhere changed.
     void writeRefusedChanged(bool refused);
+    void noticesChanged();
     void blocksMissingChanged();
+    // The device's configuration or timing records changed from an answer: what shows them
+    // (an open dialog) should look again.
+    void blocksChanged();
+    // A write ended (see EditWriter), for the change journal.
+    void written(EditWriter::Outcome outcome, const EditWriter::Write &write);
     void baseInfoRead(int result, const BaseInfo &info);
     void renamed(const QString &name, int result);
 
 private:
-    using Answer = std::function<void(int code, const QByteArray &datagram)>;
+    using Answer = HubLink::Callback;
 
-    // Hands request to the link; answer runs here when it ends.
     void Ask(const QByteArray &request, HubLink::Priority priority, Answer answer);
-    void OnAnswered(quint64 ticket, int code, const QByteArray &datagram);
     void StartRefresh();
     void EndRefresh(bool ok, const StatusBlock &status);
     void ReadNextBlock();
     void BlockRead(Missing kind, bool ok);
+    void RereadOneBlock();
     void SetMissing(Missing kind);
     void SetResponding(bool on);
-    void StopWorker();
+    void SetNotices(bool refused, bool notTaken, bool elsewhere);
+    void JobStarted();
+    void JobEnded();
 
     HubDevice device;  // holds the hub's identity: Device().Identity()
     HubHistory history;
-    VXThread refresh;
-    QueueThread queueThread;
+    RefreshTimer refresh;
+    EditWriter writer;
 
-    std::map<quint64, Answer> asked;  // requests in the link, by ticket
     bool refreshing = false;          // a refresh's reads are under way
     bool refreshAgain = false;        // one fell due meanwhile
-
-    QThread *worker = nullptr;        // runs Request() work; made on first use
-    QObject *workerContext = nullptr; // lives in worker
-    int nextJob = 0;
-    std::map<int, std::function<void(int)>> jobsDone;  // by job, this thread only
+    int jobs = 0;                     // jobs and holds under way
 
     bool loaded_ = false;
     bool loading = false;             // a configuration or timing read is under way
     bool configRead = false;
     bool timingRead[TIMING_RECORD_COUNT] = {};
+    int nextReread = 0;               // -1 the configuration, else a timing record
+    bool changeSeen = false;          // since the last refresh
     Missing missing = Missing::None;
     QElapsedTimer statusAge;          // since the last good status
     bool hasStatus = false;
     bool responding = true;
     bool writeRefused = false;
+    bool writeNotTaken = false;
+    bool changedElsewhere_ = false;
     int misses = 0;
 };
