@@ -144,7 +144,10 @@ HubDevice::Landed HubDevice::AcceptWireTiming(int index, const TimingWire &wire)
     if (!validRecord(index))
         return landed;
     TimingWire merged = wire;
-    if (heldValid[index]) {
+    if (!heldValid[index] && timingKnown[index]) {
+        // Set by the program over a record it never had: all of it is the operator's.
+        merged = WireTimingRecord(index);
+    } else if (heldValid[index]) {
         const TimingWire wanted = WireTimingRecord(index);
         const TimingWire mine = EditMerge::FieldsChanged(wanted, heldTiming[index]);
         const TimingWire theirs = EditMerge::FieldsChanged(heldTiming[index], wire);

@@ -90,6 +90,7 @@ void EditWriter::Next()
     else
         configDue = false;
     tries = 0;
+    refused = false;
     for (bool &a : absent)
         a = false;
     ReadBefore(current.timing ? 0 : -1);
@@ -199,10 +200,13 @@ void EditWriter::Send()
                 for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
                     device.DropTimingEdits(i);
             }
-            step = Step::Idle;
+            // What the hub holds now is read, so that nothing shows the refused edit.
+            refused = true;
+            step = Step::ReadBack;
+            readBackHolds = true;
+            afterPause = [this] { ReadBack(current.timing ? 0 : -1); };
+            pause.start(TimingPolicy::AfterWriteMs());
             emit blocksChanged();
-            emit written(Outcome::Refused, current);
-            Later(TimingPolicy::AfterWriteMs());
             return;
         }
         if (!current.timing) {
@@ -272,6 +276,14 @@ void EditWriter::ReadBack(int record)
 
 void EditWriter::Checked(bool holds)
 {
+    if (refused) {
+        refused = false;
+        step = Step::Idle;
+        emit blocksChanged();
+        emit written(Outcome::Refused, current);
+        Next();
+        return;
+    }
     if (holds) {
         step = Step::Idle;
         emit blocksChanged();

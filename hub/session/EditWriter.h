@@ -75,7 +75,8 @@ private:
     bool stopped = false;
     int tries = 0;                          // sends of the current write that the hub did not take
     bool absent[TIMING_RECORD_COUNT] = {};  // records the hub keeps none of
-    bool readBackHolds = true;              // every record read back so far holds the write
+    bool readBackHolds = true;
+    bool refused = false;                   // the hub refused the write: read what it holds              // every record read back so far holds the write
     Write current;
 };
 

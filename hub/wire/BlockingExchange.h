@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hub/protocol/ExchangeResult.h"
 #include "hub/protocol/HubInfo.h"
 #include "hub/wire/HubLink.h"
 

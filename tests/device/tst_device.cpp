@@ -1,10 +1,10 @@
 // HubDevice: conversions, the frequency steps, the configuration accessors bit for bit, and
 // the write queues and their ring, against a scripted hub on 127.0.0.2.
-#include "FakeHub.h"
 
 #include "hub/model/HubDevice.h"
 #include "hub/model/HubMath.h"
-#include "hub/wire/WriteRing.h"
+#include "hub/model/EditMerge.h"
+#include "hub/protocol/HubCommands.h"
 #include "support/TestEnv.h"
 
 #include <QtTest>
@@ -101,9 +101,6 @@ class TestDevice : public QObject
 {
     Q_OBJECT
 
-    FakeHub hub;    // 127.0.0.2
-    FakeHub silent; // 127.0.0.4: takes requests, never answers
-
     std::unique_ptr<HubDevice> openDevice()
     {
         auto device = std::make_unique<HubDevice>();
@@ -130,20 +127,6 @@ class TestDevice : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(hub.start(kHubAddress));
-        QVERIFY(silent.start(0x7F000004));
-        silent.setMode(FakeHub::Mode::Silent);
-    }
-
-    void init()
-    {
-        hub.setMode(FakeHub::Mode::Answer);
-        hub.clearBlocks();
-        hub.clearRequests();
-    }
-
     // ---- free functions -----------------------------------------------------------------
 
     void conversions_data()
@@ -379,12 +362,9 @@ private slots:
         std::memset(before.bytes, fill, sizeof before.bytes);
         for (int i = 0; i + 1 < preset.size(); i += 2)
             before.bytes[preset[i]] = quint8(preset[i + 1]);
-        hub.setStatus(statusWithModules(types));
-        hub.setConfig(before);
-
         auto device = openDevice();
-        QCOMPARE(device->ReadStatus(), 0);
-        QCOMPARE(device->ReadConfig(), 0);
+        device->AcceptStatus(statusWithModules(types));
+        device->AcceptConfig(before);
         QCOMPARE(bytesOf(device->GetConfigBlock()), bytesOf(before));
 
         const Accessor &acc = accessorTable().at(accessor);
@@ -399,9 +379,11 @@ private slots:
             expected[offset] = char((quint8(expected[offset]) & ~mask) | (changes[i + 2] & mask));
         }
         QCOMPARE(bytesOf(device->GetConfigBlock()).toHex(' '), expected.toHex(' '));
+        // the bits a setter may write are the operator's, to be laid over a later read
+        for (int i = 0; callSetter && i + 2 < changes.size(); i += 3)
+            QCOMPARE(device->ConfigEdits().bytes[changes[i]] & changes[i + 1], changes[i + 1]);
         if (getter != kNoGetter)
             QCOMPARE(acc.get(*device, a), getter);
-        QVERIFY(hub.requests(CMD_SET_CONFIG).isEmpty()); // setters never send
     }
 
     void slotOutOfRangeIsIgnored()
@@ -435,15 +417,13 @@ private slots:
         device.SetTimingRecord(3, &record);
 
         // Open keeps the timing records and zeroes status and configuration
-        hub.setStatus(statusWithModules(QByteArray("\x01\x02\x03\x06", 4)));
-        QCOMPARE(device.Open(hubInfo()), 0);
+        device.Open(hubInfo());
         QVERIFY(device.IsOpen());
         QCOMPARE(device.Identity().hubAddress, kHubAddress);
-        QCOMPARE(device.GetModuleType(0), 0);
-        QCOMPARE(device.ReadStatus(), 0);
+        device.AcceptStatus(statusWithModules(QByteArray("\x01\x02\x03\x06", 4)));
         QCOMPARE(device.GetModuleType(3), 6);
         device.SetTimingMode(4);
-        QCOMPARE(device.Open(hubInfo()), 0);
+        device.Open(hubInfo());
         QCOMPARE(device.GetModuleType(3), 0);
         QCOMPARE(device.GetTimingMode(), 0);
 
@@ -452,249 +432,125 @@ private slots:
         QCOMPARE(back.index(), quint32(3));
         QCOMPARE(back.period(1), quint32(1234567));
         QCOMPARE(back.level(3), quint8(25));
-        QCOMPARE(hub.requests().size(), 1); // only the one status read went out
     }
 
-    void closedDeviceSendsNothing()
+    // ---- the hub's word and the operator's edits ---------------------------------------------
+
+    // What a read from the hub does to the operator's edits not yet written: fields the
+    // operator changed stay the operator's, fields changed elsewhere are the hub's, and a field
+    // both changed keeps the operator's value and says so.
+    void configMerge_data()
     {
+        QTest::addColumn<bool>("operatorEdits");  // gate time 7 by the operator
+        QTest::addColumn<int>("elsewhereGate");   // gate time another station set (0: none)
+        QTest::addColumn<int>("elsewhereMode");   // timing mode another station set (0: none)
+        QTest::addColumn<int>("gate");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("conflict");
+        QTest::newRow("nothing anywhere") << false << 0 << 0 << 0 << 0 << false << false;
+        QTest::newRow("operator only") << true << 0 << 0 << 7 << 0 << false << false;
+        QTest::newRow("elsewhere only") << false << 9 << 2 << 9 << 2 << true << false;
+        QTest::newRow("different fields") << true << 0 << 2 << 7 << 2 << true << false;
+        QTest::newRow("same field") << true << 9 << 0 << 7 << 0 << true << true;
+        QTest::newRow("same and different") << true << 9 << 2 << 7 << 2 << true << true;
+    }
+    void configMerge()
+    {
+        QFETCH(bool, operatorEdits);
+        QFETCH(int, elsewhereGate);
+        QFETCH(int, elsewhereMode);
+        QFETCH(int, gate);
+        QFETCH(int, mode);
+        QFETCH(bool, changed);
+        QFETCH(bool, conflict);
         HubDevice device;
-        QCOMPARE(device.ReadStatus(), 1);
-        QCOMPARE(device.SendConfigNow(false), 1);
-        QCOMPARE(device.Release(), 0);
         device.Open(hubInfo());
-        device.Close();
-        QVERIFY(!device.IsOpen());
-        QCOMPARE(device.ReadConfig(), 1);
-        device.QueueConfig();
-        QCOMPARE(device.SendQueuedConfig(), HubDevice::WriteResult::Refused); // taken, but not sent
-        QTest::qWait(50);
-        QVERIFY(hub.requests().isEmpty());
+        ConfigBlock hub;
+        std::memset(hub.bytes, 0, sizeof hub.bytes);
+        hub.bytes[40] = 0x5A;  // a byte nobody edits
+        device.AcceptConfig(hub);
+        if (operatorEdits)
+            device.SetGateTime(7);
+        ConfigBlock now = hub;
+        if (elsewhereGate) {
+            ConfigEditor(now, ModuleTypes{}).SetGateTime(elsewhereGate);
+        }
+        if (elsewhereMode)
+            ConfigEditor(now, ModuleTypes{}).SetTimingMode(elsewhereMode);
+        const HubDevice::Landed landed = device.AcceptConfig(now);
+        QCOMPARE(landed.changed, changed);
+        QCOMPARE(landed.conflict, conflict);
+        QCOMPARE(device.GetGateTime(), gate);
+        QCOMPARE(device.GetTimingMode(), mode);
+        QCOMPARE(device.GetConfigBlock().bytes[40], quint8(0x5A));
+        QCOMPARE(device.HasConfigEdits(), operatorEdits);
+        // what goes out is the hub's block now with the operator's bits only
+        QCOMPARE(bytesOf(EditMerge::Merge(now, device.GetConfigBlock(), device.ConfigEdits())),
+                 bytesOf(device.GetConfigBlock()));
     }
 
-    void refusedReadsKeepTheirBlocks()
+    // The same for a timing record, field by field in the hub's units: a time the operator set
+    // survives a change of another time, level or carried byte elsewhere.
+    void timingMerge()
     {
-        ConfigBlock config;
-        std::memset(config.bytes, 0x5A, sizeof config.bytes);
-        hub.setConfig(config);
-        hub.setStatus(statusWithModules(QByteArray("\x02\x00\x03\x00", 4)));
-        auto device = openDevice();
-        QCOMPARE(device->ReadConfig(), 0);
-        QCOMPARE(device->ReadStatus(), 0);
-        TimingRecord before;
-        device->GetTimingRecord(1, &before);
-
-        hub.setMode(FakeHub::Mode::Refuse);
-        hub.clearBlocks();
-        QCOMPARE(device->ReadConfig(), 1);
-        QCOMPARE(device->ReadStatus(), 1);
-        QCOMPARE(device->ReadTiming(1), 1);
-        QCOMPARE(device->SendConfigNow(false), 1);
-        QCOMPARE(bytesOf(device->GetConfigBlock()), bytesOf(config));
-        QCOMPARE(device->GetModuleType(0), 2);
-        QCOMPARE(device->GetModuleType(2), 3);
-        TimingRecord after;
-        device->GetTimingRecord(1, &after);
-        QCOMPARE(QByteArray(reinterpret_cast<char *>(after.bytes), TIMING_RECORD_SIZE),
-                 QByteArray(reinterpret_cast<char *>(before.bytes), TIMING_RECORD_SIZE));
-        QCOMPARE(device->ReadTiming(5), 1); // no such record: nothing is asked
-        QCOMPARE(hub.requests(CMD_GET_TIMING).size(), 1);
-    }
-
-    void silentHub()
-    {
-        // No reply is a failure for everything that waits for one; a reboot is allowed to
-        // go quiet, and a release waits for nothing.
         HubDevice device;
-        device.Open(hubInfo(0x7F000004));
-        device.SetTimingMode(3);
-        const QByteArray config = bytesOf(device.GetConfigBlock());
-        QCOMPARE(device.ReadConfig(), 1);
-        QCOMPARE(bytesOf(device.GetConfigBlock()), config);
-        QCOMPARE(device.SendConfigNow(false), 1);
-        QCOMPARE(device.Reboot(2), 0);
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(device.Release(), 0);
-        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(device.SendConfigNow(true), 0); // sent without waiting
-        QTRY_COMPARE(silent.requests().size(), 5);
+        device.Open(hubInfo());
+        TimingWire hub;
+        hub.clear();
+        hub.setIndex(1);
+        hub.setPeriod(0, 50000);    // 5 ms
+        hub.setExposure(0, 10000);
+        hub.setLevel(2, 250);        // a level the program would not send
+        hub.bytes[TimingWire::UNUSED] = 0x77;
+        device.AcceptWireTiming(1, hub);
+        TimingRecord mine;
+        device.GetTimingRecord(1, &mine);
+        mine.setExposure(0, 2000000);  // 2 ms, by the operator
+        device.SetTimingRecord(1, &mine);
+        QVERIFY(device.HasTimingEdits(1));
+
+        TimingWire now = hub;
+        now.setPeriod(0, 40000);  // another station: 4 ms
+        now.bytes[TimingWire::UNUSED + 1] = 0x11;
+        HubDevice::Landed landed = device.AcceptWireTiming(1, now);
+        QVERIFY(landed.changed);
+        QVERIFY(!landed.conflict);
+        TimingWire expected = now;
+        expected.setExposure(0, 20000);
+        const TimingWire sent = device.WireTimingRecord(1);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(sent.bytes), TIMING_RECORD_SIZE),
+                 QByteArray(reinterpret_cast<const char *>(expected.bytes), TIMING_RECORD_SIZE));
+
+        // the same field changed elsewhere: the operator's value stays, and it is a conflict
+        now.setExposure(0, 5000);
+        landed = device.AcceptWireTiming(1, now);
+        QVERIFY(landed.conflict);
+        QCOMPARE(device.WireTimingRecord(1).exposure(0), quint32(20000));
+        // once the hub holds the edit, nothing is left to write
+        device.AcceptWireTiming(1, device.WireTimingRecord(1));
+        QVERIFY(!device.HasTimingEdits(1));
     }
 
-    void sendConfigNowWritesTheCurrentBlock()
+    // A write the hub took leaves no edit behind unless the operator changed the field again;
+    // a refused one falls back to the hub's value.
+    void writtenAndDroppedEdits()
     {
-        hub.setStatus(statusWithModules(QByteArray("\x01\x00\x00\x00", 4)));
-        auto device = openDevice();
-        QCOMPARE(device->ReadStatus(), 0);
-        device->SetTimingMode(2);
-        device->SetShockTrigger(10, 20);
-        QCOMPARE(device->SendConfigNow(false), 0);
-        const QList<FakeHub::Request> writes = hub.requests(CMD_SET_CONFIG);
-        QCOMPARE(writes.size(), 1);
-        QCOMPARE(writes[0].bytes.size(), REQ_SET_CONFIG);
-        QCOMPARE(writes[0].payload(), bytesOf(device->GetConfigBlock()));
-    }
-
-    // ---- write queues ---------------------------------------------------------------------
-
-    void queueSendsOnlyTheNewestConfig()
-    {
-        auto device = openDevice();
-        QCOMPARE(device->SendQueuedConfig(), HubDevice::WriteResult::Nothing);
-        QCOMPARE(device->SendQueuedTiming(), HubDevice::WriteResult::Nothing);
-        QVERIFY(hub.requests().isEmpty());
-
-        for (int seconds : {1, 2, 3}) {
-            device->SetGateTime(seconds);
-            device->QueueConfig();
-        }
-        device->SetGateTime(4); // not queued: must not be what goes out
-        QCOMPARE(device->SendQueuedConfig(), HubDevice::WriteResult::Accepted);
-        QCOMPARE(device->SendQueuedConfig(), HubDevice::WriteResult::Nothing);
-        QCOMPARE(device->SendQueuedTiming(), HubDevice::WriteResult::Nothing);
-        const QList<FakeHub::Request> writes = hub.requests(CMD_SET_CONFIG);
-        QCOMPARE(writes.size(), 1);
-        QCOMPARE(quint8(writes[0].payload()[ConfigBlock::GATE_TIME_BE + 1]), quint8(3));
-    }
-
-    void queueSendsOnlyTheNewestTiming()
-    {
-        auto device = openDevice();
-        TimingRecord record;
-        record.clear();
-        for (quint32 period : {1234567u, 2000000u}) {
-            record.setPeriod(0, period);
-            device->SetTimingRecord(2, &record);
-            device->QueueTiming();
-        }
-        QCOMPARE(device->SendQueuedTiming(), HubDevice::WriteResult::Accepted);
-        QCOMPARE(device->SendQueuedTiming(), HubDevice::WriteResult::Nothing);
-        const QList<FakeHub::Request> writes = hub.requests(CMD_SET_TIMING);
-        QCOMPARE(writes.size(), 1);
-        QCOMPARE(writes[0].bytes.size(), REQ_SET_TIMING);
-        const quint8 *wire = reinterpret_cast<const quint8 *>(writes[0].bytes.constData());
-        const int record2 = HDR_PAYLOAD + 2 * TIMING_RECORD_SIZE;
-        QCOMPARE(HubBytes::u32(wire, record2 + TimingWire::INDEX), quint32(2));
-        QCOMPARE(HubBytes::u32(wire, record2 + TimingWire::channelOffset(0, TimingWire::CH_PERIOD)),
-                 quint32(20000)); // 100-ns units on the wire
-        // Records the program never read are asked for first and go back as the hub holds
-        // them, never as invented zeros.
-        QCOMPARE(hub.requests(CMD_GET_TIMING).size(), 4);
-        for (int i : {0, 1, 3, 4})
-            QCOMPARE(HubBytes::u32(wire, HDR_PAYLOAD + i * TIMING_RECORD_SIZE + TimingWire::INDEX), quint32(i));
-    }
-
-    void ringWrapStillSendsTheNewest()
-    {
-        // A full turn of the 256-position ring brings the write position back to where it was;
-        // the newest of those edits must still go out, not be taken for "nothing new".
-        auto device = openDevice();
-        for (int i = 1; i <= HubDevice::kQueueLength; ++i) {
-            device->SetGateTime(i);
-            device->QueueConfig();
-        }
-        QCOMPARE(device->SendQueuedConfig(), HubDevice::WriteResult::Accepted);
-        QCOMPARE(device->SendQueuedConfig(), HubDevice::WriteResult::Nothing);
-        device->SetGateTime(999);
-        device->QueueConfig();
-        QCOMPARE(device->SendQueuedConfig(), HubDevice::WriteResult::Accepted);
-
-        const QList<FakeHub::Request> writes = hub.requests(CMD_SET_CONFIG);
-        QCOMPARE(writes.size(), 2);
-        auto gateTime = [](const FakeHub::Request &r) {
-            return HubBytes::u16be(reinterpret_cast<const quint8 *>(r.payload().constData()),
-                                   ConfigBlock::GATE_TIME_BE);
-        };
-        QCOMPARE(gateTime(writes[0]), quint16(256));
-        QCOMPARE(gateTime(writes[1]), quint16(999));
-    }
-
-    void openEmptiesTheQueues()
-    {
-        auto device = openDevice();
-        device->QueueConfig();
-        device->QueueTiming();
-        device->Open(hubInfo());
-        QCOMPARE(device->SendQueuedConfig(), HubDevice::WriteResult::Nothing);
-        QCOMPARE(device->SendQueuedTiming(), HubDevice::WriteResult::Nothing);
-        QVERIFY(hub.requests().isEmpty());
-    }
-
-    // ---- the ring under the queues --------------------------------------------------------
-
-    void ringPositions_data()
-    {
-        QTest::addColumn<int>("pushes");
-        QTest::addColumn<int>("write");
-        QTest::addColumn<int>("sent");
-        QTest::newRow("none") << 0 << 1 << 0;
-        QTest::newRow("one") << 1 << 2 << 1;
-        QTest::newRow("write position wraps to 0") << 255 << 0 << 255;
-        QTest::newRow("full turn") << 256 << 1 << 0;
-        QTest::newRow("full turn and one") << 257 << 2 << 1;
-        QTest::newRow("two turns") << 512 << 1 << 0;
-    }
-
-    void ringPositions()
-    {
-        QFETCH(int, pushes);
-        QFETCH(int, write);
-        QFETCH(int, sent);
-        auto ring = std::make_unique<WriteRing<int>>();
-        for (int i = 1; i <= pushes; ++i)
-            ring->Push(i);
-        QCOMPARE(ring->WritePosition(), write);
-        int newest = -1;
-        QCOMPARE(ring->TakeNewest(&newest), pushes > 0);
-        QCOMPARE(newest, pushes > 0 ? pushes : -1);
-        QCOMPARE(ring->SentPosition(), sent);
-        QVERIFY(!ring->TakeNewest(&newest));
-
-        ring->Reset();
-        QCOMPARE(ring->WritePosition(), 1);
-        QCOMPARE(ring->SentPosition(), 0);
-        QVERIFY(!ring->TakeNewest(&newest));
-        ring->Push(7);
-        QVERIFY(ring->TakeNewest(&newest));
-        QCOMPARE(newest, 7);
-        QCOMPARE(ring->SentPosition(), 1);
-    }
-
-    void ringTakesWholeSnapshotsWhilePushed()
-    {
-        // One thread pushes numbered snapshots while this one takes: every snapshot taken is
-        // whole, each is newer than the one before, and the last one pushed is the last taken.
-        struct Snapshot
-        {
-            quint32 words[64];
-        };
-        constexpr quint32 kLast = 20000;
-        auto ring = std::make_unique<WriteRing<Snapshot>>();
-        std::thread pusher([&ring] {
-            for (quint32 n = 1; n <= kLast; ++n) {
-                Snapshot s;
-                std::fill(std::begin(s.words), std::end(s.words), n);
-                ring->Push(s);
-            }
-        });
-        quint32 previous = 0;
-        int torn = 0, backwards = 0;
-        Snapshot s;
-        QDeadlineTimer deadline(10000);
-        while (previous != kLast && !deadline.hasExpired()) {
-            if (!ring->TakeNewest(&s))
-                continue;
-            if (std::count(std::begin(s.words), std::end(s.words), s.words[0]) != 64)
-                ++torn;
-            if (s.words[0] <= previous)
-                ++backwards;
-            previous = s.words[0];
-        }
-        pusher.join();
-        QCOMPARE(previous, kLast);
-        QCOMPARE(torn, 0);
-        QCOMPARE(backwards, 0);
-        QVERIFY(!ring->TakeNewest(&s));
-        QCOMPARE(ring->SentPosition(), int(kLast % 256));
+        HubDevice device;
+        device.Open(hubInfo());
+        ConfigBlock hub;
+        std::memset(hub.bytes, 0, sizeof hub.bytes);
+        device.AcceptConfig(hub);
+        device.SetGateTime(3);
+        const ConfigBlock sent = device.GetConfigBlock();
+        const ConfigBlock mask = device.ConfigEdits();
+        device.SetTimingMode(2);  // after the write left
+        device.ConfigWritten(sent, mask);
+        QVERIFY(device.HasConfigEdits());  // the timing mode is still to go
+        device.DropConfigEdits(device.GetConfigBlock(), device.ConfigEdits());
+        QVERIFY(!device.HasConfigEdits());
+        QCOMPARE(device.GetTimingMode(), 0);
+        QCOMPARE(device.GetGateTime(), 3);  // written: the program keeps it until read
     }
 };
 

@@ -1,12 +1,12 @@
-// The hub link against emulated hubs: the order of requests to one hub, replies carried by the
-// answered() signal, and a silent hub that holds up nobody else.
+// The hub link against emulated hubs: the order of requests to one hub, answers delivered to
+// the asking context's thread and never to a context that is gone, cancelled requests that are
+// never sent, and a silent hub that holds up nobody else.
 #include "support/HubSim.h"
 
 #include "hub/protocol/ExchangeResult.h"
 #include "hub/protocol/HubBlocks.h"
 #include "hub/protocol/HubCommands.h"
 #include "hub/wire/HubLink.h"
-#include "hub/wire/QtHandOver.h"
 #include "hub/wire/BlockingExchange.h"
 #include "hub/wire/HubDiscovery.h"
 #include "hub/wire/PacketTrace.h"
@@ -52,18 +52,19 @@ struct Answer
     QByteArray reply;
 };
 
-// Collects answered() by ticket, in the test's thread.
+// Submits requests and collects their answers by ticket, in the test's thread.
 class Answers : public QObject
 {
 public:
-    Answers()
+    quint64 Submit(const HubLink::Request &r)
     {
-        connect(HubLink::instance(), &HubLink::answered, this,
-                [this](quint64 ticket, int code, const QByteArray &reply) {
-                    QtHandOver::Arrived();
-                    got[ticket] = {code, reply};
-                    order.push_back(ticket);
-                });
+        auto ticket = std::make_shared<quint64>(0);
+        *ticket = HubLink::instance()->Submit(r, this, [this, ticket](int code, const QByteArray &reply) {
+            QVERIFY(QThread::currentThread() == thread());
+            got[*ticket] = {code, reply};
+            order.push_back(*ticket);
+        });
+        return *ticket;
     }
     bool waitFor(int count, int timeoutMs = 10000)
     {
@@ -97,10 +98,10 @@ private slots:
         Answers answers;
         HubLink *link = HubLink::instance();
         using P = HubLink::Priority;
-        const quint64 first = link->Submit(request(kHub3, HubCommands::BuildGetStatus(), P::Periodic));
-        const quint64 second = link->Submit(request(kHub3, HubCommands::BuildGetStatus(), P::Periodic));
-        const quint64 config = link->Submit(request(kHub3, HubCommands::BuildGetConfig(), P::Periodic));
-        const quint64 info = link->Submit(request(kHub3, HubCommands::BuildGetBaseInfo(), P::Operator));
+        const quint64 first = answers.Submit(request(kHub3, HubCommands::BuildGetStatus(), P::Periodic));
+        const quint64 second = answers.Submit(request(kHub3, HubCommands::BuildGetStatus(), P::Periodic));
+        const quint64 config = answers.Submit(request(kHub3, HubCommands::BuildGetConfig(), P::Periodic));
+        const quint64 info = answers.Submit(request(kHub3, HubCommands::BuildGetBaseInfo(), P::Operator));
         QVERIFY(answers.waitFor(4));
         QCOMPARE(answers.order, (std::vector<quint64>{first, info, second, config}));
 
@@ -126,8 +127,8 @@ private slots:
         HubLink *link = HubLink::instance();
         QElapsedTimer clock;
         clock.start();
-        const quint64 silent = link->Submit(request(kHub4, HubCommands::BuildGetConfig(), HubLink::Priority::Periodic));
-        const quint64 other = link->Submit(request(kHub3, HubCommands::BuildGetConfig(), HubLink::Priority::Periodic));
+        const quint64 silent = answers.Submit(request(kHub4, HubCommands::BuildGetConfig(), HubLink::Priority::Periodic));
+        const quint64 other = answers.Submit(request(kHub3, HubCommands::BuildGetConfig(), HubLink::Priority::Periodic));
         QVERIFY(answers.waitFor(1));
         QCOMPARE(answers.order.front(), other);
         QCOMPARE(answers.got[other].code, SENDRECV_OK);
@@ -149,8 +150,8 @@ private slots:
         quick.timeoutMs = slow.timeoutMs / 4;
         QElapsedTimer clock;
         clock.start();
-        const quint64 first = link->Submit(slow);
-        const quint64 second = link->Submit(quick);
+        const quint64 first = answers.Submit(slow);
+        const quint64 second = answers.Submit(quick);
         QVERIFY(answers.waitFor(1));
         QCOMPARE(answers.order.front(), second);
         QVERIFY(clock.elapsed() >= quick.timeoutMs);
@@ -160,25 +161,21 @@ private slots:
         QCOMPARE(answers.got[second].code, SENDRECV_TIMEOUT);
     }
 
-    // A discovery that nobody waits for ends with discovered(), which carries what it collected:
-    // the hub that answers, not the silent one.
+    // A discovery that nobody waits for ends in the asking context's thread with what it
+    // collected: the hub that answers, not the silent one.
     void discoveryWithoutWaiting()
     {
         QObject receiver;
         int count = -2;
-        quint64 ended = 0;
+        bool ended = false;
         QVector<HubLink::Collected> collected;
-        connect(HubLink::instance(), &HubLink::discovered, &receiver,
-                [&](quint64 ticket, int n, const QVector<HubLink::Collected> &replies) {
-                    QtHandOver::Arrived();
-                    ended = ticket;
-                    count = n;
-                    collected = replies;
-                });
-        const quint64 ticket = HubDiscovery::Start();
+        const quint64 ticket = HubDiscovery::Start(&receiver, [&](int n, const QVector<HubLink::Collected> &replies) {
+            ended = true;
+            count = n;
+            collected = replies;
+        });
         QVERIFY(ticket != 0);
-        QVERIFY(QTest::qWaitFor([&] { return ended != 0; }, 10000));
-        QCOMPARE(ended, ticket);
+        QVERIFY(QTest::qWaitFor([&] { return ended; }, 10000));
         QCOMPARE(count, 1);
         HubInfo found[8];
         QCOMPARE(HubDiscovery::Records(collected, found, 8), 1);
@@ -187,6 +184,34 @@ private slots:
         const QList<HubSim::Record> got = sim.records(CMD_DISCOVER);
         QVERIFY(!got.isEmpty());
         QCOMPARE(got.first().bytes, HubCommands::BuildDiscover());
+    }
+
+    // A context that goes away takes its requests with it: the one in flight runs out without
+    // its callback, the ones waiting behind it are never sent; a cancelled ticket likewise.
+    void goneContextAndCancelledTicketsHearNothing()
+    {
+        TimingPolicy::SetScale(0.2);
+        HubLink *link = HubLink::instance();
+        int heard = 0;
+        {
+            QObject context;
+            for (int i = 0; i < 3; ++i)
+                link->Submit(request(kHub3, HubCommands::BuildGetStatus(), HubLink::Priority::Periodic), &context,
+                             [&heard](int, const QByteArray &) { ++heard; });
+        }
+        Answers answers;
+        const quint64 kept = answers.Submit(request(kHub3, HubCommands::BuildGetConfig(), HubLink::Priority::Periodic));
+        const quint64 dropped = answers.Submit(request(kHub3, HubCommands::BuildGetBaseInfo(), HubLink::Priority::Periodic));
+        link->Cancel(&answers, dropped);
+        const quint64 last = answers.Submit(request(kHub3, HubCommands::BuildGetStatus(), HubLink::Priority::Periodic));
+        QVERIFY(answers.waitFor(2));
+        QCOMPARE(answers.order, (std::vector<quint64>{kept, last}));
+        QTest::qWait(TimingPolicy::TimeoutMs(CMD_GET_STATUS));
+        QCOMPARE(heard, 0);
+        // At most the one in flight when the context went reached the hub, and the cancelled
+        // request never did.
+        QVERIFY(sim.records(CMD_GET_STATUS).size() <= 2);
+        QVERIFY(sim.records(CMD_GET_BASE_INFO).isEmpty());
     }
 
     // Blocking exchanges from several threads with the same hub run one at a time, each with
@@ -199,9 +224,8 @@ private slots:
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back([&, t] {
                 const QByteArray asked = t % 2 ? HubCommands::BuildGetConfig() : HubCommands::BuildGetBaseInfo();
-                const HubLink::Result r = HubLink::instance()->SendRecv(request(kHub3, asked, HubLink::Priority::Operator));
-                results[size_t(t)] = r.code;
-                replies[size_t(t)] = r.reply;
+                results[size_t(t)] = BlockingExchange::Exchange(request(kHub3, asked, HubLink::Priority::Operator),
+                                                                &replies[size_t(t)]);
             });
         }
         for (std::thread &t : threads)
@@ -213,7 +237,7 @@ private slots:
         }
         HubLink::Request release = request(kHub4, HubCommands::BuildRelease(), HubLink::Priority::Operator);
         release.noReply = true;
-        QCOMPARE(HubLink::instance()->SendRecv(release).code, SENDRECV_OK);
+        QCOMPARE(BlockingExchange::Exchange(release, nullptr), SENDRECV_OK);
     }
 };
 

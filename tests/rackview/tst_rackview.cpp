@@ -451,7 +451,7 @@ private slots:
         sim.stop();
         QSignalSpy reads(&view->Session(), &HubSession::statusRead);
         QTRY_COMPARE_WITH_TIMEOUT(view->BannerText(), notResponding, 10000);
-        QCOMPARE(reads.size(), HubSession::kMissesBeforeSilent);
+        QCOMPARE(reads.size(), TimingPolicy::kMissesBeforeSilent);
         for (const QString &lamp : {statusLamp(view.get(), 0), statusLamp(view.get(), 1), portLamp(view.get(), 1, 0),
                                     portLamp(view.get(), 2, 3)})
             QCOMPARE(lamp, QStringLiteral("gray"));

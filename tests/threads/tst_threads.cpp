@@ -1,9 +1,10 @@
-// The refresh metronome and the queue writer of a hub view, the writer against emulated hubs.
+// The refresh timer and the edit writer of a hub session, the writer against emulated hubs.
 #include "support/HubSim.h"
 #include "support/TestEnv.h"
 
 #include "hub/model/HubDevice.h"
-#include "hub/session/QueueThread.h"
+#include "hub/session/EditWriter.h"
+#include "hub/wire/HubRequests.h"
 #include "hub/wire/TimingPolicy.h"
 #include "hub/session/RefreshTimer.h"
 
@@ -246,123 +247,130 @@ private slots:
 #endif
     }
 
-    // ---- QueueThread --------------------------------------------------------------------
+    // ---- EditWriter ---------------------------------------------------------------------
 
-    // A queued write the hub never answered goes out again until it is answered, so the hub
-    // ends with the operator's last edit; a refused one is not repeated.
+    // A write the hub never answered goes out again until it is answered, so the hub ends with
+    // the operator's last edit; a refused one is not repeated and the edit falls back to what
+    // the hub holds.
     void unansweredWriteIsSentAgain_data()
     {
         QTest::addColumn<int>("hub");
-        QTest::addColumn<int>("writes");
-        QTest::newRow("reply lost: the last edit again") << 2 << 3;
-        QTest::newRow("refused: not again") << 3 << 2;
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("reply lost: the last edit again") << 2 << false;
+        QTest::newRow("refused: not again") << 3 << true;
     }
     void unansweredWriteIsSentAgain()
     {
         QFETCH(int, hub);
-        QFETCH(int, writes);
-        // Write time-outs a fifth of the field's: a lost reply is sent again within the wait
-        // for "nothing more" below.
+        QFETCH(bool, refused);
         TimingPolicy::SetScale(TestEnv::kTimingScale);
         HubDevice device;
         device.Open(hubInfo(0x7F000003u + quint32(hub)));
-        QueueThread writer;
-        writer.Setup(&device, 20);
+        EditWriter writer(device);
+        QList<EditWriter::Outcome> outcomes;
+        connect(&writer, &EditWriter::written, this,
+                [&outcomes](EditWriter::Outcome o, const EditWriter::Write &) { outcomes.append(o); });
         device.SetGateTime(1);
-        device.QueueConfig();
-        writer.start();
-        QTRY_COMPARE_WITH_TIMEOUT(received(hub, CMD_SET_CONFIG).size(), 1, 5000);
+        writer.ConfigEdited();
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1, 15000);
         device.SetGateTime(2);
-        device.QueueConfig();
-        QTRY_COMPARE_WITH_TIMEOUT(received(hub, CMD_SET_CONFIG).size(), writes, 8000);
-        QTest::qWait(600); // and nothing more
+        writer.ConfigEdited();
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 15000);
+        QVERIFY(!writer.IsBusy());
         const QList<HubSim::Record> sent = received(hub, CMD_SET_CONFIG);
-        QCOMPARE(sent.size(), writes);
         QCOMPARE(gateTimeOf(sent.last()), quint16(2));
-        writer.Stop();
+        if (refused) {
+            QCOMPARE(sent.size(), 2);
+            QCOMPARE(outcomes, (QList<EditWriter::Outcome>{EditWriter::Outcome::Refused, EditWriter::Outcome::Refused}));
+            // what the hub holds, read after the refusal
+            const HubSim::Record last = received(hub, CMD_GET_CONFIG).last();
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(device.GetConfigBlock().bytes), CONFIG_BLOCK_SIZE),
+                     last.reply.mid(HDR_PAYLOAD, CONFIG_BLOCK_SIZE));
+        } else {
+            QVERIFY(sent.size() >= 2);
+            QCOMPARE(outcomes.last(), EditWriter::Outcome::Verified);
+            QCOMPARE(device.GetGateTime(), 2);
+            // read back: the hub holds the last edit
+            const HubSim::Record back = received(hub, CMD_GET_CONFIG).last();
+            QCOMPARE(gateTimeOf(back), quint16(0));  // a request carries no block
+            QCOMPARE(HubBytes::u16be(reinterpret_cast<const quint8 *>(back.reply.constData()),
+                                     HDR_PAYLOAD + ConfigBlock::GATE_TIME_BE), quint16(2));
+        }
     }
 
+    // Every write starts from a fresh read and is read back; edits made while one is under way
+    // go out together in the next one.
     void burstOfEditsReachesTheHubAsOne()
     {
         HubDevice device;
         device.Open(hubInfo(0x7F000003));
-        QueueThread writer;
-        writer.Setup(&device, 20);
+        EditWriter writer(device);
+        int verified = 0;
+        connect(&writer, &EditWriter::written, this, [&verified](EditWriter::Outcome o, const EditWriter::Write &) {
+            verified += o == EditWriter::Outcome::Verified;
+        });
         device.SetGateTime(1);
-        device.QueueConfig();
-        writer.start();
-
-        // The writer is now waiting for the late reply to that first write and then pauses,
-        // so ten edits made right away all land before it looks at the queue again.
+        writer.ConfigEdited();
+        // The writer now waits for the late reply to that first write, so ten edits made
+        // right away all land before it looks again.
         QVERIFY(sim.waitForRecords(CMD_SET_CONFIG, 1));
         for (int seconds = 2; seconds <= 11; ++seconds) {
             device.SetGateTime(seconds);
-            device.QueueConfig();
+            writer.ConfigEdited();
         }
-        QVERIFY(sim.waitForRecords(CMD_SET_CONFIG, 2));
-        QTest::qWait(800); // nothing more follows
-        QList<HubSim::Record> writes = received(0, CMD_SET_CONFIG);
+        QTRY_COMPARE_WITH_TIMEOUT(verified, 2, 10000);
+        const QList<HubSim::Record> writes = received(0, CMD_SET_CONFIG);
         QCOMPARE(writes.size(), 2);
         QCOMPARE(gateTimeOf(writes[0]), quint16(1));
         QCOMPARE(gateTimeOf(writes[1]), quint16(11));
-        QVERIFY(writes[1].replied);
-        QCOMPARE(quint8(writes[1].reply[HDR_STATUS]), quint8(0)); // the hub took the block
+        // read before and read back around each write, nothing else
+        QList<int> order;
+        for (const HubSim::Record &r : sim.records())
+            if (r.hub == 0)
+                order.append(r.command);
+        QCOMPARE(order, (QList<int>{CMD_GET_CONFIG, CMD_SET_CONFIG, CMD_GET_CONFIG, CMD_GET_CONFIG, CMD_SET_CONFIG,
+                                    CMD_GET_CONFIG}));
         QVERIFY(sim.records(CMD_SET_TIMING).isEmpty());
 
-        // stopped, the writer sends nothing; started again, it carries on with timing too
-        writer.Stop();
-        device.SetGateTime(12);
-        device.QueueConfig();
-        QTest::qWait(100);
-        QCOMPARE(sim.records(CMD_SET_CONFIG).size(), 2);
+        // A timing write reads the five records it overwrites, and reads them back.
+        sim.clearRecords();
         TimingRecord record;
-        record.clear();
+        device.GetTimingRecord(0, &record);
         record.setPeriod(0, 1000000);
         device.SetTimingRecord(0, &record);
-        device.QueueTiming();
-        writer.start();
-        QVERIFY(sim.waitForRecords(CMD_SET_TIMING, 1));
-        QVERIFY(sim.waitForRecords(CMD_SET_CONFIG, 3));
-        writes = received(0, CMD_SET_CONFIG);
-        QCOMPARE(writes.size(), 3);
-        QCOMPARE(gateTimeOf(writes[2]), quint16(12));
+        writer.TimingEdited();
+        QTRY_COMPARE_WITH_TIMEOUT(verified, 3, 10000);
+        order.clear();
+        for (const HubSim::Record &r : sim.records())
+            if (r.hub == 0)
+                order.append(r.command);
+        QCOMPARE(order, (QList<int>{CMD_GET_TIMING, CMD_GET_TIMING, CMD_GET_TIMING, CMD_GET_TIMING, CMD_GET_TIMING,
+                                    CMD_SET_TIMING, CMD_GET_TIMING, CMD_GET_TIMING, CMD_GET_TIMING, CMD_GET_TIMING,
+                                    CMD_GET_TIMING}));
         const HubSim::Record timing = received(0, CMD_SET_TIMING).value(0);
         QCOMPARE(HubBytes::u32(reinterpret_cast<const quint8 *>(timing.bytes.constData()),
                                HDR_PAYLOAD + TimingRecord::channelOffset(0, TimingRecord::CH_PERIOD)),
                  quint32(10000));
-        writer.Stop();
     }
 
-    void silentHubPassTakesTwoTimeoutsAndStopWaitsForIt()
+    // A silent hub: the writer keeps asking for the block it must write over and never writes
+    // one it did not read; stopped, it sends nothing more.
+    void silentHubGetsNoBlindWriteAndStopEndsAtOnce()
     {
         TimingPolicy::SetScale(TestEnv::kTimingScale);
         HubDevice device;
         device.Open(hubInfo(0x7F000004));
-        // records the program holds, so the pass writes them instead of asking for them first
-        TimingRecord record;
-        record.clear();
-        for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
-            device.SetTimingRecord(i, &record);
-        device.QueueConfig();
-        device.QueueTiming();
-        QueueThread writer;
-        writer.Setup(&device, 20);
-
-        QElapsedTimer clock;
-        clock.start();
-        writer.start();
-        QVERIFY(sim.waitForRecords(CMD_SET_CONFIG, 1));
-        writer.Stop(); // asked during the first write; returns once the pass is over
-        const qint64 pass = clock.elapsed();
-        qInfo("one pass against a silent hub took %lld ms", pass);
-
-        QVERIFY(writer.isFinished());
-        QVERIFY(sim.waitForRecords(CMD_SET_TIMING, 1, 1000)); // the pass went on to the timing write
-        QCOMPARE(received(1, CMD_SET_CONFIG).size(), 1);     // stopped before it could go out again
-        QCOMPARE(received(1, CMD_SET_TIMING).size(), 1);
-        // the two writes' time-outs (2 s each in the field); generous bounds for a loaded machine
-        const int twoTimeouts = TimingPolicy::TimeoutMs(CMD_SET_CONFIG) + TimingPolicy::TimeoutMs(CMD_SET_TIMING);
-        QVERIFY2(pass >= twoTimeouts * 0.95 && pass < twoTimeouts * 2.25, qPrintable(QString::number(pass)));
+        EditWriter writer(device);
+        device.SetGateTime(5);
+        writer.ConfigEdited();
+        QVERIFY(sim.waitForRecords(CMD_GET_CONFIG, 2, 10000));
+        QVERIFY(received(1, CMD_SET_CONFIG).isEmpty());
+        QVERIFY(writer.IsBusy());
+        writer.Stop();
+        QVERIFY(!writer.IsBusy());
+        const int asked = sim.records().size();
+        QTest::qWait(3 * TimingPolicy::TimeoutMs(CMD_GET_CONFIG));
+        QCOMPARE(sim.records().size(), asked);
     }
 };
 
