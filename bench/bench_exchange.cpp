@@ -1,17 +1,24 @@
-// Round trip of CMD_GET_STATUS through SendRecv to a hub stand-in on loopback, beside the
-// round trip of a plain socket to the same stand-in, measured in the same run, in alternating
-// rounds so that both see the same load. Goal: SendRecv's median at most 1.5 times the plain
-// socket's; its 99th percentile is printed beside it.
-// Run inside the loopback-only namespace: tests/netns-run.sh build/bench/bench_exchange
+// Round trip of CMD_GET_STATUS to a hub stand-in on loopback through the hub link, beside the
+// round trip of a plain socket to the same stand-in, measured in the same run in alternating
+// rounds so that all paths see the same load. Two ways through the link: a request submitted
+// with a callback on this thread's event loop (what a window does; the next request is
+// submitted from the callback), and BlockingExchange::SendRecv (what zoq-hub does). Measured
+// twice: on the machine as it is, and with both cores kept busy by two spinning threads.
+// Goal: the link's median at most 1.2 times the plain socket's on a quiet machine, 1.5 times
+// with both cores busy. Printed, never asserted: the exit code says whether every exchange
+// was answered.
+// Run inside the loopback-only namespace: tests/netns-run.sh build/bench/bench_exchange [rounds]
 #include "hub/protocol/HubBlocks.h"
 #include "hub/protocol/HubCommands.h"
+#include "hub/protocol/NetHelpers.h"
 #include "hub/wire/BlockingExchange.h"
-#include "hub/wire/HubDiscovery.h"
-#include "hub/wire/PacketTrace.h"
+#include "hub/wire/HubLink.h"
 #include "support/UdpResponder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,24 +27,61 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
 
 double percentile(std::vector<double> v, double p)
 {
+    if (v.empty())
+        return 0.0;
     std::sort(v.begin(), v.end());
     const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
     return v[i];
 }
+
+struct Samples
+{
+    std::vector<double> submitted, blocking, plain;  // us per exchange
+    int failures = 0;
+};
+
+// Keeps every core busy while it lives, as a build beside the program would.
+class Spinners
+{
+public:
+    explicit Spinners(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([this] {
+                volatile unsigned long n = 0;
+                while (!stop.load(std::memory_order_relaxed))
+                    n = n + 1;
+            });
+    }
+    ~Spinners()
+    {
+        stop = true;
+        for (std::thread &t : threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+};
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = 20, perRound = 100;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    const int perRound = 100;
 
     // The hub: answers every request with a 146-byte accepted status reply, framed as hubs
     // frame it (length field filled, command named), or the link would not take it.
@@ -63,9 +107,41 @@ int main(int argc, char **argv)
     to.sin_port = htons(HUB_PORT);
     inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
 
+    HubLink *link = HubLink::instance();
+    HubLink::Request asked;
+    asked.bytes = request;
+    asked.localAddress = local;
+    asked.localPort = LOCAL_PORT;
+    asked.remoteAddress = remote;
+    asked.remotePort = HUB_PORT;
+    asked.timeoutMs = TIMEOUT_GET_STATUS;
+    QObject context;  // the window's part: answers come back to it on this thread
+
+    QElapsedTimer t;
+    // count exchanges submitted one after another, each from the callback of the one before.
+    auto viaSubmit = [&](int count, std::vector<double> *out, int *failures) {
+        QEventLoop loop;
+        int left = count;
+        std::function<void()> next = [&] {
+            t.start();
+            link->Submit(asked, &context, [&](int code, const QByteArray &reply) {
+                const double us = double(t.nsecsElapsed()) / 1000.0;
+                if (code != SENDRECV_OK || reply.size() != REPLY_GET_STATUS)
+                    ++*failures;
+                if (out)
+                    out->push_back(us);
+                if (--left > 0)
+                    next();
+                else
+                    loop.quit();
+            });
+        };
+        next();
+        loop.exec();
+    };
     auto viaSendRecv = [&] {
         return BlockingExchange::SendRecv(request.constData(), request.size(), buffer.data(), buffer.size(), HUB_PORT,
-                                    TIMEOUT_GET_STATUS, local, remote, LOCAL_PORT, false) == SENDRECV_OK;
+                                          TIMEOUT_GET_STATUS, local, remote, LOCAL_PORT, false) == SENDRECV_OK;
     };
     auto viaPlainSocket = [&] {
         char in[2048];
@@ -76,34 +152,69 @@ int main(int argc, char **argv)
         return ::recv(plainFd, in, sizeof in, 0) == REPLY_GET_STATUS;
     };
 
-    for (int i = 0; i < 100; ++i) {  // warm up both paths
+    auto measure = [&](Samples &s) {
+        for (int r = 0; r < rounds; ++r) {
+            viaSubmit(perRound, &s.submitted, &s.failures);
+            for (int i = 0; i < perRound; ++i) {
+                t.start();
+                s.failures += viaSendRecv() ? 0 : 1;
+                s.blocking.push_back(double(t.nsecsElapsed()) / 1000.0);
+            }
+            for (int i = 0; i < perRound; ++i) {
+                t.start();
+                s.failures += viaPlainSocket() ? 0 : 1;
+                s.plain.push_back(double(t.nsecsElapsed()) / 1000.0);
+            }
+        }
+    };
+
+    int warmFailures = 0;
+    viaSubmit(100, nullptr, &warmFailures);  // warm up every path
+    for (int i = 0; i < 100; ++i) {
         viaSendRecv();
         viaPlainSocket();
     }
-    std::vector<double> exchange, plain;
-    int failures = 0;
-    QElapsedTimer t;
-    for (int r = 0; r < rounds; ++r) {
-        for (int i = 0; i < perRound; ++i) {
-            t.start();
-            failures += viaSendRecv() ? 0 : 1;
-            exchange.push_back(double(t.nsecsElapsed()) / 1000.0);
-        }
-        for (int i = 0; i < perRound; ++i) {
-            t.start();
-            failures += viaPlainSocket() ? 0 : 1;
-            plain.push_back(double(t.nsecsElapsed()) / 1000.0);
-        }
+    QByteArray load;
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    if (loadavg.open(QIODevice::ReadOnly))
+        load = loadavg.readAll().trimmed();
+
+    Samples quiet, busy;
+    measure(quiet);
+    {
+        const Spinners spinners(int(std::max(2u, std::thread::hardware_concurrency())));
+        measure(busy);
     }
     ::close(plainFd);
 
-    const double em = percentile(exchange, 0.5), ep = percentile(exchange, 0.99);
-    const double pm = percentile(plain, 0.5), pp = percentile(plain, 0.99);
-    std::printf("CMD_GET_STATUS round trip on loopback, %d exchanges each, %d failures\n",
-                rounds * perRound, failures);
-    std::printf("%-22s %12s %12s\n", "", "median us", "p99 us");
-    std::printf("%-22s %12.1f %12.1f\n", "SendRecv", em, ep);
-    std::printf("%-22s %12.1f %12.1f\n", "plain socket", pm, pp);
-    std::printf("%-22s %12.2f %12.2f   (goal: median at most 1.50)\n", "ratio", em / pm, ep / pp);
+    std::printf("CMD_GET_STATUS round trip on loopback, %d exchanges per path and phase, %d rounds of %d in turn\n",
+                rounds * perRound, rounds, perRound);
+    std::printf("load average before the run: %s (the machine is shared: \"as it is\" may not be quiet)\n",
+                load.constData());
+    std::printf("%-36s %11s %11s %11s %11s   %s\n", "", "median us", "p99 us", "median x", "p99 x", "goal (median)");
+    auto row = [](const char *what, const std::vector<double> &v, const std::vector<double> &plain, const char *goal) {
+        const double m = percentile(v, 0.5), p = percentile(v, 0.99);
+        const double pm = percentile(plain, 0.5), pp = percentile(plain, 0.99);
+        std::printf("%-36s %11.1f %11.1f %11.2f %11.2f   %s\n", what, m, p, pm > 0 ? m / pm : 0.0,
+                    pp > 0 ? p / pp : 0.0, goal);
+    };
+    for (const Samples *s : {&quiet, &busy}) {
+        const bool b = s == &busy;
+        std::printf("%s\n", b ? "both cores busy (a spinning thread per core)" : "the machine as it is");
+        row("  Submit, callback on this thread", s->submitted, s->plain, b ? "<= 1.5 x plain" : "<= 1.2 x plain");
+        row("  BlockingExchange::SendRecv", s->blocking, s->plain, b ? "<= 1.5 x plain" : "<= 1.2 x plain");
+        row("  plain socket", s->plain, s->plain, "");
+    }
+    const double ratios[] = {percentile(quiet.submitted, 0.5) / percentile(quiet.plain, 0.5),
+                             percentile(quiet.blocking, 0.5) / percentile(quiet.plain, 0.5),
+                             percentile(busy.submitted, 0.5) / percentile(busy.plain, 0.5),
+                             percentile(busy.blocking, 0.5) / percentile(busy.plain, 0.5)};
+    std::printf("goal: median at most 1.2 x plain as it is: Submit %s, SendRecv %s; at most 1.5 x with both cores "
+                "busy: Submit %s, SendRecv %s\n",
+                ratios[0] <= 1.2 ? "met" : "NOT MET", ratios[1] <= 1.2 ? "met" : "NOT MET",
+                ratios[2] <= 1.5 ? "met" : "NOT MET", ratios[3] <= 1.5 ? "met" : "NOT MET");
+    const int failures = quiet.failures + busy.failures + warmFailures;
+    if (failures)
+        std::printf("exchanges without their answer: %d\n", failures);
     return failures == 0 ? 0 : 1;
 }

@@ -2,15 +2,17 @@
 // duplicate some replies, send some from another address and hold some back past the
 // requester's time-out, so that they land in its next exchange.
 //
-// Two threads exchange as fast as they can: one with hub A, one alternating between hub B and
-// hub D, whose replies leave byte 6 zero; both read hub C now and then, waiting for the
-// queue thread's writes to it (one exchange with a hub at a time). Meanwhile a
-// HubDevice with its queue thread writes a view's worth of edits to hub C (a configuration and
-// a timing change every 10 ms). Every hub's blocks differ, so each reply shows whose answer it
-// is. Printed: per hub, the exchanges, answers, time-outs and misattributed replies (a reply
+// Two threads exchange as fast as they can, each waiting for its answers (as zoq-hub does):
+// one with hub A, one alternating between hub B and hub D, whose replies leave byte 6 zero;
+// both read hub C now and then, waiting for the edit writer's exchanges with it (one exchange
+// with a hub at a time). Meanwhile, on the main thread's event loop, an edit writer on a
+// HubDevice takes a view's worth of edits to hub C (a configuration and a timing change every
+// 10 ms): it reads before each write, writes, pauses and reads back, with the time-outs and the
+// pause scaled to the exchanging threads' time-out. Every hub's blocks differ, so each reply
+// shows whose answer it is. Printed: per hub, the exchanges, answers, time-outs and misattributed replies (a reply
 // that answers another request, goal 0; "passed decoder" are those the command decoders
 // would also have taken, the harmful kind), the datagrams the exchange dropped by reason,
-// exchanges per second, and whether hub C ends with the newest edit.
+// exchanges per second, the writer's outcomes, and whether hub C ends with the newest edit.
 //
 // Run inside the loopback-only namespace:
 //   tests/netns-run.sh build/bench/bench_soak [exchanges]     (default 10000)
@@ -22,16 +24,19 @@
 #include "hub/wire/BlockingExchange.h"
 #include "hub/wire/HubDiscovery.h"
 #include "hub/wire/PacketTrace.h"
-#include "hub/session/QueueThread.h"
+#include "hub/session/EditWriter.h"
+#include "hub/wire/TimingPolicy.h"
 #include "support/HubSim.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -157,33 +162,43 @@ void exchangeOnce(int hub, int n, Tally &t)
 
 struct Edits
 {
-    std::atomic<bool> stop{false};
-    std::atomic<int> made{0};
-    std::atomic<int> newestGate{-1};
-    std::atomic<quint32> newestPeriod{0};
+    int made = 0;
+    int newestGate = -1;
+    quint32 newestPeriod = 0;
+    int verified = 0, refused = 0, notTaken = 0;
 };
 
-// An operator holding a plus button: a configuration and a timing edit every 10 ms, queued as
-// a view queues them, written by the device's queue thread.
-void edit(HubDevice &device, Edits &e)
+// An operator holding a plus button: a configuration and a timing edit every 10 ms, handed to
+// the writer as a view hands them, on the main thread.
+void edit(HubDevice &device, EditWriter &writer, Edits &e)
 {
-    int k = 0;
-    while (!e.stop) {
-        ++k;
-        const int gate = k % 1000;
-        const quint32 period = 1000000u + quint32(k) * 100u;
-        device.SetGateTime(gate);
-        device.QueueConfig();
-        TimingRecord r;
-        device.GetTimingRecord(1, &r);
-        r.setPeriod(0, period);
-        device.SetTimingRecord(1, &r);
-        device.QueueTiming();
-        e.newestGate = gate;
-        e.newestPeriod = period;
-        e.made = k;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kEditMs));
-    }
+    const int k = ++e.made;
+    const int gate = k % 1000;
+    const quint32 period = 1000000u + quint32(k) * 100u;
+    device.SetGateTime(gate);
+    writer.ConfigEdited();
+    TimingRecord r;
+    device.GetTimingRecord(1, &r);
+    r.setPeriod(0, period);
+    device.SetTimingRecord(1, &r);
+    writer.TimingEdited();
+    e.newestGate = gate;
+    e.newestPeriod = period;
+}
+
+// Runs the main thread's event loop until done() or ms passed.
+void runUntil(const std::function<bool()> &done, int ms)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(20);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
 }
 
 // The blocks hub C took last, from the emulator's record (requests it ignored are skipped).
@@ -216,6 +231,11 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The writer's exchanges wait as long as the threads' do, and its pause after a write is
+    // as much shorter.
+    TimingPolicy::SetScale(double(kTimeoutMs) / TIMEOUT_SET_CONFIG);
+    HubLink::instance();  // made here, before the threads use it
+
     HubInfo info;
     std::memset(&info, 0, sizeof info);
     info.recordSize = sizeof info;
@@ -236,54 +256,63 @@ int main(int argc, char **argv)
         r.setExposure(0, 1000);
         device.AcceptTiming(i, r);
     }
-    QueueThread writer;
-    writer.Setup(&device, 20);
-    writer.start();
+    EditWriter writer(device);
     Edits edits;
-    std::thread editor(edit, std::ref(device), std::ref(edits));
+    QObject::connect(&writer, &EditWriter::written, [&edits](EditWriter::Outcome o, const EditWriter::Write &) {
+        (o == EditWriter::Outcome::Verified ? edits.verified
+                                            : o == EditWriter::Outcome::Refused ? edits.refused : edits.notTaken)++;
+    });
+    QTimer editor;
+    QObject::connect(&editor, &QTimer::timeout, [&] { edit(device, writer, edits); });
+    editor.start(kEditMs);
 
     Tally tallies[4];
     std::atomic<int> next{0};
+    std::atomic<int> running{2};
     QElapsedTimer clock;
     clock.start();
     auto drive = [&](int first, int second) {
         for (int n = 0;; ++n) {
             if (next.fetch_add(1) >= total)
-                return;
+                break;
             int hub = (n / 8) % 2 == 0 ? first : second;
             if (n % 100 == 99)
-                hub = kEdited;  // now and then beside the queue thread's writes, which it waits for
+                hub = kEdited;  // now and then beside the writer's exchanges, which it waits for
             exchangeOnce(hub, n, tallies[hub]);
         }
+        --running;
     };
     std::thread one(drive, 0, 0);
     std::thread two(drive, 1, 3);
+    runUntil([&] { return running == 0; }, 3600000);
     one.join();
     two.join();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    edits.stop = true;
-    editor.join();
+    editor.stop();
 
-    // The queue thread sends again what the hub did not answer; give it time to finish.
+    // The writer sends again what the hub did not answer; give it time to finish.
+    runUntil([&] { return !writer.IsBusy(); }, 30000);
+    const bool settled = !writer.IsBusy();
     QByteArray config, timing;
     int configWrites = 0, timingWrites = 0;
     bool newest = false;
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 30000) {
-        QThread::msleep(500);
+    // The emulator writes its record as it answers: the last write may take a moment to show.
+    while (settle.elapsed() < 5000) {
         const bool c = lastApplied(sim, CMD_SET_CONFIG, &config, &configWrites);
         const bool t = lastApplied(sim, CMD_SET_TIMING, &timing, &timingWrites);
-        if (!c || !t)
-            continue;
-        const quint8 *cp = reinterpret_cast<const quint8 *>(config.constData());
-        const quint8 *tp = reinterpret_cast<const quint8 *>(timing.constData());
-        const int gate = HubBytes::u16be(cp, HDR_PAYLOAD + ConfigBlock::GATE_TIME_BE);
-        const quint32 period = HubBytes::u32(tp, HDR_PAYLOAD + TIMING_RECORD_SIZE +
-                                                      TimingWire::channelOffset(0, TimingWire::CH_PERIOD));
-        newest = gate == edits.newestGate && period * 100u == edits.newestPeriod;
-        if (newest)
-            break;
+        if (c && t) {
+            const quint8 *cp = reinterpret_cast<const quint8 *>(config.constData());
+            const quint8 *tp = reinterpret_cast<const quint8 *>(timing.constData());
+            const int gate = HubBytes::u16be(cp, HDR_PAYLOAD + ConfigBlock::GATE_TIME_BE);
+            const quint32 period = HubBytes::u32(tp, HDR_PAYLOAD + TIMING_RECORD_SIZE +
+                                                          TimingWire::channelOffset(0, TimingWire::CH_PERIOD));
+            newest = gate == edits.newestGate && period * 100u == edits.newestPeriod;
+            if (newest)
+                break;
+        }
+        runUntil([] { return false; }, 200);
     }
     writer.Stop();
 
@@ -311,8 +340,10 @@ int main(int argc, char **argv)
     std::printf("exchanges per second: %.0f\n", double(exchanges) / seconds);
     std::printf("misattributed replies, hubs that fill byte 6: %ld (goal 0), %ld of them passed a decoder\n", wrong,
                 wrongDecoded);
-    std::printf("edits: %d made, hub C received %d configuration and %d timing writes\n", edits.made.load(),
-                configWrites, timingWrites);
+    std::printf("edits: %d made, hub C received %d configuration and %d timing writes\n", edits.made, configWrites,
+                timingWrites);
+    std::printf("writes the edit writer ended: %d verified, %d refused, %d not taken%s\n", edits.verified,
+                edits.refused, edits.notTaken, settled ? "" : "; still busy 30 s after the last edit");
     std::printf("edits lost: %d (goal 0: hub C ends with the newest edit)\n", newest ? 0 : 1);
     return wrong == 0 && newest ? 0 : 1;
 }

@@ -80,14 +80,26 @@ void FwUpdDlg::OnProgramFile()
     ui->firmwareStatusLabel->setText(tr("Uploading firmware. please wait!"));
     ui->firmwareProgress->setRange(0, image.BlockCount());
     ui->firmwareProgress->setValue(0);
-    delete upload;
+    // An aborted upload still waiting for its last answer ends on its own, after which this
+    // one's begin goes to the hub.
+    if (upload && !upload->IsRunning())
+        delete upload;
     upload = new FirmwareUpload(hub->Device().Identity(), image, ui->fwloadList->currentIndex(), this);
     aborted = false;
-    connect(upload, &FirmwareUpload::progress, this, [this](int sent) {
-        if (!aborted)
+    FirmwareUpload *started = upload;
+    connect(upload, &FirmwareUpload::progress, this, [this, started](int sent) {
+        if (started == upload && !aborted)
             ui->firmwareProgress->setValue(qMax(0, sent - 1));
     });
-    connect(upload, &FirmwareUpload::finished, this, &FwUpdDlg::UploadFinished);
+    connect(upload, &FirmwareUpload::finished, this, [this, started](FirmwareUpload::Result result, int failedBlock) {
+        if (started != upload) {
+            hub->Hold(false);
+            started->deleteLater();
+            JobFinished();
+            return;
+        }
+        UploadFinished(result, failedBlock);
+    });
     ++jobsUnderWay;
     // The status reads wait while the blocks go, so that nothing comes between two of them.
     hub->Hold(true);

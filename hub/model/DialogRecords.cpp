@@ -224,22 +224,23 @@ void ApplyClonedTiming(HubDevice &hub, int n, const TimingRecord &record, int la
     }
 }
 
-TimingPulse MakeTimingPulse(HubDevice &hub)
+TimingPulse MakeTimingPulse(const HubDevice &hub)
 {
     // The way back is the block as read: setting the three values again through the setters
-    // would re-encode the bits they share with others (byte 1, the sync-out bits).
+    // would re-encode the bits they share with others (byte 1, the sync-out bits). The device
+    // itself is not edited: the pulse is no edit of the operator's.
     TimingPulse pulse;
     pulse.back = hub.GetConfigBlock();
-    if (hub.GetTimingMode() < 5) {
-        hub.SetSyncOutMode(0);
-        hub.SetTimingMode(5);
+    pulse.away = pulse.back;
+    ConfigEditor away(pulse.away, ModuleTypesOf(hub.GetStatusBlock()));
+    if (away.GetTimingMode() < 5) {
+        away.SetSyncOutMode(0);
+        away.SetTimingMode(5);
     } else {
-        hub.SetSyncOutMode(1);
-        hub.SetTimingMode(0);
+        away.SetSyncOutMode(1);
+        away.SetTimingMode(0);
     }
-    hub.SetSyncInput(0);
-    pulse.away = hub.GetConfigBlock();
-    hub.AcceptConfig(pulse.back);
+    away.SetSyncInput(0);
     return pulse;
 }
 

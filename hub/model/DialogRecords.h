@@ -81,12 +81,12 @@ void ApplyClonedTiming(HubDevice &hub, int n, const TimingRecord &record, int la
 
 // The timing-mode pulse a mini hub gets when its view opens: the configuration with the
 // timing mode moved away (internal sources to external 5, external to internal 0, sync input
-// 0) and then the configuration exactly as it was read. The device keeps the second.
+// 0) and then the configuration exactly as it was read. The device is left as it is.
 struct TimingPulse {
     ConfigBlock away;
     ConfigBlock back;
 };
-TimingPulse MakeTimingPulse(HubDevice &hub);
+TimingPulse MakeTimingPulse(const HubDevice &hub);
 
 // A camera hub whose revision says it shares its timing with the other shared ones.
 bool IsSharedCameraHub(const HubDevice &hub, int slot);

@@ -19,20 +19,16 @@ void FirmwareUpload::Start()
         return;
     running = true;
     aborted = false;
+    beginRefused = false;
     acknowledged = -1;
     qCDebug(lcHub) << "firmware upload:" << Total() << "blocks to image" << area;
     HubRequests::Submit(hub, HubCommands::BuildFwBegin(quint16(Total()), quint16(area)), HubLink::Priority::Operator,
                         this, [this](int code, const QByteArray &datagram) {
         QByteArray reply;
-        if (code == SENDRECV_OK && HubRequests::TakeReply(code, datagram, REPLY_FW_BEGIN, &reply) == SENDRECV_OK &&
-            !HubCommands::ReplyAccepted(reply)) {
-            End(Result::BeginRefused);
-            return;
-        }
-        if (code == SENDRECV_FAILED) {
-            End(Result::BlockFailed, 0);
-            return;
-        }
+        // A refusal is remembered: it explains a first block the hub does not take.
+        beginRefused = code == SENDRECV_OK &&
+                       (HubRequests::TakeReply(code, datagram, REPLY_FW_BEGIN, &reply) != SENDRECV_OK ||
+                        !HubCommands::ReplyAccepted(reply));
         QTimer::singleShot(TimingPolicy::AfterWriteMs(), this, [this] {
             if (aborted) {
                 End(Result::Aborted);
@@ -56,7 +52,7 @@ void FirmwareUpload::SendBlock(int i)
         QByteArray reply;
         if (HubRequests::TakeReply(code, datagram, REPLY_FW_DATA, &reply) != SENDRECV_OK ||
             !HubCommands::DecodeFwDataReply(reply, quint32(i))) {
-            End(Result::BlockFailed, i);
+            End(beginRefused && i == 0 ? Result::BeginRefused : Result::BlockFailed, i);
             return;
         }
         acknowledged = i;

@@ -8,8 +8,9 @@
 // A firmware upload to a twelve-port hub as a job on its answers, for the firmware dialog and
 // zoq-hub alike: CMD_FW_BEGIN with the block count, the pause after a write, then blocks 0, 1,
 // ... in order, each sent as soon as the hub acknowledged the one before with its number. No
-// block is sent twice. A hub that refuses the begin has refused the upload; one that says
-// nothing to it may still take the blocks.
+// block is sent twice. The blocks follow whatever the hub said to the begin: a hub that
+// refused it or said nothing may still take them, and a refused begin explains a first block
+// it does not take (BeginRefused).
 class FirmwareUpload : public QObject
 {
     Q_OBJECT
@@ -31,7 +32,7 @@ public:
 signals:
     // After the begin (sent 0) and after every acknowledged block.
     void progress(int sent, int total);
-    // failedBlock: the 0-based block that failed, for BlockFailed.
+    // failedBlock: the 0-based block that failed, for BlockFailed and BeginRefused.
     void finished(FirmwareUpload::Result result, int failedBlock);
 
 private:
@@ -43,5 +44,6 @@ private:
     int area;
     bool running = false;
     bool aborted = false;
+    bool beginRefused = false;
     int acknowledged = -1;
 };

@@ -224,7 +224,8 @@ void HubSession::RereadOneBlock()
         Ask(HubCommands::BuildGetConfig(), HubLink::Priority::Periodic, [this, landed](int code, const QByteArray &datagram) {
             QByteArray reply;
             ConfigBlock config;
-            if (writer.IsBusy() || HubRequests::TakeReply(code, datagram, REPLY_GET_CONFIG, &reply) != SENDRECV_OK ||
+            if (writer.IsBusy() || jobs > 0 ||
+                HubRequests::TakeReply(code, datagram, REPLY_GET_CONFIG, &reply) != SENDRECV_OK ||
                 !HubCommands::DecodeConfigReply(reply, config))
                 return;
             landed(device.AcceptConfig(config));
@@ -236,7 +237,8 @@ void HubSession::RereadOneBlock()
         [this, record, landed](int code, const QByteArray &datagram) {
             QByteArray reply;
             TimingWire wire;
-            if (writer.IsBusy() || HubRequests::TakeReply(code, datagram, REPLY_GET_TIMING, &reply) != SENDRECV_OK ||
+            if (writer.IsBusy() || jobs > 0 ||
+                HubRequests::TakeReply(code, datagram, REPLY_GET_TIMING, &reply) != SENDRECV_OK ||
                 !HubCommands::DecodeTimingWire(reply, wire))
                 return;
             landed(device.AcceptWireTiming(record, wire));

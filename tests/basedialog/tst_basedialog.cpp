@@ -1156,7 +1156,11 @@ private slots:
         QCOMPARE(responder.seen().first().className, QStringLiteral("BaseCfgDialog"));
         QCOMPARE(responder.unexpected(), 0);
         QCOMPARE(view.OpenDialogKind(), 0);
-        QCOMPARE(view.Hub().GetTimingMode(), 1);
+        // The emulator started again holds its set's blocks: the view shows what the hub holds
+        // as last read, with no edit of the operator's left over it.
+        QTRY_VERIFY_WITH_TIMEOUT(!view.Session().HasUnsentEdits(), 8000);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(view.Hub().GetConfigBlock().bytes), CONFIG_BLOCK_SIZE),
+                 QByteArray(reinterpret_cast<const char *>(view.Hub().HeldConfig().bytes), CONFIG_BLOCK_SIZE));
     }
 
     // A hub that does not tell its PTP state keeps the window answering while it is asked;

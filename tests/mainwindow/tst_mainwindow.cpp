@@ -1047,8 +1047,11 @@ private slots:
         QCOMPARE(w.Count(), 4);
         for (int i = 0; i < 4; ++i)
             clickTile(w, i);
+        // The write first asks for the block it overwrites, which a silent hub never sends.
+        const int reads = sim.records(CMD_GET_CONFIG).size();
+        w.View(0)->Session().Device().SetGateTime(3);
         w.View(0)->Session().QueueConfig();
-        QVERIFY(sim.waitForRecords(CMD_SET_CONFIG, 1, 8000));
+        QVERIFY(sim.waitForRecords(CMD_GET_CONFIG, reads + 1, 8000));
         QVERIFY(w.View(0)->Session().HasUnsentEdits());
 
         // "Wait" keeps everything open; "Close Anyway" closes.

@@ -213,8 +213,15 @@ private slots:
             QCOMPARE(hex(recordIn(sent, i)), hex(held[i]));
         const int phase = TimingWire::channelOffset(0, TimingWire::CH_PHASE);
         QVERIFY2(onlyDiffersIn(recordIn(sent, 1), held[1], phase, 4), qPrintable(hex(recordIn(sent, 1))));
-        // the two records the view never had were asked for once, before the write
-        QCOMPARE(sim.records(CMD_GET_TIMING).size(), 2);
+        // every record the write overwrites was read just before it, those the view never had too
+        QList<int> before;
+        for (const HubSim::Record &r : sim.records()) {
+            if (r.command == CMD_SET_TIMING)
+                break;
+            if (r.command == CMD_GET_TIMING)
+                before << int(quint8(r.bytes[GET_TIMING_INDEX]));
+        }
+        QCOMPARE(before, (QList<int>{0, 1, 2, 3, 4}));
     }
 
     // In the base dialog the impact group waits for Apply: a threshold raised without Apply
