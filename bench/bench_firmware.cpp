@@ -1,14 +1,17 @@
 // Firmware upload speed: a 1 MiB image (4096 blocks of 256 bytes) uploaded to an emulated
-// twelve-port hub through the upload dialog and through zoq-hub, beside the same blocks sent
-// by a plain FwWriteBlock loop and by a plain socket ping-pong of the same request and reply
-// sizes (270-byte CMD_FW_DATA, 16-byte acknowledgement) to the same emulated hub, in the same
-// run.
+// twelve-port hub by the upload job (FirmwareUpload) that the firmware dialog and zoq-hub
+// share: through the dialog, through zoq-hub, and as the job alone on this thread's event loop;
+// beside the same blocks sent by a blocking FwWriteBlock loop and by a plain socket ping-pong
+// of the same request and reply sizes (270-byte CMD_FW_DATA, 16-byte acknowledgement) to the
+// same emulated hub, in the same run. Goal: the dialog and zoq-hub at least 0.9 times the
+// plain ping-pong. Printed, never asserted: the exit code says whether every upload worked.
 //
-// The dialog's rate is taken from its progress bar: blocks acknowledged between its first and
-// its last step, over the time between them, so that the pause after CMD_FW_BEGIN does not
-// count. zoq-hub runs as its own process; its rate is read off the emulator's record (the
-// times the first and the last block arrived), which leaves out the tool's start and its
-// discovery request in the same way. The other two paths time their block loop alone.
+// The dialog's rate is taken from its progress bar, the job's from its progress signal:
+// blocks acknowledged between the first and the last step, over the time between them, so
+// that the pause after CMD_FW_BEGIN does not count. zoq-hub runs as its own process; its rate
+// is read off the emulator's record (the times the first and the last block arrived, to the
+// millisecond), which leaves out the tool's start and its discovery request in the same way.
+// The other two paths time their block loop alone.
 //
 // Run inside the loopback-only namespace, on the offscreen platform:
 //   QT_QPA_PLATFORM=offscreen tests/netns-run.sh build/bench/bench_firmware [rounds]
@@ -16,6 +19,8 @@
 #include "gui/QHubApplication.h"
 #include "hub/protocol/HubBlocks.h"
 #include "hub/protocol/HubCommands.h"
+#include "hub/files/FirmwareImage.h"
+#include "hub/session/FirmwareUpload.h"
 #include "hub/wire/HubRequests.h"
 #include "hub/session/HubSession.h"
 #include "support/HubSim.h"
@@ -25,6 +30,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -57,9 +63,9 @@ QByteArray image()
 }
 
 // Blocks per second through the dialog, read off its progress bar; 0 when the upload failed.
-double viaDialog(HubSession &live, const QString &path)
+double viaDialog(HubSession &session, const QString &path)
 {
-    FwUpdDlg dialog(live);
+    FwUpdDlg dialog(session);
     ModalResponder modal;
     modal.expectFile(path);
     dialog.OnSelectFile();
@@ -88,6 +94,41 @@ double viaDialog(HubSession &live, const QString &path)
     return double(lastValue - firstValue) * 1e9 / double(lastNs - firstNs);
 }
 
+// Blocks per second of the upload job alone, from its progress signal, as the dialog's bar.
+double viaJob(const QString &path)
+{
+    FirmwareImage image;
+    if (image.Load(path) != FirmwareImage::Check::Ok)
+        return 0.0;
+    FirmwareUpload upload(hubInfo(), image, 0);
+    QElapsedTimer clock;
+    clock.start();
+    int firstValue = -1, lastValue = -1;
+    qint64 firstNs = 0, lastNs = 0;
+    bool done = false;
+    QEventLoop loop;
+    QObject::connect(&upload, &FirmwareUpload::progress, [&](int sent, int) {
+        if (sent <= 0)
+            return;
+        if (firstValue < 0) {
+            firstValue = sent;
+            firstNs = clock.nsecsElapsed();
+        }
+        lastValue = sent;
+        lastNs = clock.nsecsElapsed();
+    });
+    QObject::connect(&upload, &FirmwareUpload::finished, [&](FirmwareUpload::Result result, int) {
+        done = result == FirmwareUpload::Result::Done;
+        loop.quit();
+    });
+    upload.Start();
+    if (upload.IsRunning())
+        loop.exec();
+    if (!done || lastValue != kBlocks || lastNs <= firstNs)
+        return 0.0;
+    return double(lastValue - firstValue) * 1e9 / double(lastNs - firstNs);
+}
+
 // Blocks per second of `zoq-hub firmware`, from the times its blocks reached the hub.
 double viaTool(HubSim &sim, const QString &path)
 {
@@ -109,7 +150,7 @@ double viaTool(HubSim &sim, const QString &path)
     return ms > 0 ? double(kBlocks - 1) * 1000.0 / double(ms) : 0.0;
 }
 
-// Blocks per second of FwWriteBlock called in a loop, as the upload job does.
+// Blocks per second of the blocking FwWriteBlock called in a loop.
 double viaExchange(const HubInfo &info, const QByteArray &data)
 {
     if (HubRequests::FwBegin(info, kBlocks, 0) != 0)
@@ -192,36 +233,40 @@ int main(int argc, char **argv)
         return 1;
     file.close();
 
-    HubSession live;
-    live.Open(hubInfo(), 3200);
+    HubSession session;
+    session.Open(hubInfo(), 3200);
     std::printf("Firmware upload of 1 MiB (%d blocks of %d bytes) to an emulated twelve-port hub on loopback\n",
                 kBlocks, FW_BLOCK_SIZE);
-    std::printf("blocks per second; the four paths of a round run back to back, so the ratios of a round\n"
-                "are read on the same load of the machine\n");
-    std::printf("%-8s %14s %14s %14s %14s %16s %16s\n", "round", "upload dialog", "zoq-hub", "FwWriteBlock",
-                "plain socket", "dialog / plain", "zoq-hub / dialog");
-    std::vector<double> dialog, tool, exchange, plain, ratio, toolRatio;
+    std::printf("blocks per second; the five paths of a round run back to back, so the ratios of a round\n"
+                "are read on the same load of the machine; the dialog, zoq-hub and the job run FirmwareUpload\n");
+    std::printf("%-7s %10s %10s %10s %12s %10s %10s %10s %10s\n", "round", "dialog", "zoq-hub", "job",
+                "FwWriteBlock", "plain", "dialog/pl", "zoq-hub/pl", "job/pl");
+    std::vector<double> dialog, tool, job, exchange, plain, ratio, toolRatio, jobRatio;
     bool failed = false;
     for (int r = 0; r < rounds; ++r) {
-        const double d = viaDialog(live, path), t = viaTool(sim, path), e = viaExchange(hubInfo(), data),
-                     p = viaPlainSocket(data);
-        failed = failed || d <= 0 || t <= 0 || e <= 0 || p <= 0;
+        const double d = viaDialog(session, path), t = viaTool(sim, path), j = viaJob(path),
+                     e = viaExchange(hubInfo(), data), p = viaPlainSocket(data);
+        failed = failed || d <= 0 || t <= 0 || j <= 0 || e <= 0 || p <= 0;
         dialog.push_back(d);
         tool.push_back(t);
+        job.push_back(j);
         exchange.push_back(e);
         plain.push_back(p);
         ratio.push_back(p > 0 ? d / p : 0.0);
-        toolRatio.push_back(d > 0 ? t / d : 0.0);
-        std::printf("%-8d %14.0f %14.0f %14.0f %14.0f %16.2f %16.2f\n", r + 1, d, t, e, p, ratio.back(),
-                    toolRatio.back());
+        toolRatio.push_back(p > 0 ? t / p : 0.0);
+        jobRatio.push_back(p > 0 ? j / p : 0.0);
+        std::printf("%-7d %10.0f %10.0f %10.0f %12.0f %10.0f %10.2f %10.2f %10.2f\n", r + 1, d, t, j, e, p,
+                    ratio.back(), toolRatio.back(), jobRatio.back());
     }
-    const double m = median(ratio), mt = median(toolRatio);
-    std::printf("%-8s %14.0f %14.0f %14.0f %14.0f %16.2f %16.2f\n", "median", median(dialog), median(tool),
-                median(exchange), median(plain), m, mt);
-    std::printf("us per block, medians: dialog %.1f, zoq-hub %.1f, FwWriteBlock %.1f, plain socket %.1f\n",
-                1e6 / median(dialog), 1e6 / median(tool), 1e6 / median(exchange), 1e6 / median(plain));
-    std::printf("goal: upload dialog >= 0.80 x plain socket ping-pong: %s\n", m >= 0.8 ? "met" : "NOT MET");
-    std::printf("goal: zoq-hub >= 0.80 x upload dialog: %s%s\n", mt >= 0.8 ? "met" : "NOT MET",
-                failed ? " (SOME UPLOADS FAILED)" : "");
+    const double m = median(ratio), mt = median(toolRatio), mj = median(jobRatio);
+    std::printf("%-7s %10.0f %10.0f %10.0f %12.0f %10.0f %10.2f %10.2f %10.2f\n", "median", median(dialog),
+                median(tool), median(job), median(exchange), median(plain), m, mt, mj);
+    std::printf("us per block, medians: dialog %.1f, zoq-hub %.1f, job %.1f, FwWriteBlock %.1f, plain socket %.1f\n",
+                1e6 / median(dialog), 1e6 / median(tool), 1e6 / median(job), 1e6 / median(exchange),
+                1e6 / median(plain));
+    std::printf("goal: upload dialog >= 0.90 x plain socket ping-pong: %.2f, %s\n", m, m >= 0.9 ? "met" : "NOT MET");
+    std::printf("goal: zoq-hub >= 0.90 x plain socket ping-pong: %.2f, %s\n", mt, mt >= 0.9 ? "met" : "NOT MET");
+    if (failed)
+        std::printf("SOME UPLOADS FAILED\n");
     return failed ? 1 : 0;
 }

@@ -12,7 +12,8 @@
 //                  the PC's own address (port 8887), and "$ZOQ" junk of a discovery reply's
 //                  size from a hub's address and port.
 // Phases, each with its own emulator and flood:
-//   1 status    three rack views (real widgets) refresh every 200 ms; every status their
+//   1 status    three rack views (real widgets) with a refresh period figure of 200 ms (the
+//               refresh timer then reads every 400 ms); every status their
 //               devices hold is checked against the statuses the emulator sent;
 //   2 exchange  reads and writes through HubRequests against a hub that answers after 40 ms;
 //   3 edits     a rack view queues a configuration and a timing edit every 40 ms; the
@@ -351,6 +352,7 @@ void statusPhase(int seconds)
     QTest::qWait(seconds * 1000);
     flood.stop();
     const double took = clock.elapsed() / 1000.0;
+    const int periodMs = views.front()->Session().Refresh().PeriodMs();
     views.clear();
     TimingPolicy::SetRefreshPeriodMs(0);
 
@@ -366,7 +368,7 @@ void statusPhase(int seconds)
             forged += sent[size_t(i)].contains(b) ? 0 : 1;
         }
     phaseLine("1 status", flood, dropped0, took);
-    row(QStringLiteral("status reads shown by 3 rack views (200 ms refresh)"), num(double(reads)));
+    row(QStringLiteral("status reads shown by 3 rack views (a read every %1 ms)").arg(periodMs), num(double(reads)));
     row(QStringLiteral("status reads without an answer"), num(double(failed)));
     row(QStringLiteral("forged statuses shown in views"), num(double(forged)), QStringLiteral("0"));
 }

@@ -1,27 +1,33 @@
-// How long the GUI thread stalls with eight rack hub views open while one hub is silent, and
-// what the whole process costs meanwhile (CPU time, resident memory).
+// How long the GUI thread stalls with eight rack hub views open while one hub is silent, what
+// the whole process costs meanwhile (CPU time, resident memory), and which threads it runs.
 //
 // Eight rack hubs run in the emulator on 127.0.0.2 to 127.0.0.9; the benchmark opens a view on
-// each and lets them settle, then restarts the emulator with the same hubs, the last one
-// dropping every reply. A 5 ms precise timer in the GUI thread notes how late each of its
-// firings comes over the measuring window (phase 1). Phase 2 repeats the window with a
-// blocking status read of the silent hub made in the GUI thread every 3.2 s, which shows
-// what a read in the window's thread costs on this machine. The plain loopback round trip
-// of one status request to a healthy hub is printed for scale.
+// each, lets them settle and makes one edit in the first view, then restarts the emulator with
+// the same hubs, the last one dropping every reply. A 5 ms precise timer in the GUI thread
+// notes how late each of its firings comes over the measuring window (phase 1). Because the
+// probe itself wakes the loop 200 times a second, a window without it (phase 1b) gives the
+// idle CPU. The plain loopback round trip of one status request to a healthy hub is printed
+// for scale, beside the same request through the link.
 //
-// CPU time and memory are those of the whole benchmark process. Because the probe itself
-// wakes the loop 200 times a second, a window without it (phase 1b) gives the idle CPU.
+// Threads are listed by name from /proc/self/task after the views settled, after the edit and
+// at the end: the program's own are the GUI thread and the hub link; Qt's global pool lends
+// workers to image conversions (they end after 30 s without work) and a platform plugin may
+// run threads of its own (xcb's event reader), which are counted apart.
+//
+// CPU time and memory are those of the whole benchmark process; the emulator is a process of
+// its own. Goals: the program's own threads 2, idle CPU at most 0.15 % of a core, peak RSS at
+// most 48 MB offscreen; printed, never asserted.
 //
 // Run inside the loopback-only namespace, on the offscreen platform or under Xvfb:
-//   QT_QPA_PLATFORM=offscreen tests/netns-run.sh build/bench/bench_views [seconds] [--no-gui-reads]
-//   tests/netns-run.sh xvfb-run -a build/bench/bench_views [seconds] [--no-gui-reads]
-// seconds: length of each measuring window, default 30 (a run takes three windows plus about
-// 20 s). --no-gui-reads skips the second phase. xvfb-run starts Xvfb inside the namespace, so
-// the X connection is local too; under Xvfb the RSS and the "GL drivers mapped" line show
-// whether Qt loaded an OpenGL driver.
+//   QT_QPA_PLATFORM=offscreen tests/netns-run.sh build/bench/bench_views [seconds]
+//   tests/netns-run.sh xvfb-run -a build/bench/bench_views [seconds]
+// seconds: length of each measuring window, default 30 (a run takes two windows plus about
+// 20 s). xvfb-run starts Xvfb inside the namespace, so the X connection is local too; under
+// Xvfb the RSS and the "GL drivers mapped" line show whether Qt loaded an OpenGL driver.
 #include "gui/QHubApplication.h"
 #include "hub/protocol/HubBlocks.h"
 #include "hub/wire/HubRequests.h"
+#include "hub/session/HubSession.h"
 #include "hub/protocol/HubCommands.h"
 #include "hub/protocol/NetHelpers.h"
 #include "support/HubSim.h"
@@ -59,7 +65,9 @@ constexpr int kSilent = kHubs - 1;     // index of the hub that stops answering:
 constexpr int kProbeMs = 5;
 constexpr double kStallMs = 50.0;      // a stall longer than this is one an operator feels
 constexpr double kWorstStallGoalMs = 16.0;  // one frame at 60 Hz: the longest a silent hub may hold the window
-constexpr int kGuiReadPeriodMs = 3200; // the views' own refresh period
+constexpr double kIdleCpuGoal = 0.15;  // % of one core with the views idle
+constexpr double kRssGoalMb = 48.0;    // peak, offscreen
+constexpr int kOwnThreadsGoal = 2;     // the GUI thread and the hub link
 
 quint32 hubAddress(int i)
 {
@@ -161,6 +169,46 @@ QString threadShares(const std::map<QString, ThreadTicks> &before, const std::ma
     return parts.join(QLatin1String(", "));
 }
 
+// Threads that Qt or its platform plugin runs for itself: the global pool's workers (image
+// conversions borrow them; they end after 30 s without work), xcb's event reader, D-Bus and
+// GLib helpers. Everything else is the program's.
+bool isQtThread(const QString &name)
+{
+    static const QStringList names{QStringLiteral("Thread (pooled)"), QStringLiteral("QXcbEventQueue"),
+                                   QStringLiteral("QDBusConnection"), QStringLiteral("gmain"), QStringLiteral("gdbus"),
+                                   QStringLiteral("dconf worker")};
+    return names.contains(name);
+}
+
+struct Census
+{
+    int own = 0, qt = 0;
+    QString names;  // "name xN" by name, the program's own first
+};
+
+Census threadCensus()
+{
+    std::map<QString, int> own, qt;
+    for (const auto &t : threadTicks())
+        ++(isQtThread(t.second.name) ? qt : own)[t.second.name];
+    Census c;
+    QStringList parts;
+    for (const auto *group : {&own, &qt}) {
+        for (const auto &n : *group) {
+            parts << (n.second > 1 ? QStringLiteral("%1 x%2").arg(n.first).arg(n.second) : n.first);
+            (group == &own ? c.own : c.qt) += n.second;
+        }
+    }
+    c.names = parts.join(QLatin1String(", "));
+    return c;
+}
+
+void printCensus(const char *when, const Census &c)
+{
+    std::printf("Threads %s: %d of the program's own (goal %d), %d of Qt's: %s\n", when, c.own, kOwnThreadsGoal, c.qt,
+                qPrintable(c.names));
+}
+
 // A "VmRSS:" style line of /proc/self/status, in MB (1024 kB).
 double statusMb(const char *key)
 {
@@ -214,8 +262,6 @@ struct Figures
     std::vector<double> lateMs;  // per probe firing: time since the previous one minus 5 ms
     double cpuPercent = 0.0;     // of one core over the window
     double rssMb = 0.0, hwmMb = 0.0;
-    int reads = 0, readFailures = 0;
-    double readMaxMs = 0.0;
     QString threads;  // CPU by thread name
 
     int stalls() const
@@ -232,9 +278,8 @@ struct Figures
     double worst() const { return lateMs.empty() ? 0.0 : *std::max_element(lateMs.begin(), lateMs.end()); }
 };
 
-// Runs the GUI thread's event loop for ms, with the 5 ms probe when asked, and with the
-// GUI-thread read of readHub when it is given.
-Figures measure(int ms, bool withProbe, const HubInfo *readHub)
+// Runs the GUI thread's event loop for ms, with the 5 ms probe when asked.
+Figures measure(int ms, bool withProbe)
 {
     Figures f;
     if (withProbe)
@@ -251,18 +296,6 @@ Figures measure(int ms, bool withProbe, const HubInfo *readHub)
         last = now;
     });
 
-    QTimer reader;
-    reader.setInterval(kGuiReadPeriodMs);
-    QObject::connect(&reader, &QTimer::timeout, [&] {
-        StatusBlock block;
-        QElapsedTimer t;
-        t.start();
-        const int result = HubRequests::ReadStatus(*readHub, block);
-        f.readMaxMs = std::max(f.readMaxMs, double(t.nsecsElapsed()) / 1e6);
-        ++f.reads;
-        f.readFailures += result != 0 ? 1 : 0;
-    });
-
     QEventLoop loop;
     QTimer end;
     end.setSingleShot(true);
@@ -274,12 +307,9 @@ Figures measure(int ms, bool withProbe, const HubInfo *readHub)
     clock.start();
     if (withProbe)
         probe.start();
-    if (readHub)
-        reader.start();
     end.start(ms);
     loop.exec();
     probe.stop();
-    reader.stop();
     f.wallS = double(clock.nsecsElapsed()) / 1e9;
     f.cpuPercent = 100.0 * (cpuSeconds() - cpu0) / f.wallS;
     f.threads = threadShares(ticks0, threadTicks(), f.wallS);
@@ -289,7 +319,7 @@ Figures measure(int ms, bool withProbe, const HubInfo *readHub)
 }
 
 // Round trips of one status request to a healthy hub: through a bare socket, and through
-// the program's own exchange.
+// the link as the tool waits for it.
 void printRoundTrips(int count)
 {
     const HubInfo healthy = rackInfo(0);
@@ -348,14 +378,11 @@ void printRow(const char *what, const std::vector<const Figures *> &phases, cons
 int main(int argc, char **argv)
 {
     int seconds = 30;
-    bool guiReads = true;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--no-gui-reads") == 0) {
-            guiReads = false;
-        } else if (std::atoi(argv[i]) > 0) {
+        if (std::atoi(argv[i]) > 0) {
             seconds = std::atoi(argv[i]);
         } else {
-            std::fprintf(stderr, "usage: %s [seconds] [--no-gui-reads]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [seconds]\n", argv[0]);
             return 2;
         }
     }
@@ -388,7 +415,7 @@ int main(int argc, char **argv)
 
     // What the probe itself costs, before any view exists.
     const double rssBefore = statusMb("VmRSS");
-    const Figures alone = measure(std::min(seconds, 5) * 1000, true, nullptr);
+    const Figures alone = measure(std::min(seconds, 5) * 1000, true);
     std::printf("Probe alone (5 ms precise timer, no view, %.1f s): CPU %.2f %% of a core, RSS %.1f MB\n", alone.wallS,
                 alone.cpuPercent, alone.rssMb);
 
@@ -399,6 +426,23 @@ int main(int argc, char **argv)
     }
     runEvents(4000);
     std::printf("Views open and settled: RSS %.1f MB (%.1f MB before the views)\n", statusMb("VmRSS"), rssBefore);
+    printCensus("with the views open", threadCensus());
+
+    // One edit, as a dialog's OK makes it: the writer reads, writes, pauses and reads back on
+    // the GUI thread, with no thread of its own.
+    HubSession &edited = views.front()->Session();
+    bool written = false;
+    const QMetaObject::Connection once =
+        QObject::connect(&edited, &HubSession::written, [&written](EditWriter::Outcome, const EditWriter::Write &) {
+            written = true;
+        });
+    edited.Device().SetShockTrigger(3, 4);
+    edited.QueueConfig();
+    for (int waited = 0; !written && waited < 5000; waited += 50)
+        runEvents(50);
+    QObject::disconnect(once);
+    std::printf("One configuration edit in the first view: %s\n", written ? "written" : "NOT WRITTEN within 5 s");
+    printCensus("after the edit", threadCensus());
 
     // The same hubs again, the last one now taking every request and answering none. A view
     // opened on a silent hub never refreshes, so the hub falls silent under an open view.
@@ -415,31 +459,20 @@ int main(int argc, char **argv)
     const HubInfo silent = rackInfo(kSilent);
     std::printf("Phase 1: %d s with the views and the probe...\n", seconds);
     std::fflush(stdout);
-    const Figures viewsProbed = measure(ms, true, nullptr);
+    const Figures viewsProbed = measure(ms, true);
     // The probe wakes the loop 200 times a second, which is not idle; this window has none.
     std::printf("Phase 1b: %d s with the views alone (CPU and memory only)...\n", seconds);
     std::fflush(stdout);
-    const Figures viewsIdle = measure(ms, false, nullptr);
+    const Figures viewsIdle = measure(ms, false);
+    const Census atEnd = threadCensus();
     std::vector<const Figures *> phases{&viewsProbed, &viewsIdle};
-    Figures withReads;
-    if (guiReads) {
-        std::printf("Phase 2: %d s with the views, the probe and a GUI-thread status read of the silent hub "
-                    "every %.1f s...\n",
-                    seconds, kGuiReadPeriodMs / 1000.0);
-        std::fflush(stdout);
-        withReads = measure(ms, true, &silent);
-        phases.push_back(&withReads);
-    }
 
     const double none = std::nan("");
     std::printf("\n%d views open, %s silent. Stall = lateness of each firing of a 5 ms timer in the GUI thread\n"
                 "(time since the previous firing minus 5 ms). A window ends when the GUI thread is free again\n"
                 "after its length, so a stall can stretch it.\n",
                 kHubs, qPrintable(FormatIPv4(silent.hubAddress)));
-    std::printf("  %-36s %14s %14s", "", "1: views", "1b: no probe");
-    if (guiReads)
-        std::printf(" %14s", "2: + GUI read");
-    std::printf("   goal\n");
+    std::printf("  %-36s %14s %14s   goal\n", "", "1: views", "1b: no probe");
     const char *num = " %14.1f";
     const char *two = " %14.2f";
     const char *count = " %14.0f";
@@ -456,19 +489,17 @@ int main(int argc, char **argv)
              [none](const Figures &f) { return f.lateMs.empty() ? none : double(f.stalls()); }, count, "0");
     printRow("time in stalls > 50 ms, % of window", phases,
              [none](const Figures &f) { return f.lateMs.empty() ? none : f.stalledPercent(); }, num, "");
-    std::printf("Whole benchmark process (views, probe, exchange and refresh threads; the emulator is a\n"
-                "separate process and not counted):\n");
+    std::printf("Whole benchmark process (views, probe and the hub link; the emulator is a separate process\n"
+                "and not counted):\n");
     printRow("CPU user+system, % of one core", phases, [](const Figures &f) { return f.cpuPercent; }, two,
-             "<= 0.3 idle (1b)");
-    printRow("RSS now (VmRSS), MB", phases, [](const Figures &f) { return f.rssMb; }, num, "<= 50 with 8 views");
-    printRow("RSS peak (VmHWM), MB", phases, [](const Figures &f) { return f.hwmMb; }, num, "<= 50 with 8 views");
+             "<= 0.15 idle (1b)");
+    printRow("RSS now (VmRSS), MB", phases, [](const Figures &f) { return f.rssMb; }, num, "");
+    printRow("RSS peak (VmHWM), MB", phases, [](const Figures &f) { return f.hwmMb; }, num, "<= 48 with 8 views");
     std::printf("For scale: the probe alone cost %.2f %% of a core before the views were opened.\n",
                 alone.cpuPercent);
     std::printf("CPU by thread in phase 1b (clock ticks of %ld ms): %s\n", 1000 / sysconf(_SC_CLK_TCK),
                 qPrintable(viewsIdle.threads));
-    if (guiReads)
-        std::printf("GUI-thread reads of the silent hub in phase 2: %d, %d without reply, longest %.0f ms\n",
-                    withReads.reads, withReads.readFailures, withReads.readMaxMs);
+    printCensus("at the end", atEnd);
     std::printf("GL dispatch libraries mapped: %s\n",
                 qPrintable(mappedFiles({QStringLiteral("libGL"), QStringLiteral("libEGL"), QStringLiteral("libOpenGL")}, {})));
     std::printf("GL drivers mapped: %s\n",
@@ -480,10 +511,12 @@ int main(int argc, char **argv)
     const double peak = std::max(viewsProbed.hwmMb, viewsIdle.hwmMb);
     std::printf("\nWorst stall with a silent hub (phase 1): %.1f ms; goal <= %.0f ms: %s\n", worst, kWorstStallGoalMs,
                 worst <= kWorstStallGoalMs ? "met" : "missed");
-    std::printf("Idle CPU with %d views (phase 1b): %.2f %% of a core; goal <= 0.3 %%: %s\n", kHubs,
-                viewsIdle.cpuPercent, viewsIdle.cpuPercent <= 0.3 ? "met" : "missed");
-    std::printf("RSS peak with %d views (phases 1, 1b): %.1f MB; goal <= 50 MB: %s\n", kHubs, peak,
-                peak <= 50.0 ? "met" : "missed");
+    std::printf("Idle CPU with %d views (phase 1b): %.2f %% of a core; goal <= %.2f %%: %s\n", kHubs,
+                viewsIdle.cpuPercent, kIdleCpuGoal, viewsIdle.cpuPercent <= kIdleCpuGoal ? "met" : "missed");
+    std::printf("RSS peak with %d views (phases 1, 1b): %.1f MB; goal <= %.0f MB: %s\n", kHubs, peak, kRssGoalMb,
+                peak <= kRssGoalMb ? "met" : "missed");
+    std::printf("Threads of the program's own at the end: %d; goal %d: %s\n", atEnd.own, kOwnThreadsGoal,
+                atEnd.own == kOwnThreadsGoal ? "met" : "missed");
     std::fflush(stdout);
 
     views.clear();

@@ -574,6 +574,34 @@ void BaseCfgDialog::EmitTiming()
     emit baseTimeConfigure(0, &timing);
 }
 
+void BaseCfgDialog::ShowHub(const BaseCfg &hub, const TimingRecord &hubTiming)
+{
+    const auto pending = [this](std::initializer_list<int> fields) {
+        for (int f : fields) {
+            if (cfg[f] != applied[f])
+                return true;
+        }
+        return false;
+    };
+    const bool impactPending = pending({F::ImpactOn, F::ShockThreshold, F::ShockDuration});
+    const bool gatePending = pending({F::GateMode, F::GateTime});
+    for (int f = 0; f < BaseCfg::Count; ++f) {
+        // the PTP state comes from the base, not from the configuration
+        if (f == F::Kind || f == F::PtpAddress || f == F::SecondAddress || f == F::PtpMode)
+            continue;
+        const bool impact = f == F::ImpactOn || f == F::ShockThreshold || f == F::ShockDuration;
+        const bool gateField = f == F::GateMode || f == F::GateTime;
+        if (!(impact && impactPending) && !(gateField && gatePending))
+            cfg[f] = hub[f];
+        applied[f] = hub[f];
+    }
+    timing = hubTiming;
+    RefreshTiming();
+    RefreshImpact();
+    UpdateWidgets();
+    RefreshGate();
+}
+
 void BaseCfgDialog::EmitSettings()
 {
     emit baseConfigure(&applied);

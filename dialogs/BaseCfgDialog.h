@@ -42,6 +42,9 @@ signals:
 public slots:
     // Refills the status page from a fresh block; changes nothing else, emits nothing.
     void UpdateStatus(const StatusBlock *status);
+    // The hub's settings changed (elsewhere, or a write fell back): the dialog shows them and
+    // carries them in its next emissions, except a group whose edits wait for Apply.
+    void ShowHub(const BaseCfg &hub, const TimingRecord &hubTiming);
 
     // Trigger tab: the arrows and keypads of the shock threshold and duration.
     void OnMinus();

@@ -139,3 +139,10 @@ void BatteryCfgDialog::ShowTwelvePort(const StatusBlock &status)
     Show(5, tr("%1 mAh").arg(sum16(SB::TBAT_REMAINING)));
     Show(6, tr("%1 mAh").arg(sum16(SB::TBAT_FULL)));
 }
+
+void BatteryCfgDialog::ShowHub(const BatteryCfg &hubCfg)
+{
+    cfg = hubCfg;
+    for (int i = 0; i < modeButtons.size(); ++i)
+        modeButtons.at(i)->setChecked(i == cfg[BatteryCfg::BackupMode]);
+}

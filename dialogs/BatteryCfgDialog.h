@@ -26,6 +26,8 @@ public:
     ~BatteryCfgDialog() override;
 
     void UpdateStatus(const StatusBlock &status);
+    // The hub's backup mode changed (elsewhere, or a write fell back).
+    void ShowHub(const BatteryCfg &cfg);
 
 signals:
     void batteryConfigure(void *pCfg);

@@ -110,6 +110,12 @@ void HubCfgDialog::OnTEdit()
     Changed(editor->Edit(editor->FieldOf(sender())));
 }
 
+void HubCfgDialog::ShowHub(const TimingRecord &record)
+{
+    timing = record;
+    RefreshTiming();
+}
+
 void HubCfgDialog::RefreshTiming()
 {
     editor->Refresh();

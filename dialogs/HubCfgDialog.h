@@ -26,6 +26,9 @@ public:
 
     // Refills the status page from a fresh status block.
     void UpdateStatus(const StatusBlock &status);
+    // The hub's record changed (elsewhere, or a write fell back): the dialog shows it and
+    // carries it in its next emission. A number on the keypad still lands over it.
+    void ShowHub(const TimingRecord &record);
 
 signals:
     // nSlot: the slot's timing record index (slot + 1); pCfg: the dialog's TimingRecord,

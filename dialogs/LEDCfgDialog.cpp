@@ -126,6 +126,17 @@ void LEDCfgDialog::UpdateStatus(const StatusBlock &status)
         StatusTable::SetValue(ui->StsTbl, row, values.at(row));
 }
 
+void LEDCfgDialog::ShowHub(const LEDCfg &hubCfg, const TimingRecord &hubTiming)
+{
+    cfg = hubCfg;
+    timing = hubTiming;
+    mark(modeButtons, cfg[F::LightMode]);
+    mark(gateButtons, cfg[F::GateMode]);
+    GateChanged();
+    ApplyVisibility(ui->Tab->currentIndex());
+    RefreshTiming();
+}
+
 void LEDCfgDialog::RefreshTiming()
 {
     editor->Refresh();

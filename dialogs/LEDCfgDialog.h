@@ -31,6 +31,9 @@ public:
     ~LEDCfgDialog() override;
 
     void UpdateStatus(const StatusBlock &status);
+    // The hub's records changed (elsewhere, or a write fell back): the dialog shows them and
+    // carries them in its next emissions.
+    void ShowHub(const LEDCfg &cfg, const TimingRecord &timing);
 
     enum LightMode { Continuous, Dimming, Sync, SyncMax, Timing, LightModes };
     enum { Channels = 4, Presets = 4, MaxLevel = 25, MaxGateTime = 1000 };

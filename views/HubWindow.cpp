@@ -31,6 +31,10 @@ HubWindow::HubWindow(const ModuleDialogs &moduleDialogs, QWidget *parent) : QWid
     connect(&session, &HubSession::noticesChanged, this, &HubWindow::UpdateBanner);
     connect(&session, &HubSession::blocksMissingChanged, this, &HubWindow::UpdateBanner);
     connect(&session, &HubSession::renamed, this, &HubWindow::OnRenamed);
+    connect(&session, &HubSession::blocksChanged, this, [this] {
+        if (openDialog && openDialogShowHub)
+            openDialogShowHub();
+    });
     connect(&session, &HubSession::baseInfoRead, this, [this](int result, const BaseInfo &info) {
         auto open = std::move(baseInfoWanted);
         baseInfoWanted = nullptr;
@@ -138,6 +142,8 @@ void HubWindow::UpdateBanner()
         text = tr("The hub does not send its timing records \u2013 retrying");
     else if (session.IsChangedElsewhere())
         text = tr("Changed on the hub from elsewhere");
+    UpdateDialogNotice(session.IsWriteRefused() || session.IsWriteNotTaken() || session.IsChangedElsewhere() ? text
+                                                                                                               : QString());
     if (text.isEmpty()) {
         banner->hide();
         return;
@@ -183,16 +189,44 @@ void HubWindow::hideEvent(QHideEvent *event)
         session.SetActive(false);
 }
 
-int HubWindow::RunDialog(QDialog *dialog, int kind, std::function<void()> update)
+int HubWindow::RunDialog(QDialog *dialog, int kind, std::function<void()> update, std::function<void()> showHub)
 {
     openDialog = dialog;
     openDialogKind = kind;
     openDialogUpdate = std::move(update);
+    openDialogShowHub = std::move(showHub);
+    UpdateBanner();
     const int result = Modal::exec(dialog);
     openDialog = nullptr;
+    dialogNotice = nullptr;  // a child of the dialog, gone with it
     openDialogKind = 0;
     openDialogUpdate = nullptr;
+    openDialogShowHub = nullptr;
     return result;
+}
+
+void HubWindow::UpdateDialogNotice(const QString &text)
+{
+    if (!openDialog)
+        return;
+    if (!dialogNotice) {
+        dialogNotice = new QLabel(openDialog);
+        dialogNotice->setObjectName(QStringLiteral("DialogNotice"));
+        dialogNotice->setAlignment(Qt::AlignCenter);
+        dialogNotice->setStyleSheet(banner->styleSheet());
+        dialogNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    if (text.isEmpty()) {
+        dialogNotice->hide();
+        return;
+    }
+    dialogNotice->setText(text);
+    dialogNotice->adjustSize();
+    // Along the dialog's lower edge, where it covers the least of what the operator edits.
+    dialogNotice->move((openDialog->width() - dialogNotice->width()) / 2,
+                       openDialog->height() - dialogNotice->height() - 6);
+    dialogNotice->raise();
+    dialogNotice->show();
 }
 
 void HubWindow::UpdateOpenDialog()
@@ -224,7 +258,15 @@ void HubWindow::RunBaseDialog(const BaseInfo *baseInfo)
     BaseCfgDialog dialog(&cfg, &timing, &Hub().GetStatusBlock(), this);
     connect(&dialog, &BaseCfgDialog::baseConfigure, this, &HubWindow::BaseConfiguration);
     connect(&dialog, &BaseCfgDialog::baseTimeConfigure, this, &HubWindow::TimingConfiguration);
-    RunDialog(&dialog, BaseDialogKind, [this, &dialog] { dialog.UpdateStatus(&Hub().GetStatusBlock()); });
+    const BaseInfo info = baseInfo ? *baseInfo : BaseInfo();
+    const bool told = baseInfo != nullptr;
+    RunDialog(&dialog, BaseDialogKind, [this, &dialog] { dialog.UpdateStatus(&Hub().GetStatusBlock()); },
+              [this, &dialog, info, told] {
+                  BaseCfg hub = dialogs.fillBase(Hub(), told ? &info : nullptr);
+                  TimingRecord record;
+                  Hub().GetTimingRecord(0, &record);
+                  dialog.ShowHub(hub, record);
+              });
 }
 
 void HubWindow::OpenHubDialog(int slot)
@@ -236,7 +278,12 @@ void HubWindow::OpenHubDialog(int slot)
     Hub().GetTimingRecord(slot + 1, &timing);
     HubCfgDialog dialog(cfg, timing, Hub().GetStatusBlock(), this);
     connect(&dialog, &HubCfgDialog::hubTimeConfigure, this, &HubWindow::TimingConfiguration);
-    RunDialog(&dialog, Hub().GetModuleType(slot), [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
+    RunDialog(&dialog, Hub().GetModuleType(slot), [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); },
+              [this, &dialog, slot] {
+                  TimingRecord record;
+                  Hub().GetTimingRecord(slot + 1, &record);
+                  dialog.ShowHub(record);
+              });
 }
 
 void HubWindow::OpenLEDDialog(int slot)
@@ -249,7 +296,12 @@ void HubWindow::OpenLEDDialog(int slot)
     LEDCfgDialog dialog(cfg, timing, Hub().GetStatusBlock(), this);
     connect(&dialog, &LEDCfgDialog::ledConfigure, this, &HubWindow::LEDConfiguration);
     connect(&dialog, &LEDCfgDialog::ledTimeConfigure, this, &HubWindow::TimingConfiguration);
-    RunDialog(&dialog, MODULE_LIGHT_CONTROLLER, [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
+    RunDialog(&dialog, MODULE_LIGHT_CONTROLLER, [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); },
+              [this, &dialog, slot] {
+                  TimingRecord record;
+                  Hub().GetTimingRecord(slot + 1, &record);
+                  dialog.ShowHub(DialogRecords::FillLEDCfg(Hub(), slot), record);
+              });
 }
 
 void HubWindow::OpenBatteryDialog(int slot)
@@ -260,7 +312,8 @@ void HubWindow::OpenBatteryDialog(int slot)
     BatteryCfgDialog dialog(cfg, Hub().GetStatusBlock(), this);
     if (dialogs.batteryEdits)
         connect(&dialog, &BatteryCfgDialog::batteryConfigure, this, &HubWindow::BatteryConfiguration);
-    RunDialog(&dialog, Hub().GetModuleType(slot), [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); });
+    RunDialog(&dialog, Hub().GetModuleType(slot), [this, &dialog] { dialog.UpdateStatus(Hub().GetStatusBlock()); },
+              [this, &dialog, slot] { dialog.ShowHub(DialogRecords::FillBatteryCfg(Hub(), slot)); });
 }
 
 void HubWindow::BaseConfiguration(void *pBase)

@@ -107,8 +107,9 @@ protected:
     void RequestBaseInfo(std::function<void(const BaseInfo *)> open);
 
     // Runs a module dialog modally and remembers it while it runs, so that status refreshes
-    // reach it through update; kind is the module type, or BaseDialogKind.
-    int RunDialog(QDialog *dialog, int kind, std::function<void()> update);
+    // reach it through update and the hub's records, when a read changes them, through
+    // showHub; kind is the module type, or BaseDialogKind.
+    int RunDialog(QDialog *dialog, int kind, std::function<void()> update, std::function<void()> showHub);
     // Passes the newest status block to the open dialog, if one is open.
     void UpdateOpenDialog();
     // A dialog opens only once the blocks it edits were read, so that no edit starts from
@@ -137,6 +138,8 @@ protected:
 
 private:
     void UpdateBanner();
+    // The notices about the last write, shown in the open dialog too (the banner is under it).
+    void UpdateDialogNotice(const QString &text);
     void OnRenamed(const QString &name, int result);
     // "name - serial" from the identity.
     void ShowListedTitle();
@@ -149,4 +152,6 @@ private:
     QString pendingRename;
     std::function<void(const BaseInfo *)> baseInfoWanted;
     std::function<void()> openDialogUpdate;
+    std::function<void()> openDialogShowHub;
+    QLabel *dialogNotice = nullptr;  // the write notices over the open dialog
 };

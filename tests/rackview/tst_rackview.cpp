@@ -93,7 +93,7 @@ class DialogHost : public VXWindow
 {
 public:
     using VXWindow::VXWindow;
-    int run(QDialog *dialog, int kind, std::function<void()> update) { return RunDialog(dialog, kind, std::move(update)); }
+    int run(QDialog *dialog, int kind, std::function<void()> update) { return RunDialog(dialog, kind, std::move(update), nullptr); }
 };
 
 } // namespace
