@@ -368,7 +368,7 @@ void statusPhase(int seconds)
             forged += sent[size_t(i)].contains(b) ? 0 : 1;
         }
     phaseLine("1 status", flood, dropped0, took);
-    row(QStringLiteral("status reads shown by 3 rack views (a read every %1 ms)").arg(periodMs), num(double(reads)));
+    row(QStringLiteral("status reads shown by 3 rack views (%1 ms apart)").arg(periodMs), num(double(reads)));
     row(QStringLiteral("status reads without an answer"), num(double(failed)));
     row(QStringLiteral("forged statuses shown in views"), num(double(forged)), QStringLiteral("0"));
 }

@@ -2,8 +2,9 @@
 // the whole process costs meanwhile (CPU time, resident memory), and which threads it runs.
 //
 // Eight rack hubs run in the emulator on 127.0.0.2 to 127.0.0.9; the benchmark opens a view on
-// each, lets them settle and makes one edit in the first view, then restarts the emulator with
-// the same hubs, the last one dropping every reply. A 5 ms precise timer in the GUI thread
+// each, lets them settle and makes one edit in the first view, measures a window with every
+// hub answering (phase 0, CPU and memory), then restarts the emulator with the same hubs, the
+// last one dropping every reply. A 5 ms precise timer in the GUI thread
 // notes how late each of its firings comes over the measuring window (phase 1). Because the
 // probe itself wakes the loop 200 times a second, a window without it (phase 1b) gives the
 // idle CPU. The plain loopback round trip of one status request to a healthy hub is printed
@@ -21,7 +22,7 @@
 // Run inside the loopback-only namespace, on the offscreen platform or under Xvfb:
 //   QT_QPA_PLATFORM=offscreen tests/netns-run.sh build/bench/bench_views [seconds]
 //   tests/netns-run.sh xvfb-run -a build/bench/bench_views [seconds]
-// seconds: length of each measuring window, default 30 (a run takes two windows plus about
+// seconds: length of each measuring window, default 30 (a run takes three windows plus about
 // 20 s). xvfb-run starts Xvfb inside the namespace, so the X connection is local too; under
 // Xvfb the RSS and the "GL drivers mapped" line show whether Qt loaded an OpenGL driver.
 #include "gui/QHubApplication.h"
@@ -444,6 +445,12 @@ int main(int argc, char **argv)
     std::printf("One configuration edit in the first view: %s\n", written ? "written" : "NOT WRITTEN within 5 s");
     printCensus("after the edit", threadCensus());
 
+    const int ms = seconds * 1000;
+    // Idle with every hub answering, for comparison with the silent hub's phases below.
+    std::printf("Phase 0: %d s with the views alone, every hub answering (CPU and memory only)...\n", seconds);
+    std::fflush(stdout);
+    const Figures allAnswer = measure(ms, false);
+
     // The same hubs again, the last one now taking every request and answering none. A view
     // opened on a silent hub never refreshes, so the hub falls silent under an open view.
     if (!sim.start(hubSet(true))) {
@@ -455,7 +462,6 @@ int main(int argc, char **argv)
                 qPrintable(FormatIPv4(hubAddress(kSilent))), kHubs - 1);
     runEvents(4000);
 
-    const int ms = seconds * 1000;
     const HubInfo silent = rackInfo(kSilent);
     std::printf("Phase 1: %d s with the views and the probe...\n", seconds);
     std::fflush(stdout);
@@ -465,14 +471,14 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     const Figures viewsIdle = measure(ms, false);
     const Census atEnd = threadCensus();
-    std::vector<const Figures *> phases{&viewsProbed, &viewsIdle};
+    std::vector<const Figures *> phases{&allAnswer, &viewsProbed, &viewsIdle};
 
     const double none = std::nan("");
-    std::printf("\n%d views open, %s silent. Stall = lateness of each firing of a 5 ms timer in the GUI thread\n"
+    std::printf("\n%d views open; in phases 1 and 1b %s silent. Stall = lateness of each firing of a 5 ms timer in the GUI thread\n"
                 "(time since the previous firing minus 5 ms). A window ends when the GUI thread is free again\n"
                 "after its length, so a stall can stretch it.\n",
                 kHubs, qPrintable(FormatIPv4(silent.hubAddress)));
-    std::printf("  %-36s %14s %14s   goal\n", "", "1: views", "1b: no probe");
+    std::printf("  %-36s %14s %14s %14s   goal\n", "", "0: all answer", "1: views", "1b: no probe");
     const char *num = " %14.1f";
     const char *two = " %14.2f";
     const char *count = " %14.0f";
@@ -492,13 +498,14 @@ int main(int argc, char **argv)
     std::printf("Whole benchmark process (views, probe and the hub link; the emulator is a separate process\n"
                 "and not counted):\n");
     printRow("CPU user+system, % of one core", phases, [](const Figures &f) { return f.cpuPercent; }, two,
-             "<= 0.15 idle (1b)");
+             "<= 0.15 idle (0, 1b)");
     printRow("RSS now (VmRSS), MB", phases, [](const Figures &f) { return f.rssMb; }, num, "");
     printRow("RSS peak (VmHWM), MB", phases, [](const Figures &f) { return f.hwmMb; }, num, "<= 48 with 8 views");
     std::printf("For scale: the probe alone cost %.2f %% of a core before the views were opened.\n",
                 alone.cpuPercent);
-    std::printf("CPU by thread in phase 1b (clock ticks of %ld ms): %s\n", 1000 / sysconf(_SC_CLK_TCK),
-                qPrintable(viewsIdle.threads));
+    std::printf("CPU by thread (clock ticks of %ld ms), phase 0: %s\n", 1000 / sysconf(_SC_CLK_TCK),
+                qPrintable(allAnswer.threads));
+    std::printf("CPU by thread, phase 1b: %s\n", qPrintable(viewsIdle.threads));
     printCensus("at the end", atEnd);
     std::printf("GL dispatch libraries mapped: %s\n",
                 qPrintable(mappedFiles({QStringLiteral("libGL"), QStringLiteral("libEGL"), QStringLiteral("libOpenGL")}, {})));
@@ -508,12 +515,14 @@ int main(int argc, char **argv)
                                        {QStringLiteral("_dri"), QStringLiteral("_mesa"), QStringLiteral("swrast")})));
 
     const double worst = viewsProbed.worst();
-    const double peak = std::max(viewsProbed.hwmMb, viewsIdle.hwmMb);
+    const double peak = std::max({allAnswer.hwmMb, viewsProbed.hwmMb, viewsIdle.hwmMb});
     std::printf("\nWorst stall with a silent hub (phase 1): %.1f ms; goal <= %.0f ms: %s\n", worst, kWorstStallGoalMs,
                 worst <= kWorstStallGoalMs ? "met" : "missed");
-    std::printf("Idle CPU with %d views (phase 1b): %.2f %% of a core; goal <= %.2f %%: %s\n", kHubs,
+    std::printf("Idle CPU with %d views, every hub answering (phase 0): %.2f %% of a core; goal <= %.2f %%: %s\n",
+                kHubs, allAnswer.cpuPercent, kIdleCpuGoal, allAnswer.cpuPercent <= kIdleCpuGoal ? "met" : "missed");
+    std::printf("Idle CPU with %d views, one hub silent (phase 1b): %.2f %% of a core; goal <= %.2f %%: %s\n", kHubs,
                 viewsIdle.cpuPercent, kIdleCpuGoal, viewsIdle.cpuPercent <= kIdleCpuGoal ? "met" : "missed");
-    std::printf("RSS peak with %d views (phases 1, 1b): %.1f MB; goal <= %.0f MB: %s\n", kHubs, peak, kRssGoalMb,
+    std::printf("RSS peak with %d views (phases 0, 1, 1b): %.1f MB; goal <= %.0f MB: %s\n", kHubs, peak, kRssGoalMb,
                 peak <= kRssGoalMb ? "met" : "missed");
     std::printf("Threads of the program's own at the end: %d; goal %d: %s\n", atEnd.own, kOwnThreadsGoal,
                 atEnd.own == kOwnThreadsGoal ? "met" : "missed");

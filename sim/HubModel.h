@@ -98,13 +98,15 @@ struct FaultModel
                                         // outside the PC's subnet does
     int fwFailAtBlock = -1;       // firmware block with this index is refused
     int fwWrongIndexAt = -1;      // firmware block with this index echoes index + 1
+    int forgetFirstWrites = 0;    // the first this many configuration or timing writes are
+                                  // acknowledged but not kept, as a hub that lost them
 
     bool any() const
     {
         return dropShare > 0 || dropRequestShare > 0 || dropFirstRequests > 0 || delayMs > 0 || wrongMagic || refuseStatus != 0 ||
                truncateTo >= 0 || oversizeBy > 0 || replyFrom != 0 || duplicateAfterMs >= 0 ||
                lateShare > 0 || zeroCommandByte || discoveryByBroadcast || fwFailAtBlock >= 0 ||
-               fwWrongIndexAt >= 0;
+               fwWrongIndexAt >= 0 || forgetFirstWrites > 0;
     }
 };
 

@@ -821,7 +821,7 @@ bool HubSetParser::parseFaults(const QJsonValue &v, const QString &path, FaultMo
                              QStringLiteral("duplicateAfterMs"), QStringLiteral("duplicateShare"),
                              QStringLiteral("lateShare"), QStringLiteral("zeroCommandByte"),
                              QStringLiteral("discoveryByBroadcast"), QStringLiteral("fwFailAtBlock"),
-                             QStringLiteral("fwWrongIndexAt")}))
+                             QStringLiteral("fwWrongIndexAt"), QStringLiteral("forgetFirstWrites")}))
         return false;
     if (o.contains(QStringLiteral("commands"))) {
         const QJsonValue cv = o.value(QStringLiteral("commands"));
@@ -852,7 +852,8 @@ bool HubSetParser::parseFaults(const QJsonValue &v, const QString &path, FaultMo
         !readAddress(o, path, QStringLiteral("replyFrom"), &f->replyFrom) ||
         !readInt(o, path, QStringLiteral("duplicateAfterMs"), 0, 60000, &f->duplicateAfterMs) ||
         !readInt(o, path, QStringLiteral("fwFailAtBlock"), 0, 65535, &f->fwFailAtBlock) ||
-        !readInt(o, path, QStringLiteral("fwWrongIndexAt"), 0, 65535, &f->fwWrongIndexAt))
+        !readInt(o, path, QStringLiteral("fwWrongIndexAt"), 0, 65535, &f->fwWrongIndexAt) ||
+        !readInt(o, path, QStringLiteral("forgetFirstWrites"), 0, 1000000, &f->forgetFirstWrites))
         return false;
     if (o.contains(QStringLiteral("replyFrom")) &&
         ((f->replyFrom >> 24) != 127 || (f->replyFrom & 0xFFFFFF) == 0 || (f->replyFrom & 0xFFFFFF) == 0xFFFFFF))

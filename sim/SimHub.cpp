@@ -231,6 +231,15 @@ QByteArray SimHub::reply(quint8 command, quint8 status, const QByteArray &payloa
     return r;
 }
 
+bool SimHub::forgetWrite(QString *note)
+{
+    if (m_writesForgotten >= m_model.faults.forgetFirstWrites)
+        return false;
+    ++m_writesForgotten;
+    *note = QStringLiteral("acknowledged, not kept (fault)");
+    return true;
+}
+
 QByteArray SimHub::answer(const QByteArray &req, QString *note)
 {
     if (req.size() < HEADER_SIZE) {
@@ -282,6 +291,8 @@ QByteArray SimHub::answer(const QByteArray &req, QString *note)
     case CMD_GET_CONFIG:
         return reply(cmd, 0, m_model.config);
     case CMD_SET_CONFIG:
+        if (forgetWrite(note))
+            return reply(cmd, 0);
         m_model.config = req.mid(HDR_PAYLOAD, CONFIG_BLOCK_SIZE);
         return reply(cmd, 0);
     case CMD_GET_TIMING: {
@@ -293,6 +304,8 @@ QByteArray SimHub::answer(const QByteArray &req, QString *note)
         return reply(cmd, 0, m_model.timing[index]);
     }
     case CMD_SET_TIMING:
+        if (forgetWrite(note))
+            return reply(cmd, 0);
         for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
             m_model.timing[i] = req.mid(HDR_PAYLOAD + i * TIMING_RECORD_SIZE, TIMING_RECORD_SIZE);
         return reply(cmd, 0);

@@ -86,6 +86,8 @@ private:
                       int hostBits = -1);
     void moveTo(quint32 address, quint32 mask, QJsonObject *record);
 
+    // A write acknowledged but not kept (forgetFirstWrites); note says so.
+    bool forgetWrite(QString *note);
     QByteArray answer(const QByteArray &req, QString *note);
     QByteArray reply(quint8 command, quint8 status, const QByteArray &payload = QByteArray()) const;
     QByteArray firmwareBegin(const QByteArray &req, QString *note);
@@ -106,6 +108,7 @@ private:
     QHash<QTcpSocket *, TelnetSession> m_sessions;
     double m_dropCredit = 0;
     int m_requestsDropped = 0;                // by dropFirstRequests so far
+    int m_writesForgotten = 0;                // by forgetFirstWrites so far
     Upload m_upload;
     QString m_dumpDir;
     QDeadlineTimer m_silentUntil;
