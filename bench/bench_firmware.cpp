@@ -40,7 +40,10 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,9 +143,14 @@ double viaTool(HubSim &sim, const QString &path)
         std::fprintf(stderr, "zoq-hub: %s\n", tool.readAllStandardError().constData());
         return 0.0;
     }
+    // The emulator notes a block after it answered it: the last line may come a moment after
+    // the tool has ended.
+    sim.waitForRecords(CMD_FW_DATA, kBlocks, 5000);
     const QList<HubSim::Record> blocks = sim.records(CMD_FW_DATA);
-    if (blocks.size() != kBlocks)
+    if (blocks.size() != kBlocks) {
+        std::fprintf(stderr, "zoq-hub: the emulator noted %d blocks of %d\n", int(blocks.size()), kBlocks);
         return 0.0;
+    }
     auto at = [](const HubSim::Record &r) {
         return QDateTime::fromString(r.json.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
     };
@@ -199,6 +207,24 @@ double viaPlainSocket(const QByteArray &data)
     return rate;
 }
 
+// CPU time (user + system) of this process, or of its ended children, in microseconds.
+double cpuUs(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// Runs an upload path and notes the CPU it cost per block: on a shared machine the CPU a
+// block takes varies less than its time on the wall.
+double withCpu(int who, const std::function<double()> &path, std::vector<double> *perBlock)
+{
+    const double before = cpuUs(who);
+    const double rate = path();
+    perBlock->push_back((cpuUs(who) - before) / kBlocks);
+    return rate;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -242,10 +268,14 @@ int main(int argc, char **argv)
     std::printf("%-7s %10s %10s %10s %12s %10s %10s %10s %10s\n", "round", "dialog", "zoq-hub", "job",
                 "FwWriteBlock", "plain", "dialog/pl", "zoq-hub/pl", "job/pl");
     std::vector<double> dialog, tool, job, exchange, plain, ratio, toolRatio, jobRatio;
+    std::vector<double> cpuDialog, cpuTool, cpuJob, cpuExchange, cpuPlain;
     bool failed = false;
     for (int r = 0; r < rounds; ++r) {
-        const double d = viaDialog(session, path), t = viaTool(sim, path), j = viaJob(path),
-                     e = viaExchange(hubInfo(), data), p = viaPlainSocket(data);
+        const double d = withCpu(RUSAGE_SELF, [&] { return viaDialog(session, path); }, &cpuDialog);
+        const double t = withCpu(RUSAGE_CHILDREN, [&] { return viaTool(sim, path); }, &cpuTool);
+        const double j = withCpu(RUSAGE_SELF, [&] { return viaJob(path); }, &cpuJob);
+        const double e = withCpu(RUSAGE_SELF, [&] { return viaExchange(hubInfo(), data); }, &cpuExchange);
+        const double p = withCpu(RUSAGE_SELF, [&] { return viaPlainSocket(data); }, &cpuPlain);
         failed = failed || d <= 0 || t <= 0 || j <= 0 || e <= 0 || p <= 0;
         dialog.push_back(d);
         tool.push_back(t);
@@ -264,6 +294,9 @@ int main(int argc, char **argv)
     std::printf("us per block, medians: dialog %.1f, zoq-hub %.1f, job %.1f, FwWriteBlock %.1f, plain socket %.1f\n",
                 1e6 / median(dialog), 1e6 / median(tool), 1e6 / median(job), 1e6 / median(exchange),
                 1e6 / median(plain));
+    std::printf("CPU us per block of the uploading process, medians (the emulator not counted; zoq-hub's includes\n"
+                "its start): dialog %.1f, zoq-hub %.1f, job %.1f, FwWriteBlock %.1f, plain socket %.1f\n",
+                median(cpuDialog), median(cpuTool), median(cpuJob), median(cpuExchange), median(cpuPlain));
     std::printf("goal: upload dialog >= 0.90 x plain socket ping-pong: %.2f, %s\n", m, m >= 0.9 ? "met" : "NOT MET");
     std::printf("goal: zoq-hub >= 0.90 x plain socket ping-pong: %.2f, %s\n", mt, mt >= 0.9 ? "met" : "NOT MET");
     if (failed)

@@ -12,6 +12,12 @@ namespace {
 // not taken: the first one, and once more.
 constexpr int kSendsNotTaken = 2;
 
+template <class Block>
+QByteArray bytesOf(const Block &b)
+{
+    return QByteArray(reinterpret_cast<const char *>(b.bytes), int(sizeof b.bytes));
+}
+
 bool replyOf(int code, const QByteArray &datagram, int capacity, QByteArray *reply)
 {
     return HubRequests::TakeReply(code, datagram, capacity, reply) == SENDRECV_OK;
@@ -113,9 +119,10 @@ void EditWriter::ReadBefore(int record)
                 return;
             }
             current.configBefore = fresh;
+            const ConfigBlock was = device.HeldConfig();
             const HubDevice::Landed landed = device.AcceptConfig(fresh);
             if (landed.changed)
-                emit changedElsewhere(landed.conflict);
+                emit changedElsewhere(landed.conflict, -1, bytesOf(was), bytesOf(fresh));
             emit blocksChanged();
             Send();
         });
@@ -136,9 +143,11 @@ void EditWriter::ReadBefore(int record)
         }
         if (replyOf(code, datagram, REPLY_GET_TIMING, &reply) && HubCommands::DecodeTimingWire(reply, fresh)) {
             current.recordsBefore[record] = fresh;
+            const TimingWire *held = device.HeldRecord(record);
+            const QByteArray was = held ? bytesOf(*held) : QByteArray();
             const HubDevice::Landed landed = device.AcceptWireTiming(record, fresh);
             if (landed.changed)
-                emit changedElsewhere(landed.conflict);
+                emit changedElsewhere(landed.conflict, record, was, bytesOf(fresh));
         } else {
             // The hub keeps no such record: it goes as one never read (index 255, zeros).
             absent[record] = true;

@@ -48,8 +48,9 @@ signals:
     // A write ended: verified, refused, or not taken after its last try.
     void written(EditWriter::Outcome outcome, const EditWriter::Write &write);
     // A read before a write found the hub changed elsewhere; conflict: in a field the operator
-    // changed too (whose value then went out).
-    void changedElsewhere(bool conflict);
+    // changed too (whose value then went out). record: -1 the configuration, else the timing
+    // record; before and after: the block as the hub held it then and now.
+    void changedElsewhere(bool conflict, int record, const QByteArray &before, const QByteArray &after);
     // The device's blocks changed from an answer (merged, fallen back): what shows them
     // should look again.
     void blocksChanged();

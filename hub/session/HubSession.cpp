@@ -1,5 +1,6 @@
 #include "hub/session/HubSession.h"
 
+#include "hub/model/EditMerge.h"
 #include "hub/model/ModuleStatus.h"
 #include "hub/protocol/ExchangeResult.h"
 #include "hub/protocol/HubCommands.h"
@@ -8,18 +9,21 @@
 #include "hub/wire/PacketTrace.h"
 #include "hub/wire/TimingPolicy.h"
 
+#include <cstring>
+
 HubSession::HubSession(QObject *parent) : QObject(parent), writer(device)
 {
     qRegisterMetaType<BaseInfo>();
     connect(&refresh, &RefreshTimer::refreshedStatus, this, &HubSession::StartRefresh);
     connect(&writer, &EditWriter::written, this, [this](EditWriter::Outcome outcome, const EditWriter::Write &write) {
         SetNotices(outcome == EditWriter::Outcome::Refused, outcome == EditWriter::Outcome::NotTaken, changedElsewhere_);
+        Journal(outcome, write);
         emit written(outcome, write);
     });
-    connect(&writer, &EditWriter::changedElsewhere, this, [this](bool) {
-        changeSeen = true;
-        SetNotices(writeRefused, writeNotTaken, true);
-    });
+    connect(&writer, &EditWriter::changedElsewhere, this,
+            [this](bool, int record, const QByteArray &before, const QByteArray &after) {
+                ChangedElsewhere(record, before, after);
+            });
     connect(&writer, &EditWriter::blocksChanged, this, &HubSession::blocksChanged);
 }
 
@@ -213,11 +217,10 @@ void HubSession::RereadOneBlock()
         record = record + 1 >= TIMING_RECORD_COUNT ? -1 : record + 1;
     }
     nextReread = record + 1 >= TIMING_RECORD_COUNT ? -1 : record + 1;
-    auto landed = [this](const HubDevice::Landed &l) {
+    auto landed = [this](const HubDevice::Landed &l, int record, const QByteArray &before, const QByteArray &after) {
         if (!l.changed)
             return;
-        changeSeen = true;
-        SetNotices(writeRefused, writeNotTaken, true);
+        ChangedElsewhere(record, before, after);
         emit blocksChanged();
     };
     if (record < 0) {
@@ -228,7 +231,9 @@ void HubSession::RereadOneBlock()
                 HubRequests::TakeReply(code, datagram, REPLY_GET_CONFIG, &reply) != SENDRECV_OK ||
                 !HubCommands::DecodeConfigReply(reply, config))
                 return;
-            landed(device.AcceptConfig(config));
+            const ConfigBlock was = device.HeldConfig();
+            landed(device.AcceptConfig(config), -1, QByteArray(reinterpret_cast<const char *>(was.bytes), CONFIG_BLOCK_SIZE),
+                   QByteArray(reinterpret_cast<const char *>(config.bytes), CONFIG_BLOCK_SIZE));
         });
         return;
     }
@@ -241,8 +246,55 @@ void HubSession::RereadOneBlock()
                 HubRequests::TakeReply(code, datagram, REPLY_GET_TIMING, &reply) != SENDRECV_OK ||
                 !HubCommands::DecodeTimingWire(reply, wire))
                 return;
-            landed(device.AcceptWireTiming(record, wire));
+            const TimingWire *held = device.HeldRecord(record);
+            const QByteArray was = held ? QByteArray(reinterpret_cast<const char *>(held->bytes), TIMING_RECORD_SIZE)
+                                        : QByteArray();
+            landed(device.AcceptWireTiming(record, wire), record, was,
+                   QByteArray(reinterpret_cast<const char *>(wire.bytes), TIMING_RECORD_SIZE));
         });
+}
+
+void HubSession::ChangedElsewhere(int record, const QByteArray &before, const QByteArray &after)
+{
+    changeSeen = true;
+    SetNotices(writeRefused, writeNotTaken, true);
+    ChangeJournal::Entry entry;
+    entry.program = QStringLiteral("window");
+    entry.kind = QStringLiteral("elsewhere");
+    if (record < 0 && before.size() == CONFIG_BLOCK_SIZE && after.size() == CONFIG_BLOCK_SIZE) {
+        ConfigBlock a, b;
+        std::memcpy(a.bytes, before.constData(), CONFIG_BLOCK_SIZE);
+        std::memcpy(b.bytes, after.constData(), CONFIG_BLOCK_SIZE);
+        entry.changes = ChangeJournal::ConfigChanges(a, b, ModuleTypesOf(device.GetStatusBlock()), device.Identity().kind);
+    } else if (record >= 0 && before.size() == TIMING_RECORD_SIZE && after.size() == TIMING_RECORD_SIZE) {
+        TimingWire a, b;
+        std::memcpy(a.bytes, before.constData(), TIMING_RECORD_SIZE);
+        std::memcpy(b.bytes, after.constData(), TIMING_RECORD_SIZE);
+        entry.changes = ChangeJournal::TimingChanges(record, a, b);
+    }
+    if (!journal.Append(device.Identity(), entry))
+        qCDebug(lcHub) << "the change journal could not be written";
+}
+
+void HubSession::Journal(EditWriter::Outcome outcome, const EditWriter::Write &write)
+{
+    ChangeJournal::Entry entry;
+    entry.program = QStringLiteral("window");
+    entry.kind = QStringLiteral("write");
+    entry.outcome = outcome == EditWriter::Outcome::Verified  ? QStringLiteral("verified")
+                    : outcome == EditWriter::Outcome::Refused ? QStringLiteral("refused")
+                                                              : QStringLiteral("not taken");
+    if (!write.timing) {
+        entry.changes = ChangeJournal::ConfigChanges(write.configBefore, write.config,
+                                                     ModuleTypesOf(device.GetStatusBlock()), device.Identity().kind);
+    } else {
+        for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
+            if (!EditMerge::IsEmpty(write.recordMasks[i]))
+                entry.changes += ChangeJournal::TimingChanges(i, write.recordsBefore[i], write.records[i]);
+        }
+    }
+    if (!journal.Append(device.Identity(), entry))
+        qCDebug(lcHub) << "the change journal could not be written";
 }
 
 void HubSession::SetMissing(Missing kind)

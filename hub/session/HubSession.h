@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hub/history/ChangeJournal.h"
 #include "hub/history/HubHistory.h"
 #include "hub/model/HubDevice.h"
 #include "hub/session/EditWriter.h"
@@ -127,9 +128,13 @@ private:
     void SetNotices(bool refused, bool notTaken, bool elsewhere);
     void JobStarted();
     void JobEnded();
+    // A change made elsewhere landed: the notice, the journal. record -1: the configuration.
+    void ChangedElsewhere(int record, const QByteArray &before, const QByteArray &after);
+    void Journal(EditWriter::Outcome outcome, const EditWriter::Write &write);
 
     HubDevice device;  // holds the hub's identity: Device().Identity()
     HubHistory history;
+    ChangeJournal journal;
     RefreshTimer refresh;
     EditWriter writer;
 

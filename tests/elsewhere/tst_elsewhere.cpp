@@ -3,6 +3,7 @@
 // open view and dialog. End to end against the emulator, comparing whole payloads with what
 // the hub held just before each write.
 
+#include "hub/history/ChangeJournal.h"
 #include "hub/model/DialogRecords.h"
 #include "hub/protocol/HubBlocks.h"
 #include "hub/protocol/HubCommands.h"
@@ -17,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
@@ -196,6 +198,45 @@ private slots:
         QCOMPARE(view->Hub().GetBootOption(), kept ? (boot ? 0 : 1) : boot);
         QTest::qWait(3 * TimingPolicy::TimeoutMs(CMD_SET_CONFIG));
         QCOMPARE(sim.records(CMD_SET_CONFIG).size(), 2);
+    }
+
+    // The journal keeps a change seen made elsewhere, a verified write and a refused one, each
+    // field before and after in the program's words.
+    void journalKeepsWritesAndChangesElsewhere()
+    {
+        ChangeJournal journal;
+        QFile::remove(journal.PathOf(rack().serial));
+        HubSim sim;
+        QVERIFY(start(sim, {{"faults", QJsonObject{{"refuseStatus", 3}, {"commands", QJsonArray{CMD_SET_TIMING}}}}}));
+        auto view = openRack();
+        elsewhereConfig([](ConfigBlock &c) { c.bytes[90] = 0x5A; });  // past the named fields
+        const int boot = view->Hub().GetBootOption();
+        BaseCfg b = DialogRecords::FillBaseCfg(view->Hub(), 1, nullptr);
+        b[BaseCfg::BootOption] = boot ? 0 : 1;
+        view->BaseConfiguration(&b);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->Session().HasUnsentEdits(), 10000);
+        TimingRecord r;
+        view->Hub().GetTimingRecord(2, &r);
+        r.setExposure(0, r.exposure(0) + 1000);
+        view->TimingConfiguration(2, &r);
+        QTRY_COMPARE_WITH_TIMEOUT(view->BannerText(), QStringLiteral("The hub refused the last change"), 10000);
+
+        const QVector<ChangeJournal::Entry> entries = journal.Read(rack().serial);
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries[0].kind, QStringLiteral("elsewhere"));
+        QCOMPARE(entries[0].changes.size(), 1);
+        QCOMPARE(entries[0].changes[0].field, QStringLiteral("byte[90]"));
+        QCOMPARE(entries[0].changes[0].after, QStringLiteral("90"));
+        QCOMPARE(entries[1].kind, QStringLiteral("write"));
+        QCOMPARE(entries[1].outcome, QStringLiteral("verified"));
+        QCOMPARE(entries[1].changes.size(), 1);
+        QCOMPARE(entries[1].changes[0].field, QStringLiteral("bootOption"));
+        QCOMPARE(entries[2].outcome, QStringLiteral("refused"));
+        QCOMPARE(entries[2].changes.size(), 1);
+        QCOMPARE(entries[2].changes[0].field, QStringLiteral("timing[2].channels[0].exposureNs"));
+        QCOMPARE(entries[2].changes[0].after.toLongLong() - entries[2].changes[0].before.toLongLong(), 1000);
+        QVERIFY(!entries[2].host.isEmpty() && !entries[2].user.isEmpty());
+        QCOMPARE(entries[2].program, QStringLiteral("window"));
     }
 
     // A change made elsewhere shows in the view until a refresh finds nothing new.

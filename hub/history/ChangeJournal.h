@@ -1,0 +1,63 @@
+#pragma once
+
+#include "hub/model/ConfigView.h"
+#include "hub/protocol/HubBlocks.h"
+#include "hub/protocol/HubInfo.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QVector>
+
+// A bounded journal of changes per hub, shared by the window and zoq-hub on one PC: every
+// write either made (when, from which host and user, each field before and after in the
+// program's units, and whether the hub kept it) and every change seen made elsewhere. One
+// file of JSON lines per hub, named by its serial, under the user's data folder; a file past
+// kMaxFileBytes becomes its ".1" (the one before is dropped), so a hub's journal stays under
+// twice that. It answers "what changed on this rig since the last good test?".
+class ChangeJournal
+{
+    Q_DECLARE_TR_FUNCTIONS(ChangeJournal)
+public:
+    static constexpr qint64 kMaxFileBytes = 512 * 1024;
+
+    struct Change
+    {
+        QString field;   // e.g. "gateTime", "timing[1].channels[0].exposureNs"
+        QString before;
+        QString after;
+    };
+    struct Entry
+    {
+        qint64 timeMs = 0;  // since the epoch
+        QString host;
+        QString user;
+        QString program;    // "window" or "zoq-hub"
+        QString kind;       // "write" or "elsewhere"
+        QString outcome;    // a write's: "verified", "refused", "not taken"; empty for elsewhere
+        QVector<Change> changes;
+    };
+
+    // folder: where the files go; empty: DefaultFolder().
+    explicit ChangeJournal(const QString &folder = QString());
+    // The data folder every program of ours on this PC uses for the journal:
+    // $XDG_DATA_HOME/zoq-hub-control/journal (~/.local/share/zoq-hub-control/journal).
+    static QString DefaultFolder();
+    QString PathOf(quint32 serial) const;
+
+    // Appends an entry (time, host and user filled in); false when the file cannot be written.
+    bool Append(const HubInfo &hub, Entry entry) const;
+    // The entries of a hub since sinceMs, oldest first, the rotated file included.
+    QVector<Entry> Read(quint32 serial, qint64 sinceMs = 0) const;
+
+    // The fields in which two configuration blocks differ, in the words the dialogs use.
+    static QVector<Change> ConfigChanges(const ConfigBlock &before, const ConfigBlock &after, const ModuleTypes &modules,
+                                         quint32 kind);
+    // The fields in which two timing records (as the hub holds them) differ: times in ns,
+    // levels as the program shows them.
+    static QVector<Change> TimingChanges(int index, const TimingWire &before, const TimingWire &after);
+    // One line for a person: "12:03:04 write (verified) by ann@bench-2: gateTime 0 -> 3, ..."
+    static QString Describe(const Entry &entry);
+
+private:
+    QString folder;
+};
