@@ -12,19 +12,20 @@
 #include "hub/files/HubSetup.h"
 #include "hub/protocol/NetHelpers.h"
 
+#include "hub/model/TimingLimits.h"
+
 #include <QJsonArray>
 
 #include <cstring>
 
 namespace {
 
-// The limits of the timing dialogs: 2 Hz to 250 kHz, exposure and phase below the period by
-// at least 1 us; the base's external sync input takes at most 250 us of each.
-constexpr qint64 kMinPeriodNs = 4000;
-constexpr qint64 kMaxPeriodNs = 500000000;
-constexpr qint64 kPeriodMarginNs = 1000;
-constexpr qint64 kExternalSyncMaxNs = 250000;
-constexpr qint64 kWireStepNs = 100;
+// The limits of the timing dialogs.
+using TimingLimits::kExternalSyncMaxNs;
+using TimingLimits::kMaxPeriodNs;
+using TimingLimits::kMinPeriodNs;
+using TimingLimits::kPeriodMarginNs;
+using TimingLimits::kWireStepNs;
 
 QString nearest(qint64 ns)
 {

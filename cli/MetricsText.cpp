@@ -65,15 +65,7 @@ QString MetricsText::Escape(const QString &value)
 
 QString MetricsText::KindLabel(quint32 kind)
 {
-    switch (ModuleStatus::KindOf(kind)) {
-    case ModuleStatus::HubKind::Mini:
-        return QStringLiteral("mini");
-    case ModuleStatus::HubKind::TwelvePort:
-        return QStringLiteral("twelve-port");
-    case ModuleStatus::HubKind::Rack:
-        break;
-    }
-    return QStringLiteral("rack");
+    return ModuleStatus::KindKey(kind);
 }
 
 QByteArray MetricsText::Render(const std::vector<FleetReader::Hub> &hubs)

@@ -6,6 +6,7 @@
 #include "gui/Placement.h"
 #include "gui/Modal.h"
 #include "gui/QHubApplication.h"
+#include "hub/model/TimingLimits.h"
 #include "hub/model/HubMath.h"
 
 
@@ -17,7 +18,7 @@ using F = BaseCfg::Field;
 // to the external sync signal.
 constexpr int MainChannel = 0;
 constexpr int ExtChannel = 1;
-constexpr int ExtLimitNs = 250000;
+constexpr int ExtLimitNs = int(TimingLimits::kExternalSyncMaxNs);
 constexpr int GateTimeMax = 1000;
 // Steps of the shock threshold (milli-g) and duration (µs) per unit of the field.
 constexpr int ThresholdStep = 780;
@@ -502,7 +503,7 @@ qint64 BaseCfgDialog::TimeLimit(TimeValue v) const
 
 void BaseCfgDialog::CapMainTiming()
 {
-    const qint64 limit = qint64(timing.period(MainChannel)) - 1000;
+    const qint64 limit = qint64(timing.period(MainChannel)) - TimingLimits::kPeriodMarginNs;
     for (TimeValue v : {TimeValue::MainExposure, TimeValue::MainPhase}) {
         if (Time(v) > limit)
             SetTime(v, clampNs(limit, limit));

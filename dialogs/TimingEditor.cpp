@@ -8,14 +8,16 @@
 
 #include <QFrame>
 
+#include "hub/model/TimingLimits.h"
+
 #include <algorithm>
 #include <climits>
 #include <optional>
 
 namespace {
-constexpr int MinFrequency = 2;
-constexpr int MaxFrequency = 250000;
-constexpr qint64 OneMicrosecond = 1000;
+constexpr int MinFrequency = TimingLimits::kMinFrequencyHz;
+constexpr int MaxFrequency = TimingLimits::kMaxFrequencyHz;
+constexpr qint64 OneMicrosecond = TimingLimits::kPeriodMarginNs;
 constexpr qint64 PhaseStep = 2000;
 
 int toInt(qint64 v)

@@ -115,15 +115,8 @@ QString HubSetup::NameProblem(const QString &name)
 
 QString HubSetup::KindName(quint32 kind)
 {
-    switch (ModuleStatus::KindOf(kind)) {
-    case ModuleStatus::HubKind::Mini:
-        return tr("mini hub");
-    case ModuleStatus::HubKind::TwelvePort:
-        return tr("twelve-port hub");
-    case ModuleStatus::HubKind::Rack:
-        break;
-    }
-    return tr("rack hub");
+    static const char *const names[] = {QT_TR_NOOP("rack hub"), QT_TR_NOOP("mini hub"), QT_TR_NOOP("twelve-port hub")};
+    return tr(names[int(ModuleStatus::KindOf(kind))]);
 }
 
 QByteArray HubSetup::ToJson() const

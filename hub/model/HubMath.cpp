@@ -47,21 +47,21 @@ QString ModuleTypeName(int code)
 {
     const char *name = nullptr;
     switch (code) {
-    case 0: name = QT_TRANSLATE_NOOP("HubDevice", "None"); break;
-    case 1: name = QT_TRANSLATE_NOOP("HubDevice", "Lumo Camera Hub"); break;
-    case 2: name = QT_TRANSLATE_NOOP("HubDevice", "Vira Camera Hub"); break;
-    case 3: name = QT_TRANSLATE_NOOP("HubDevice", "Light Controller"); break;
-    case 4: name = QT_TRANSLATE_NOOP("HubDevice", "Mini Server"); break;
+    case 0: name = QT_TRANSLATE_NOOP("ModuleTypeName", "None"); break;
+    case 1: name = QT_TRANSLATE_NOOP("ModuleTypeName", "Lumo Camera Hub"); break;
+    case 2: name = QT_TRANSLATE_NOOP("ModuleTypeName", "Vira Camera Hub"); break;
+    case 3: name = QT_TRANSLATE_NOOP("ModuleTypeName", "Light Controller"); break;
+    case 4: name = QT_TRANSLATE_NOOP("ModuleTypeName", "Mini Server"); break;
     case 6:
-    case 31: name = QT_TRANSLATE_NOOP("HubDevice", "Battery"); break;
+    case 31: name = QT_TRANSLATE_NOOP("ModuleTypeName", "Battery"); break;
     case 20:
-    case 30: name = QT_TRANSLATE_NOOP("HubDevice", "Camera Controller"); break;
-    case 21: name = QT_TRANSLATE_NOOP("HubDevice", "Aux/Light Controller"); break;
-    case 22: name = QT_TRANSLATE_NOOP("HubDevice", "Top Battery"); break;
-    case 23: name = QT_TRANSLATE_NOOP("HubDevice", "Bottom Battery"); break;
+    case 30: name = QT_TRANSLATE_NOOP("ModuleTypeName", "Camera Controller"); break;
+    case 21: name = QT_TRANSLATE_NOOP("ModuleTypeName", "Aux/Light Controller"); break;
+    case 22: name = QT_TRANSLATE_NOOP("ModuleTypeName", "Top Battery"); break;
+    case 23: name = QT_TRANSLATE_NOOP("ModuleTypeName", "Bottom Battery"); break;
     default: return QString(); // 5, 32 to 34 and unknown codes carry no name
     }
-    return QCoreApplication::translate("HubDevice", name);
+    return QCoreApplication::translate("ModuleTypeName", name);
 }
 
 const FrequencyStepTable &FrequencySteps()

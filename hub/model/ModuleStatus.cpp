@@ -211,6 +211,12 @@ Twelve DecodeTwelve(const StatusBlock &status)
 }
 
 
+QString KindKey(quint32 kind)
+{
+    static const char *const keys[] = {"rack", "mini", "twelve-port"};  // by HubKind
+    return QLatin1String(keys[int(KindOf(kind))]);
+}
+
 bool TakeStatus(const HubInfo &hub, int code, const QByteArray &datagram, StatusBlock &status)
 {
     QByteArray reply;

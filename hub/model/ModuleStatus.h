@@ -16,6 +16,8 @@ enum class Lamp { Gray, Green, Red, Blue };
 enum class HubKind { Rack, Mini, TwelvePort };
 // 10 to 19 mini hub, 20 twelve-port hub, anything else a rack hub.
 HubKind KindOf(quint32 kind);
+// "rack", "mini" or "twelve-port": the kind as a word for files and metrics.
+QString KindKey(quint32 kind);
 
 // Lit lamps (0 to 5) of a battery's charge gauge for a level in percent.
 int GaugeLamps(quint8 level);

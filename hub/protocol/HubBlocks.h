@@ -92,8 +92,8 @@ constexpr int TIMEOUT_REBOOT = 1000;
 constexpr int WAIT_AFTER_WRITE_MS = 200;  // pause after config, timing, firmware begin, reboot
 // The program's own waits (TimingPolicy hands them out, scaled in tests)
 constexpr int REDISCOVER_DELAY_MS = 3000;  // rediscovery after an address change
-constexpr int REFRESH_PERIOD_MS = 3000;    // refresh thread's period figure: a read every 3.2 s
-constexpr int REFRESH_TICK_MS = 200;       // the refresh thread counts its period in these
+constexpr int REFRESH_START_MS = 3000;     // what the refresh timer starts with: it reads every 16 ticks, 3.2 s
+constexpr int REFRESH_TICK_MS = 200;       // the refresh timer counts its period in these
 constexpr int PULSE_GAP_MS = 300;          // mini hub timing-mode pulse
 
 // Request payload offsets (from the start of the datagram)

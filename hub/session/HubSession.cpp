@@ -314,7 +314,7 @@ bool HubSession::TimingReady(int index) const
 
 bool HubSession::IsStatusStale() const
 {
-    return !hasStatus || statusAge.elapsed() > 2 * qint64(TimingPolicy::RefreshPeriodMs());
+    return !hasStatus || statusAge.elapsed() > 2 * qint64(refresh.PeriodMs());
 }
 
 void HubSession::SetResponding(bool on)

@@ -62,7 +62,7 @@ int RediscoverDelayMs() { return scaled(REDISCOVER_DELAY_MS); }
 int RefreshPeriodMs()
 {
     const int own = refreshOverride.load();
-    return own > 0 ? own : scaled(REFRESH_PERIOD_MS);
+    return own > 0 ? own : scaled(REFRESH_START_MS);
 }
 int RefreshTickMs() { return scaled(REFRESH_TICK_MS); }
 int PulseGapMs() { return scaled(PULSE_GAP_MS); }

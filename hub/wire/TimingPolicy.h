@@ -25,7 +25,9 @@ int AfterWriteMs();          // pause after a configuration, timing, firmware be
 int DiscoveryWindowMs();     // how long discovery listens for answers
 int BroadcastWindowMs();     // how long a broadcast listens when its caller names no window
 int RediscoverDelayMs();     // a rediscovery asked for after an address change waits this long
-int RefreshPeriodMs();       // status reads of a shown view
+// The figure a view's refresh timer starts with (RefreshTimer::Start): its period is whole
+// ticks, one more than the figure holds, 3.2 s in the field.
+int RefreshPeriodMs();
 int RefreshTickMs();         // the refresh timer's unit: its period is a whole number of ticks
 int PulseGapMs();            // the mini hub's timing mode stays moved away this long
 

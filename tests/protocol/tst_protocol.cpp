@@ -559,7 +559,7 @@ private slots:
     }
 
     // Scaled, the policy keeps every figure in the ratio the hubs' own figures have, and the
-    // refresh thread's period (whole ticks) scales with it.
+    // refresh timer's period (whole ticks) scales with it.
     void scaledPolicyKeepsItsRatios_data()
     {
         QTest::addColumn<double>("scale");
@@ -593,7 +593,7 @@ private slots:
         // looks at its queue many times within the pause after one write.
         QVERIFY(near(TimingPolicy::BroadcastWindowMs(), 2000));
         QVERIFY(TimingPolicy::BroadcastWindowMs() > TimingPolicy::DiscoveryWindowMs());
-        // 3000 ms of 200-ms ticks: the refresh thread reads every 16 ticks, 3.2 s in the field.
+        // 3000 ms of 200-ms ticks: the refresh timer reads every 16 ticks, 3.2 s in the field.
         const int tick = TimingPolicy::RefreshTickMs();
         QVERIFY(near(tick, 200));
         RefreshTimer refresh;

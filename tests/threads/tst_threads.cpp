@@ -37,7 +37,7 @@ const char *const kHubSet = R"({"hubs": [
     {"address": "127.0.0.6", "kind": 1, "living": false, "faults": {"commands": [1], "refuseStatus": 3}}
 ]})";
 
-// Arrival times (ms from start) of the refreshes a refresh thread runs.
+// Arrival times (ms from start) of the refreshes a refresh timer makes.
 class RefreshLog
 {
 public:
