@@ -35,7 +35,7 @@ std::unique_ptr<VXWindow> openRack()
     auto view = std::make_unique<VXWindow>(rack());
     view->show();
     if (!QTest::qWaitFor([&] { return view->Session().IsLoaded(); }, 8000))
-        qWarning("the view did not load its hub");
+        QTest::qFail("the view did not load its hub (no configuration and timing read)", __FILE__, __LINE__);
     return view;
 }
 

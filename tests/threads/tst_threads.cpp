@@ -139,11 +139,10 @@ private slots:
         const int before = log.count();
         QTest::qWait(400);
         QCOMPARE(log.count(), before);
-        QElapsedTimer clock;
-        clock.start();
+        // Due while inactive: it comes on the next turn of the event loop, not a period later.
         thread.SetActive(true);
-        QTRY_VERIFY_WITH_TIMEOUT(log.count() > before, 5000);
-        QVERIFY2(clock.elapsed() < 150, qPrintable(QString::number(clock.elapsed())));
+        QCoreApplication::processEvents();
+        QCOMPARE(log.count(), before + 1);
         thread.Stop();
     }
 
@@ -187,12 +186,11 @@ private slots:
         RefreshTimer thread;
         log.attach(thread);
         thread.SetActive(true);
-        QElapsedTimer clock;
-        clock.start();
         thread.Start(3000);
-        QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 5000);
+        // the first refresh is due at once: the next turn of the event loop brings it
+        QCoreApplication::processEvents();
+        QCOMPARE(log.count(), 1);
         thread.Stop();
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!thread.isRunning());
 
         thread.Start(3000);

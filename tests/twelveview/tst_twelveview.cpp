@@ -54,7 +54,7 @@ class TestTwelveView : public QObject
         auto view = std::make_unique<TwPortWindow>(TestEnv::emulatedHub(20, "127.0.0.2", 31000007, "Crash C"));
         view->show();
         if (!QTest::qWaitFor([&] { return view->Session().IsLoaded(); }, 8000))
-            qWarning("the view did not load its hub");
+            QTest::qFail("the view did not load its hub (no configuration and timing read)", __FILE__, __LINE__);
         return view;
     }
 

@@ -109,7 +109,7 @@ std::unique_ptr<View> openView(quint32 kind)
     auto view = std::make_unique<View>(infoOf(kind));
     view->show();
     if (!QTest::qWaitFor([&] { return view->Session().IsLoaded(); }, 8000))
-        qWarning("the view did not load its hub");
+        QTest::qFail("the view did not load its hub (no configuration and timing read)", __FILE__, __LINE__);
     return view;
 }
 
