@@ -133,7 +133,7 @@ void MHWindow::ShowBatteries()
 
 void MHWindow::ShowMiniStatus(bool withMessages)
 {
-    const ModuleStatus::Mini mini = ModuleStatus::DecodeMini(Hub().GetStatusBlock());
+    const ModuleStatus::Mini &mini = Hub().MiniStatus();
     for (int k = 0; k < Ports; ++k)
         portLamps[k]->setColour(mini.ports[k]);
     if (batteryCount == 0)

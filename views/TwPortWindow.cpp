@@ -75,7 +75,7 @@ void TwPortWindow::OnRefreshStatus()
     // The battery button is decided by the first good read and stays.
     if (!layoutDone) {
         layoutDone = true;
-        if (ModuleStatus::DecodeTwelve(Hub().GetStatusBlock()).battery)
+        if (Hub().TwelveStatus().battery)
             batteryButton->show();
     }
     ShowPorts();
@@ -84,7 +84,7 @@ void TwPortWindow::OnRefreshStatus()
 
 void TwPortWindow::ShowPorts()
 {
-    const ModuleStatus::Twelve twelve = ModuleStatus::DecodeTwelve(Hub().GetStatusBlock());
+    const ModuleStatus::Twelve &twelve = Hub().TwelveStatus();
     for (int i = 0; i < Cameras; ++i) {
         if (!twelve.setsPorts[i])
             continue;

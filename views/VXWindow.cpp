@@ -151,7 +151,7 @@ void VXWindow::ArrangeModules()
 
 void VXWindow::ShowStatus()
 {
-    const ModuleStatus::Rack rack = ModuleStatus::DecodeRack(Hub().GetStatusBlock());
+    const ModuleStatus::Rack &rack = Hub().RackStatus();
     for (int s = 0; s < StatusBlock::SLOT_COUNT; ++s) {
         const int p = s + 1;
         const ModuleStatus::Slot &slot = rack.modules[s];

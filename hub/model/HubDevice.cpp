@@ -58,6 +58,15 @@ void HubDevice::TakeName(const QString &name)
     std::memcpy(identity.name, latin.constData(), size_t(latin.size()));
 }
 
+void HubDevice::AcceptStatus(const StatusBlock &block)
+{
+    status = block;
+    // Each chassis form once per read: a view shows one of them, whichever opened the hub.
+    rack = ModuleStatus::DecodeRack(status);
+    mini = ModuleStatus::DecodeMini(status);
+    twelve = ModuleStatus::DecodeTwelve(status);
+}
+
 // ---- configuration ---------------------------------------------------------------------
 
 HubDevice::Landed HubDevice::AcceptConfig(const ConfigBlock &block)

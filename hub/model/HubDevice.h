@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hub/model/ConfigView.h"
+#include "hub/model/ModuleStatus.h"
 #include "hub/protocol/HubBlocks.h"
 #include "hub/protocol/HubInfo.h"
 
@@ -47,7 +48,12 @@ public:
         bool conflict = false;  // ... in a field the operator has changed since
     };
 
-    void AcceptStatus(const StatusBlock &block) { status = block; }
+    // The status block, decoded here once per read into what the views show (lamps, lines,
+    // gauges) for each chassis form.
+    void AcceptStatus(const StatusBlock &block);
+    const ModuleStatus::Rack &RackStatus() const { return rack; }
+    const ModuleStatus::Mini &MiniStatus() const { return mini; }
+    const ModuleStatus::Twelve &TwelveStatus() const { return twelve; }
     // The hub's configuration now: the operator's fields not yet written stay over it.
     Landed AcceptConfig(const ConfigBlock &block);
     // A timing record in the program's units, as the hub would hold it.
@@ -135,6 +141,9 @@ public:
 private:
     HubInfo identity;
     StatusBlock status;
+    ModuleStatus::Rack rack;      // the status as the view of the hub's kind shows it
+    ModuleStatus::Mini mini;
+    ModuleStatus::Twelve twelve;
     ConfigBlock config;    // as the program wants it
     ConfigBlock held;      // as the hub sent it last
     ConfigBlock touched;   // the operator's bits in config
