@@ -369,9 +369,10 @@ int main(int argc, char **argv)
     };
     std::vector<Made> made;
     std::vector<double> idleConfig, idleTiming;  // plain round trips after the same idle gap as an edit
+    // Half the spacing before the plain round trip, half before the edit.
     const auto gap = [spacingMs] {
         QEventLoop loop;
-        QTimer::singleShot(spacingMs, &loop, &QEventLoop::quit);
+        QTimer::singleShot(spacingMs / 2, &loop, &QEventLoop::quit);
         loop.exec();
     };
     for (int i = 0; i < 2 * edits; ++i) {
@@ -385,7 +386,8 @@ int main(int argc, char **argv)
         gap();
         const std::vector<double> one =
             plainRoundTrips(timing ? HubCommands::BuildGetTiming(0) : HubCommands::BuildGetConfig(), 1, 0);
-        (timing ? idleTiming : idleConfig).insert((timing ? idleTiming : idleConfig).end(), one.begin(), one.end());
+        std::vector<double> &idle = timing ? idleTiming : idleConfig;
+        idle.insert(idle.end(), one.begin(), one.end());
         gap();
         reported = false;
         HubDevice &device = session.Device();

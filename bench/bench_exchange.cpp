@@ -1,18 +1,21 @@
 // Round trip of CMD_GET_STATUS to a hub stand-in on loopback through the hub link, beside the
 // round trip of a plain socket to the same stand-in, measured in the same run in alternating
 // rounds so that all paths see the same load. Two ways through the link: a request submitted
-// with a callback on this thread's event loop (what a window does; the next request is
-// submitted from the callback), and BlockingExchange::SendRecv (what zoq-hub does). Measured
-// twice: on the machine as it is, and with both cores kept busy by two spinning threads.
-// Goal: the link's median at most 1.2 times the plain socket's on a quiet machine, 1.5 times
-// with both cores busy. Printed, never asserted: the exit code says whether every exchange
-// was answered.
+// with a callback on this thread's event loop (HubRequests::Submit, what a session does; the
+// next request is submitted from the callback), and BlockingExchange::SendRecv (what zoq-hub
+// does). Measured twice: on the machine as it is, and with both cores kept busy by a spinning
+// thread per core. Goal: the link's median at most 1.2 times the plain socket's on a quiet
+// machine, 1.5 times with both cores busy. Beside the times, the sleeps of the process's
+// threads per exchange: each is a hand-over the exchange waits for, a count that the load
+// moves far less than the time. Printed, never asserted: the exit code says whether every
+// exchange was answered.
 // Run inside the loopback-only namespace: tests/netns-run.sh build/bench/bench_exchange [rounds]
 #include "hub/protocol/HubBlocks.h"
 #include "hub/protocol/HubCommands.h"
 #include "hub/protocol/NetHelpers.h"
 #include "hub/wire/BlockingExchange.h"
 #include "hub/wire/HubLink.h"
+#include "hub/wire/HubRequests.h"
 #include "support/UdpResponder.h"
 
 #include <QCoreApplication>
@@ -23,6 +26,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,6 +34,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -47,8 +53,18 @@ double percentile(std::vector<double> v, double p)
 struct Samples
 {
     std::vector<double> submitted, blocking, plain;  // us per exchange
+    // Times a thread of this process went to sleep, summed per path: each is a hand-over the
+    // exchange waits on, a count the machine's load moves far less than the time.
+    long sleepsSubmitted = 0, sleepsBlocking = 0, sleepsPlain = 0;
     int failures = 0;
 };
+
+long voluntarySwitches()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_nvcsw;
+}
 
 // Keeps every core busy while it lives, as a build beside the program would.
 class Spinners
@@ -107,14 +123,12 @@ int main(int argc, char **argv)
     to.sin_port = htons(HUB_PORT);
     inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
 
-    HubLink *link = HubLink::instance();
-    HubLink::Request asked;
-    asked.bytes = request;
-    asked.localAddress = local;
-    asked.localPort = LOCAL_PORT;
-    asked.remoteAddress = remote;
-    asked.remotePort = HUB_PORT;
-    asked.timeoutMs = TIMEOUT_GET_STATUS;
+    // The hub as a session knows it: its requests leave from the adapter's port 9999.
+    HubInfo hubRecord;
+    std::memset(&hubRecord, 0, sizeof hubRecord);
+    hubRecord.recordSize = sizeof hubRecord;
+    hubRecord.hubAddress = remote;
+    hubRecord.adapterAddress = local;
     QObject context;  // the window's part: answers come back to it on this thread
 
     QElapsedTimer t;
@@ -124,7 +138,8 @@ int main(int argc, char **argv)
         int left = count;
         std::function<void()> next = [&] {
             t.start();
-            link->Submit(asked, &context, [&](int code, const QByteArray &reply) {
+            HubRequests::Submit(hubRecord, request, HubLink::Priority::Periodic, &context,
+                                [&](int code, const QByteArray &reply) {
                 const double us = double(t.nsecsElapsed()) / 1000.0;
                 if (code != SENDRECV_OK || reply.size() != REPLY_GET_STATUS)
                     ++*failures;
@@ -154,17 +169,23 @@ int main(int argc, char **argv)
 
     auto measure = [&](Samples &s) {
         for (int r = 0; r < rounds; ++r) {
+            long before = voluntarySwitches();
             viaSubmit(perRound, &s.submitted, &s.failures);
+            s.sleepsSubmitted += voluntarySwitches() - before;
+            before = voluntarySwitches();
             for (int i = 0; i < perRound; ++i) {
                 t.start();
                 s.failures += viaSendRecv() ? 0 : 1;
                 s.blocking.push_back(double(t.nsecsElapsed()) / 1000.0);
             }
+            s.sleepsBlocking += voluntarySwitches() - before;
+            before = voluntarySwitches();
             for (int i = 0; i < perRound; ++i) {
                 t.start();
                 s.failures += viaPlainSocket() ? 0 : 1;
                 s.plain.push_back(double(t.nsecsElapsed()) / 1000.0);
             }
+            s.sleepsPlain += voluntarySwitches() - before;
         }
     };
 
@@ -191,24 +212,29 @@ int main(int argc, char **argv)
                 rounds * perRound, rounds, perRound);
     std::printf("load average before the run: %s (the machine is shared: \"as it is\" may not be quiet)\n",
                 load.constData());
-    std::printf("%-36s %11s %11s %11s %11s   %s\n", "", "median us", "p99 us", "median x", "p99 x", "goal (median)");
-    auto row = [](const char *what, const std::vector<double> &v, const std::vector<double> &plain, const char *goal) {
+    std::printf("%-36s %11s %11s %11s %11s %8s   %s\n", "", "median us", "p99 us", "median x", "p99 x", "sleeps",
+                "goal (median)");
+    auto row = [](const char *what, const std::vector<double> &v, const std::vector<double> &plain, long sleeps,
+                  const char *goal) {
         const double m = percentile(v, 0.5), p = percentile(v, 0.99);
         const double pm = percentile(plain, 0.5), pp = percentile(plain, 0.99);
-        std::printf("%-36s %11.1f %11.1f %11.2f %11.2f   %s\n", what, m, p, pm > 0 ? m / pm : 0.0,
-                    pp > 0 ? p / pp : 0.0, goal);
+        std::printf("%-36s %11.1f %11.1f %11.2f %11.2f %8.2f   %s\n", what, m, p, pm > 0 ? m / pm : 0.0,
+                    pp > 0 ? p / pp : 0.0, v.empty() ? 0.0 : double(sleeps) / double(v.size()), goal);
     };
     for (const Samples *s : {&quiet, &busy}) {
         const bool b = s == &busy;
         std::printf("%s\n", b ? "both cores busy (a spinning thread per core)" : "the machine as it is");
-        row("  Submit, callback on this thread", s->submitted, s->plain, b ? "<= 1.5 x plain" : "<= 1.2 x plain");
-        row("  BlockingExchange::SendRecv", s->blocking, s->plain, b ? "<= 1.5 x plain" : "<= 1.2 x plain");
-        row("  plain socket", s->plain, s->plain, "");
+        row("  Submit, callback on this thread", s->submitted, s->plain, s->sleepsSubmitted,
+            b ? "<= 1.5 x plain" : "<= 1.2 x plain");
+        row("  BlockingExchange::SendRecv", s->blocking, s->plain, s->sleepsBlocking, b ? "<= 1.5 x plain" : "<= 1.2 x plain");
+        row("  plain socket", s->plain, s->plain, s->sleepsPlain, "");
     }
     const double ratios[] = {percentile(quiet.submitted, 0.5) / percentile(quiet.plain, 0.5),
                              percentile(quiet.blocking, 0.5) / percentile(quiet.plain, 0.5),
                              percentile(busy.submitted, 0.5) / percentile(busy.plain, 0.5),
                              percentile(busy.blocking, 0.5) / percentile(busy.plain, 0.5)};
+    std::printf("sleeps: times a thread of this process went to sleep per exchange (voluntary context switches),\n"
+                "the stand-in hub's thread included (about one per exchange on every path)\n");
     std::printf("goal: median at most 1.2 x plain as it is: Submit %s, SendRecv %s; at most 1.5 x with both cores "
                 "busy: Submit %s, SendRecv %s\n",
                 ratios[0] <= 1.2 ? "met" : "NOT MET", ratios[1] <= 1.2 ? "met" : "NOT MET",

@@ -39,6 +39,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sys/resource.h>
 
@@ -65,19 +66,14 @@ QByteArray image()
     return b;
 }
 
-// Blocks per second through the dialog, read off its progress bar; 0 when the upload failed.
-double viaDialog(HubSession &session, const QString &path)
+// Notes the first and the last step of an upload's progress (a step of 0 is the begin, not a
+// block) and gives the blocks per second between them.
+class ProgressClock
 {
-    FwUpdDlg dialog(session);
-    ModalResponder modal;
-    modal.expectFile(path);
-    dialog.OnSelectFile();
-    auto *bar = dialog.findChild<QProgressBar *>(QStringLiteral("firmwareProgress"));
-    QElapsedTimer clock;
-    clock.start();
-    int firstValue = -1, lastValue = -1;
-    qint64 firstNs = 0, lastNs = 0;
-    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+public:
+    ProgressClock() { clock.start(); }
+    void Step(int value)
+    {
         if (value <= 0)
             return;
         if (firstValue < 0) {
@@ -86,15 +82,38 @@ double viaDialog(HubSession &session, const QString &path)
         }
         lastValue = value;
         lastNs = clock.nsecsElapsed();
-    });
+    }
+    // 0 unless the last step was lastExpected.
+    double Rate(int lastExpected) const
+    {
+        if (lastValue != lastExpected || lastNs <= firstNs)
+            return 0.0;
+        return double(lastValue - firstValue) * 1e9 / double(lastNs - firstNs);
+    }
+
+private:
+    QElapsedTimer clock;
+    int firstValue = -1, lastValue = -1;
+    qint64 firstNs = 0, lastNs = 0;
+};
+
+// Blocks per second through the dialog, read off its progress bar; 0 when the upload failed.
+double viaDialog(HubSession &session, const QString &path)
+{
+    FwUpdDlg dialog(session);
+    ModalResponder modal;
+    modal.expectFile(path);
+    dialog.OnSelectFile();
+    auto *bar = dialog.findChild<QProgressBar *>(QStringLiteral("firmwareProgress"));
+    ProgressClock progress;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&progress](int value) { progress.Step(value); });
     dialog.OnProgramFile();
     // Sleeps until the next event, as the window's own loop does. (The overload with a time
     // limit never sleeps: it would spin the window's thread and take a core from the upload.)
     while (dialog.IsBusy())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (lastValue != kBlocks - 1 || lastNs <= firstNs)
-        return 0.0;
-    return double(lastValue - firstValue) * 1e9 / double(lastNs - firstNs);
+    // The bar shows the number of the block last acknowledged, counted from 0.
+    return progress.Rate(kBlocks - 1);
 }
 
 // Blocks per second of the upload job alone, from its progress signal, as the dialog's bar.
@@ -104,22 +123,10 @@ double viaJob(const QString &path)
     if (image.Load(path) != FirmwareImage::Check::Ok)
         return 0.0;
     FirmwareUpload upload(hubInfo(), image, 0);
-    QElapsedTimer clock;
-    clock.start();
-    int firstValue = -1, lastValue = -1;
-    qint64 firstNs = 0, lastNs = 0;
+    ProgressClock progress;
     bool done = false;
     QEventLoop loop;
-    QObject::connect(&upload, &FirmwareUpload::progress, [&](int sent, int) {
-        if (sent <= 0)
-            return;
-        if (firstValue < 0) {
-            firstValue = sent;
-            firstNs = clock.nsecsElapsed();
-        }
-        lastValue = sent;
-        lastNs = clock.nsecsElapsed();
-    });
+    QObject::connect(&upload, &FirmwareUpload::progress, [&progress](int sent, int) { progress.Step(sent); });
     QObject::connect(&upload, &FirmwareUpload::finished, [&](FirmwareUpload::Result result, int) {
         done = result == FirmwareUpload::Result::Done;
         loop.quit();
@@ -127,9 +134,7 @@ double viaJob(const QString &path)
     upload.Start();
     if (upload.IsRunning())
         loop.exec();
-    if (!done || lastValue != kBlocks || lastNs <= firstNs)
-        return 0.0;
-    return double(lastValue - firstValue) * 1e9 / double(lastNs - firstNs);
+    return done ? progress.Rate(kBlocks) : 0.0;
 }
 
 // Blocks per second of `zoq-hub firmware`, from the times its blocks reached the hub.
@@ -143,10 +148,25 @@ double viaTool(HubSim &sim, const QString &path)
         std::fprintf(stderr, "zoq-hub: %s\n", tool.readAllStandardError().constData());
         return 0.0;
     }
-    // The emulator notes a block after it answered it: the last line may come a moment after
-    // the tool has ended.
-    sim.waitForRecords(CMD_FW_DATA, kBlocks, 5000);
-    const QList<HubSim::Record> blocks = sim.records(CMD_FW_DATA);
+    // The emulator notes a datagram after it answered it: the last block of the path before
+    // may be noted after clearRecords, and the tool's last one after the tool has ended. The
+    // tool's blocks are those after its CMD_FW_BEGIN.
+    QList<HubSim::Record> blocks;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        blocks.clear();
+        bool begun = false;
+        for (const HubSim::Record &r : sim.records()) {
+            if (r.command == CMD_FW_BEGIN)
+                begun = true;
+            else if (begun && r.command == CMD_FW_DATA)
+                blocks.append(r);
+        }
+        if (blocks.size() >= kBlocks || waited.elapsed() >= 5000)
+            break;
+        QThread::msleep(20);
+    }
     if (blocks.size() != kBlocks) {
         std::fprintf(stderr, "zoq-hub: the emulator noted %d blocks of %d\n", int(blocks.size()), kBlocks);
         return 0.0;
