@@ -28,6 +28,8 @@ EditWriter::EditWriter(HubDevice &hub, QObject *parent) : QObject(parent), devic
 {
     qRegisterMetaType<EditWriter::Outcome>();
     pause.setSingleShot(true);
+    // The pause after a write is what a hub needs: never cut short by a coarse timer.
+    pause.setTimerType(Qt::PreciseTimer);
     connect(&pause, &QTimer::timeout, this, [this] {
         auto then = std::move(afterPause);
         afterPause = nullptr;
@@ -90,7 +92,9 @@ void EditWriter::Next()
     if (!configDue && !timingDue)
         return;
     current = Write();
-    current.timing = !configDue;
+    // When both are due they take turns, so that a stream of one kind never holds up the other.
+    current.timing = timingDue && (!configDue || !lastWasTiming);
+    lastWasTiming = current.timing;
     if (current.timing)
         timingDue = false;
     else

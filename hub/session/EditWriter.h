@@ -73,6 +73,7 @@ private:
     bool configDue = false;
     bool timingDue = false;
     bool held = false;
+    bool lastWasTiming = false;             // the last write's kind, for taking turns
     bool stopped = false;
     int tries = 0;                          // sends of the current write that the hub did not take
     bool absent[TIMING_RECORD_COUNT] = {};  // records the hub keeps none of

@@ -29,7 +29,7 @@ void FirmwareUpload::Start()
         beginRefused = code == SENDRECV_OK &&
                        (HubRequests::TakeReply(code, datagram, REPLY_FW_BEGIN, &reply) != SENDRECV_OK ||
                         !HubCommands::ReplyAccepted(reply));
-        QTimer::singleShot(TimingPolicy::AfterWriteMs(), this, [this] {
+        QTimer::singleShot(TimingPolicy::AfterWriteMs(), Qt::PreciseTimer, this, [this] {
             if (aborted) {
                 End(Result::Aborted);
                 return;

@@ -392,14 +392,14 @@ void HubSession::PulseTimingMode(const ConfigBlock &away, const ConfigBlock &bac
         [this, back, accepted, done](int code, const QByteArray &datagram) {
             const bool awayTaken = accepted(code, datagram);
             // The pause after a write, then the time the mode stays away.
-            QTimer::singleShot(TimingPolicy::AfterWriteMs() + TimingPolicy::PulseGapMs(), this,
+            QTimer::singleShot(TimingPolicy::AfterWriteMs() + TimingPolicy::PulseGapMs(), Qt::PreciseTimer, this,
                                [this, back, accepted, done, awayTaken] {
                 Ask(HubCommands::BuildSetConfig(back), HubLink::Priority::Operator,
                     [this, accepted, done, awayTaken](int code, const QByteArray &datagram) {
                         const bool backTaken = accepted(code, datagram);
                         if (!awayTaken || !backTaken)
                             qCDebug(lcHub) << "timing-mode pulse not confirmed by the hub:" << awayTaken << backTaken;
-                        QTimer::singleShot(TimingPolicy::AfterWriteMs(), this, [this, done, awayTaken, backTaken] {
+                        QTimer::singleShot(TimingPolicy::AfterWriteMs(), Qt::PreciseTimer, this, [this, done, awayTaken, backTaken] {
                             JobEnded();
                             if (done)
                                 done(awayTaken && backTaken ? 0 : 1);
@@ -422,7 +422,7 @@ void HubSession::Reboot(int image, std::function<void(int)> done)
             else if (HubRequests::TakeReply(code, datagram, REPLY_REBOOT, &reply) == SENDRECV_OK)
                 result = HubCommands::ReplyAccepted(reply) ? 0 : 1;
             const int wait = code == SENDRECV_FAILED ? 0 : TimingPolicy::AfterWriteMs();
-            QTimer::singleShot(wait, this, [this, done, result] {
+            QTimer::singleShot(wait, Qt::PreciseTimer, this, [this, done, result] {
                 JobEnded();
                 if (done)
                     done(result);
