@@ -474,10 +474,10 @@ private slots:
             device.SetGateTime(7);
         ConfigBlock now = hub;
         if (elsewhereGate) {
-            ConfigEditor(now, ModuleTypes{}).SetGateTime(elsewhereGate);
+            ConfigEditor(now, ModuleTypes{}, KIND_TWELVE_PORT).SetGateTime(elsewhereGate);
         }
         if (elsewhereMode)
-            ConfigEditor(now, ModuleTypes{}).SetTimingMode(elsewhereMode);
+            ConfigEditor(now, ModuleTypes{}, KIND_TWELVE_PORT).SetTimingMode(elsewhereMode);
         const HubDevice::Landed landed = device.AcceptConfig(now);
         QCOMPARE(landed.changed, changed);
         QCOMPARE(landed.conflict, conflict);
