@@ -19,6 +19,14 @@ int PeriodToFreq(qint64 periodNs)
     return int(1e9 / double(periodNs) + 0.5);
 }
 
+double ShownFrequency(qint64 periodNs)
+{
+    const int whole = PeriodToFreq(periodNs);
+    if (whole != 0 || periodNs <= 0)
+        return whole;
+    return QString::number(1e9 / double(periodNs), 'g', 3).toDouble();
+}
+
 // The factors 1.4142 and 0.7071 in whole ten-thousandths: in binary floating point
 // 10000 x 0.7071 comes out a hair under 7071 and would truncate to 7070.
 int StepUp(int valueNs)

@@ -13,6 +13,9 @@ int FreqToPeriod(int freqHz);
 // Frequency in Hz for a period in ns, rounded; a period of 0 gives 100 Hz. Takes every
 // period a timing record holds (up to 4,294,967,295 ns).
 int PeriodToFreq(qint64 periodNs);
+// The frequency a period shows as, in hertz: whole hertz as PeriodToFreq rounds them, and a
+// period over 2 s, which that rounds to 0, in three significant digits (5 s: 0.2).
+double ShownFrequency(qint64 periodNs);
 // Exposure plus arrow: +1000 ns below 7000 ns, then by sqrt(2) (at most INT_MAX).
 int StepUp(int valueNs);
 // Exposure minus arrow: -1000 ns below 5000 ns (may go negative; callers clamp), then by 1/sqrt(2).
