@@ -94,6 +94,8 @@ private:
     void sendReply(QByteArray reply, int command, const QHostAddress &requester, quint16 port, QJsonObject *record);
     // Sends the replies held back for this peer by the lateShare fault.
     void sendHeldReplies(const QHostAddress &peer, quint16 port, QJsonObject *record);
+    // After an accepted answer to command: the changes another station makes at that moment.
+    void changeElsewhere(int command, QJsonObject *record);
     void sendNow(const QByteArray &bytes, const QHostAddress &to, quint16 port, bool fromOther);
 
     const int m_index;
@@ -106,6 +108,7 @@ private:
     QHash<QTcpSocket *, TelnetSession> m_sessions;
     double m_dropCredit = 0;
     int m_requestsDropped = 0;                // by dropFirstRequests so far
+    QHash<int, int> m_answered;               // accepted answers by command, for the changes elsewhere
     Upload m_upload;
     QString m_dumpDir;
     QDeadlineTimer m_silentUntil;
