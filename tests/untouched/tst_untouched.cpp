@@ -85,12 +85,15 @@ HubInfo infoOf(quint32 kind)
     return info;
 }
 
-// Clicks a module of the view, then the named buttons of the dialog it opens (the tab a
-// button sits on need not be shown), and closes it; returns the dialog's class name.
-QString throughDialog(QWidget *view, const char *module, const QStringList &buttons)
+// Clicks a module of the view, lets look see the dialog it opens, then clicks the named
+// buttons of that dialog (the tab a button sits on need not be shown) and closes it; returns
+// the dialog's class name.
+QString throughDialog(QWidget *view, const char *module, const std::function<void(QDialog *)> &look,
+                      const QStringList &buttons)
 {
     ModalResponder responder;
-    responder.expectDialog([&buttons](QDialog *dialog) {
+    responder.expectDialog([&](QDialog *dialog) {
+        look(dialog);
         for (const QString &name : buttons) {
             auto *b = dialog->findChild<QAbstractButton *>(name);
             if (!b)
@@ -105,21 +108,9 @@ QString throughDialog(QWidget *view, const char *module, const QStringList &butt
     return responder.seen().value(0).className;
 }
 
-// The same, with a look at the dialog before its buttons are clicked.
-QString throughDialog(QWidget *view, const char *module, const std::function<void(QDialog *)> &look,
-                      const QStringList &buttons)
+QString throughDialog(QWidget *view, const char *module, const QStringList &buttons)
 {
-    ModalResponder responder;
-    responder.expectDialog([&](QDialog *dialog) {
-        look(dialog);
-        for (const QString &name : buttons)
-            dialog->findChild<QAbstractButton *>(name)->click();
-        return 0;
-    });
-    QTest::mouseClick(view->findChild<QAbstractButton *>(QString::fromLatin1(module)), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return responder.pending() == 0; }, 8000))
-        return QString();
-    return responder.seen().value(0).className;
+    return throughDialog(view, module, [](QDialog *) {}, buttons);
 }
 
 // A configuration whose every byte holds something, so that any re-encoding shows.
