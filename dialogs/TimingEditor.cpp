@@ -111,7 +111,7 @@ bool TimingEditor::Minus(int field)
         break;
     }
     case Exposure: {
-        qint64 e = StepDown(toInt(record.exposure(current)));
+        qint64 e = StepDown(record.exposure(current));
         if (e < 0 || (rules.zeroBelowOneMicrosecond && e < OneMicrosecond))
             e = 0;
         record.setExposure(current, e);
@@ -139,7 +139,7 @@ bool TimingEditor::Plus(int field)
         SetPeriod(FreqToPeriod(std::min(FrequencyStepUp(CurrentFrequency()), MaxFrequency)));
         break;
     case Exposure:
-        record.setExposure(current, std::min<qint64>(StepUp(toInt(record.exposure(current))), cap));
+        record.setExposure(current, std::min(StepUp(record.exposure(current)), cap));
         break;
     case Phase:
         record.setPhase(current, std::min(record.phase(current) + PhaseStep, cap));

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <climits>
 
 int FreqToPeriod(int freqHz)
 {
@@ -29,17 +28,17 @@ double ShownFrequency(qint64 periodNs)
 
 // The factors 1.4142 and 0.7071 in whole ten-thousandths: in binary floating point
 // 10000 x 0.7071 comes out a hair under 7071 and would truncate to 7070.
-int StepUp(int valueNs)
+qint64 StepUp(qint64 valueNs)
 {
     if (valueNs >= 7000)
-        return int(std::min<qint64>((qint64(valueNs) * 14142 + 5000) / 10000, INT_MAX));
+        return (valueNs * 14142 + 5000) / 10000;
     return valueNs + 1000;
 }
 
-int StepDown(int valueNs)
+qint64 StepDown(qint64 valueNs)
 {
     if (valueNs >= 5000)
-        return int(qint64(valueNs) * 7071 / 10000);
+        return valueNs * 7071 / 10000;
     return valueNs - 1000;
 }
 
