@@ -11,7 +11,7 @@
 // Period in ns for a frequency in Hz, rounded; 0 Hz gives 10,000,000 ns.
 int FreqToPeriod(int freqHz);
 // Frequency in Hz for a period in ns, rounded; a period of 0 gives 100 Hz. Takes every
-// period a timing record holds (up to 4,294,967,295 ns).
+// period a timing record holds (up to 429,496,729,500 ns).
 int PeriodToFreq(qint64 periodNs);
 // The frequency a period shows as, in hertz: whole hertz as PeriodToFreq rounds them, and a
 // period over 2 s, which that rounds to 0, in three significant digits (5 s: 0.2).
