@@ -5,6 +5,7 @@
 #include "HubTarget.h"
 #include "TimingReport.h"
 
+#include "hub/model/FieldChanges.h"
 #include "hub/model/HubMath.h"
 #include "hub/files/HubSetup.h"
 
@@ -105,57 +106,75 @@ int BackupCommands::Write(CliContext &ctx, CommandHub &session, const HubSetup &
                                                               path));
     }
 
+    // A restore makes the hub hold the setup: its blocks go whole. Each block is read just
+    // before it is written, to tell which fields the restore changed.
     QStringList written;
     QJsonArray writtenKeys;  // the same for --json, in words a script can rely on
+    QList<FieldChanges::Change> changes;
     auto partly = [&written](int code) {
         if (!written.isEmpty())
             CliContext::Note(tr("Written before the failure: %1.").arg(written.join(QStringLiteral(", "))));
         return code;
     };
     if (setup.hasName) {
+        const QString was = target.nameValid ? target.info.nameText() : QString();
         if ((rc = session.SetName(setup.name)) != ExitOk)
             return partly(rc);
         written << tr("name");
         writtenKeys.append(QStringLiteral("name"));
+        if (was != setup.name)
+            changes << FieldChanges::Change{QStringLiteral("name"), tr("Name"), was, setup.name};
     }
-    if ((rc = session.WriteConfig(setup.config)) != ExitOk)
+    if ((rc = session.ReadConfig()) != ExitOk)
         return partly(rc);
+    const ConfigBlock configBefore = device.GetConfigBlock();
+    ConfigBlock whole, configAfter;
+    std::memset(whole.bytes, 0xFF, sizeof whole.bytes);
+    if ((rc = session.WriteConfigChecked(setup.config, whole, &configAfter)) != ExitOk)
+        return partly(rc);
+    changes += FieldChanges::Config(configBefore, setup.config, ModuleTypesOf(device.GetStatusBlock()), target.info.kind);
     written << tr("configuration");
     writtenKeys.append(QStringLiteral("configuration"));
-    if ((rc = session.WriteHeld(setup.timing)) != ExitOk)
+    TimingWire recordsBefore[TIMING_RECORD_COUNT], wholeRecords[TIMING_RECORD_COUNT], recordsAfter[TIMING_RECORD_COUNT];
+    if ((rc = session.ReadRecords(recordsBefore)) != ExitOk)
         return partly(rc);
+    for (TimingWire &mask : wholeRecords)
+        std::memset(mask.bytes, 0xFF, sizeof mask.bytes);
+    if ((rc = session.WriteTimingChecked(setup.timing, wholeRecords, recordsAfter)) != ExitOk)
+        return partly(rc);
+    for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
+        changes += FieldChanges::Timing(i, recordsBefore[i], setup.timing[i]);
     written << tr("timing records");
     writtenKeys.append(QStringLiteral("timing"));
 
-    // Read every block back: the hub must hold exactly what the file says.
-    HubSetup back;
-    if ((rc = ReadBlocks(session, &back)) != ExitOk)
-        return rc;
-    QStringList differs;
-    if (std::memcmp(back.config.bytes, setup.config.bytes, CONFIG_BLOCK_SIZE) != 0)
-        differs << tr("the configuration");
-    for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
-        if (std::memcmp(back.timing[i].bytes, setup.timing[i].bytes, TIMING_RECORD_SIZE) != 0)
-            differs << tr("timing record %1 (%2)").arg(i).arg(TimingReport::Owner(i));
-    }
+    // The hub reports its name in its discovery reply: ask it again.
     if (setup.hasName) {
         HubTarget after;
         if (!HubTarget::Lookup(ctx, target.info.hubAddress, &after))
             return CliContext::Fail(ExitNoAnswer, tr("the hub no longer answers to confirm its name"));
         if (!after.nameValid || after.info.nameText() != setup.name)
-            differs << tr("the name (\"%1\")").arg(after.info.nameText());
+            return CliContext::Fail(ExitMismatch, tr("after the restore the hub differs from %2 in %1")
+                                                      .arg(tr("the name (\"%1\")").arg(after.info.nameText()), path));
     }
-    if (!differs.isEmpty())
-        return CliContext::Fail(ExitMismatch, tr("after the restore the hub differs from %2 in %1")
-                                                  .arg(differs.join(QStringLiteral(", ")), path));
     if (ctx.json) {
+        QJsonArray changed;
+        for (const FieldChanges::Change &c : qAsConst(changes))
+            changed.append(c.ToJson());
         CliContext::PrintJson(QJsonObject{{QStringLiteral("hub"), target.ToJson()},
                                           {QStringLiteral("file"), path},
                                           {QStringLiteral("written"), writtenKeys},
-                                          {QStringLiteral("verified"), true}});
+                                          {QStringLiteral("verified"), true},
+                                          {QStringLiteral("changes"), changed}});
         return ExitOk;
     }
-    CliContext::Print(tr("Restored %1 to %2 and read it back: %3 match.")
-                          .arg(path, target.Describe(), written.join(QStringLiteral(", "))));
+    QStringList lines{tr("Restored %1 to %2 and read it back: %3 match.")
+                          .arg(path, target.Describe(), written.join(QStringLiteral(", ")))};
+    if (changes.isEmpty())
+        lines << tr("The hub held this setup already: nothing changed.");
+    else
+        lines << tr("Changed:");
+    for (const FieldChanges::Change &c : qAsConst(changes))
+        lines << QStringLiteral("  ") + c.ToText();
+    CliContext::Print(lines.join(QLatin1Char('\n')));
     return ExitOk;
 }

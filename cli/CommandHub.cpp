@@ -1,7 +1,23 @@
 #include "CommandHub.h"
 
 #include "CliContext.h"
+#include "CliLogging.h"
+#include "hub/model/EditMerge.h"
+#include "hub/model/FieldChanges.h"
 #include "hub/wire/HubRequests.h"
+
+namespace {
+// Sends of a write whose fields the hub does not hold when read back: the first, and once more.
+constexpr int kSendsNotTaken = 2;
+
+QString notTaken(const QList<FieldChanges::Change> &fields)
+{
+    QStringList lines;
+    for (const FieldChanges::Change &f : fields)
+        lines << CommandHub::tr("%1 written as %2, but the hub holds %3").arg(f.label, f.before, f.after);
+    return lines.join(QStringLiteral("; "));
+}
+}  // namespace
 
 
 CommandHub::CommandHub(CliContext &context, const HubTarget &hub) : ctx(context), target(hub)
@@ -78,17 +94,69 @@ int CommandHub::ReadHeld(int index, TimingWire &wire)
                tr("the request for timing record %1").arg(index), Retry::WhenSilent);
 }
 
-int CommandHub::WriteHeld(const TimingWire wire[TIMING_RECORD_COUNT])
+int CommandHub::ReadRecords(TimingWire records[TIMING_RECORD_COUNT])
 {
-    // All five records travel whole: sent again, they leave the hub as sent once.
-    return Run([this, wire] { return HubRequests::WriteTimingWire(target.info, wire); }, tr("the timing records"),
-               Retry::WhenSilent);
+    for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
+        const int rc = ReadHeld(i, records[i]);
+        if (rc != ExitOk)
+            return rc;
+    }
+    return ExitOk;
 }
 
-int CommandHub::WriteConfig(const ConfigBlock &config)
+int CommandHub::WriteConfigChecked(const ConfigBlock &sent, const ConfigBlock &mask, ConfigBlock *after)
 {
-    return Run([this, &config] { return HubRequests::WriteConfig(target.info, config, false); }, tr("the configuration"),
-               Retry::WhenSilent);
+    QList<FieldChanges::Change> missing;
+    for (int send = 1; send <= kSendsNotTaken; ++send) {
+        // The whole block travels: sent again, it leaves the hub as sent once.
+        int rc = Run([this, &sent] { return HubRequests::WriteConfig(target.info, sent, false); }, tr("the configuration"),
+                     Retry::WhenSilent);
+        if (rc != ExitOk)
+            return rc;
+        device.ConfigWritten(sent, mask);
+        device.HoldConfig(sent);
+        if ((rc = ReadConfig()) != ExitOk)
+            return rc;
+        *after = device.GetConfigBlock();
+        if (!EditMerge::Differ(*after, sent, mask))
+            return ExitOk;
+        missing = FieldChanges::Config(EditMerge::Merge(*after, sent, mask), *after, ModuleTypesOf(device.GetStatusBlock()),
+                                       target.info.kind);
+        qCDebug(lcCli).noquote() << tr("the hub does not hold the configuration written (%1)").arg(notTaken(missing));
+    }
+    return CliContext::Fail(ExitMismatch, tr("the hub did not take the configuration (sent %1 times): %2")
+                                              .arg(kSendsNotTaken)
+                                              .arg(notTaken(missing)));
+}
+
+int CommandHub::WriteTimingChecked(const TimingWire sent[TIMING_RECORD_COUNT], const TimingWire masks[TIMING_RECORD_COUNT],
+                                   TimingWire after[TIMING_RECORD_COUNT])
+{
+    QList<FieldChanges::Change> missing;
+    for (int send = 1; send <= kSendsNotTaken; ++send) {
+        // All five records travel whole: sent again, they leave the hub as sent once.
+        int rc = Run([this, sent] { return HubRequests::WriteTimingWire(target.info, sent); }, tr("the timing records"),
+                     Retry::WhenSilent);
+        if (rc != ExitOk)
+            return rc;
+        // The hub took it: what was sent is its word until read again.
+        for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
+            device.HoldTiming(i, sent[i]);
+        if ((rc = ReadRecords(after)) != ExitOk)
+            return rc;
+        missing.clear();
+        for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
+            device.AcceptWireTiming(i, after[i]);
+            if (EditMerge::Differ(after[i], sent[i], masks[i]))
+                missing += FieldChanges::Timing(i, EditMerge::Merge(after[i], sent[i], masks[i]), after[i]);
+        }
+        if (missing.isEmpty())
+            return ExitOk;
+        qCDebug(lcCli).noquote() << tr("the hub does not hold the timing written (%1)").arg(notTaken(missing));
+    }
+    return CliContext::Fail(ExitMismatch, tr("the hub did not take the timing (sent %1 times): %2")
+                                              .arg(kSendsNotTaken)
+                                              .arg(notTaken(missing)));
 }
 
 int CommandHub::SetName(const QString &name)

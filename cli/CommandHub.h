@@ -40,8 +40,17 @@ public:
     int ReadConfig();
     int ReadTiming(int index);                      // into the device, in the program's units
     int ReadHeld(int index, TimingWire &wire);      // as the hub holds it
-    int WriteHeld(const TimingWire wire[TIMING_RECORD_COUNT]);
-    int WriteConfig(const ConfigBlock &config);
+    int ReadRecords(TimingWire records[TIMING_RECORD_COUNT]);  // all five, as the hub holds them
+
+    // Writes that change only the command's fields, as the window's writer does: sent is what
+    // the hub held when the block(s) were read just before, with the fields in mask laid over
+    // it. After the write the block(s) are read back into after and into the device; a write
+    // whose masked fields the hub does not hold is sent once more, and then fails the command
+    // (ExitMismatch) naming those fields. Other fields that read back otherwise are the hub's
+    // word: another station's, or the hub's own.
+    int WriteConfigChecked(const ConfigBlock &sent, const ConfigBlock &mask, ConfigBlock *after);
+    int WriteTimingChecked(const TimingWire sent[TIMING_RECORD_COUNT], const TimingWire masks[TIMING_RECORD_COUNT],
+                           TimingWire after[TIMING_RECORD_COUNT]);
     // A rename, whose reply status the device does not examine: a refusal still fails here.
     int SetName(const QString &name);
 

@@ -7,6 +7,7 @@
 
 #include "hub/model/ConfigFields.h"
 #include "hub/model/DialogRecords.h"
+#include "hub/model/EditMerge.h"
 #include "hub/protocol/HubCommands.h"
 #include "hub/model/HubMath.h"
 #include "hub/files/HubSetup.h"
@@ -15,8 +16,6 @@
 #include "hub/model/TimingLimits.h"
 
 #include <QJsonArray>
-
-#include <cstring>
 
 namespace {
 
@@ -73,8 +72,8 @@ int EditCommands::SetTimingOn(CliContext &ctx, CommandHub &session, int index)
 {
     const int c = ctx.channel;
     HubDevice &device = session.Device();
-    // Which records follow this one (clone mode, shared camera hubs) depends on the modules
-    // and the configuration, as in the program.
+    // Which records follow this one (clone mode, shared camera hubs) depends on the hub kind,
+    // the modules and the configuration, as in the program.
     int rc = session.ReadConfig();
     if (rc != ExitOk)
         return rc;
@@ -86,17 +85,19 @@ int EditCommands::SetTimingOn(CliContext &ctx, CommandHub &session, int index)
                                                         "not used (--force writes it anyway)")
                                                          .arg(ConfigFields::TimingModeName(device.GetTimingMode())));
     }
-    TimingWire held[TIMING_RECORD_COUNT];
-    for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
-        // all five travel together: none may be sent that was not read
-        if ((rc = session.ReadHeld(i, held[i])) != ExitOk)
-            return rc;
-    }
+    // All five travel together, so all five are read just before the write: none may be sent
+    // that was not read, and the bytes sent are the hub's own except the fields changed here.
+    TimingWire before[TIMING_RECORD_COUNT];
+    if ((rc = session.ReadRecords(before)) != ExitOk)
+        return rc;
+    for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
+        device.AcceptWireTiming(i, before[i]);
 
-    TimingWire edited = held[index];
-    qint64 period = ctx.hasPeriod ? ctx.periodNs : qint64(edited.period(c)) * kWireStepNs;
-    qint64 exposure = ctx.hasExposure ? ctx.exposureNs : qint64(edited.exposure(c)) * kWireStepNs;
-    qint64 phase = ctx.hasPhase ? ctx.phaseNs : qint64(edited.phase(c)) * kWireStepNs;
+    TimingRecord edited;
+    device.GetTimingRecord(index, &edited);
+    qint64 period = ctx.hasPeriod ? ctx.periodNs : edited.period(c);
+    qint64 exposure = ctx.hasExposure ? ctx.exposureNs : edited.exposure(c);
+    qint64 phase = ctx.hasPhase ? ctx.phaseNs : edited.phase(c);
     const bool externalSync = index == 0 && c == 1;
     const qint64 cap = externalSync ? kExternalSyncMaxNs : period - kPeriodMarginNs;
     if (!externalSync && period < kMinPeriodNs)
@@ -114,46 +115,35 @@ int EditCommands::SetTimingOn(CliContext &ctx, CommandHub &session, int index)
         CliContext::Note(tr("phase lowered from %1 to %2 ns to fit the period").arg(phase).arg(cap));
         phase = cap;
     }
-    edited.setPeriod(c, quint32(period / kWireStepNs));
-    edited.setExposure(c, quint32(exposure / kWireStepNs));
-    edited.setPhase(c, quint32(phase / kWireStepNs));
+    edited.setPeriod(c, period);
+    edited.setExposure(c, exposure);
+    edited.setPhase(c, phase);
 
-    // The program's rules choose the records that take the edit; the bytes sent are the hub's
-    // own except for the three times changed here.
-    for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
-        device.AcceptWireTiming(i, held[i]);
-    DialogRecords::ApplyTiming(device, index, HubCommands::TimingFromWire(edited));
-    TimingWire out[TIMING_RECORD_COUNT];
-    bool changed[TIMING_RECORD_COUNT];
+    // The program's one rule chooses the records that take the edit; each goes out as read
+    // with only the fields it changes laid over it.
+    DialogRecords::ApplyTimingEdit(device, index, edited);
+    TimingWire sent[TIMING_RECORD_COUNT], masks[TIMING_RECORD_COUNT], after[TIMING_RECORD_COUNT];
     for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
-        TimingRecord now, before = HubCommands::TimingFromWire(held[i]);
-        device.GetTimingRecord(i, &now);
-        changed[i] = i == index || std::memcmp(now.bytes, before.bytes, TIMING_RECORD_SIZE) != 0;
-        out[i] = changed[i] ? edited : held[i];
-        out[i].setIndex(quint32(i));
+        masks[i] = EditMerge::FieldsChanged(device.WireTimingRecord(i), before[i]);
+        sent[i] = EditMerge::Merge(before[i], device.WireTimingRecord(i), masks[i]);
     }
-    if ((rc = session.WriteHeld(out)) != ExitOk)
+    if ((rc = session.WriteTimingChecked(sent, masks, after)) != ExitOk)
         return rc;
 
     QStringList lines;
     QJsonArray written;
     for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
-        if (!changed[i])
+        if (i != index && EditMerge::IsEmpty(masks[i]))
             continue;
-        TimingWire back;
-        if ((rc = session.ReadHeld(i, back)) != ExitOk)
-            return rc;
-        if (std::memcmp(back.bytes, out[i].bytes, TIMING_RECORD_SIZE) != 0)
-            return CliContext::Fail(ExitMismatch, tr("the hub holds another timing for %1 than the one written").arg(TimingReport::Owner(i)));
         written.append(i);
         if (i != index)
             lines << tr("%1 follows %2 (clone mode or a shared camera hub) and was written too.")
                          .arg(TimingReport::Owner(i), TimingReport::Owner(index));
     }
-    const TimingRecord result = HubCommands::TimingFromWire(out[index]);
+    // The record as the hub holds it now, read back.
+    const TimingRecord result = HubCommands::TimingFromWire(after[index]);
     const int moduleType = index > 0 ? device.GetModuleType(index - 1) : MODULE_NONE;
     if (ctx.json) {
-        // the records written, each read back and found as sent
         CliContext::PrintJson(QJsonObject{{QStringLiteral("hub"), session.Target().ToJson()},
                                           {QStringLiteral("record"), TimingReport::ToJson(index, result, moduleType)},
                                           {QStringLiteral("recordsWritten"), written}});

@@ -4,8 +4,6 @@
 
 #include <QJsonArray>
 
-#include <climits>
-
 QString TimingReport::Owner(int index)
 {
     return index == 0 ? tr("base") : tr("slot %1").arg(QLatin1Char('A' + index - 1));
@@ -24,10 +22,10 @@ QJsonObject TimingReport::ToJson(int index, const TimingRecord &record, int modu
                        {QStringLiteral("frequencyHz"), QJsonValue()},
                        {QStringLiteral("exposureDegrees"), QJsonValue()},
                        {QStringLiteral("phaseDegrees"), QJsonValue()}};
-        if (p != 0 && p <= INT_MAX && e <= INT_MAX && f <= INT_MAX) {
-            ch.insert(QStringLiteral("frequencyHz"), PeriodToFreq(int(p)));
-            ch.insert(QStringLiteral("exposureDegrees"), PhaseDegrees(int(e), int(p)));
-            ch.insert(QStringLiteral("phaseDegrees"), PhaseDegrees(int(f), int(p)));
+        if (p != 0) {
+            ch.insert(QStringLiteral("frequencyHz"), ShownFrequency(p));
+            ch.insert(QStringLiteral("exposureDegrees"), PhaseDegrees(e, p));
+            ch.insert(QStringLiteral("phaseDegrees"), PhaseDegrees(f, p));
         }
         channels.append(ch);
         levels.append(record.level(c));
@@ -56,19 +54,19 @@ QString TimingReport::ToText(int index, const TimingRecord &record, int moduleTy
         head += moduleType == MODULE_NONE ? tr(" (empty)") : QStringLiteral(" (%1)").arg(ModuleTypeName(moduleType));
     QStringList lines{head};
     for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
-        const quint32 p = record.period(c), e = record.exposure(c), f = record.phase(c);
-        if (p == 0 || p > INT_MAX || e > INT_MAX || f > INT_MAX) {
+        const qint64 p = record.period(c), e = record.exposure(c), f = record.phase(c);
+        if (p == 0) {
             lines << tr("  channel %1: no period, exposure %2 ns, phase %3 ns").arg(c).arg(e).arg(f);
             continue;
         }
         lines << tr("  channel %1: period %2 ns (%3 Hz), exposure %4 ns (%5°), phase %6 ns (%7°)")
                      .arg(c)
                      .arg(p)
-                     .arg(PeriodToFreq(int(p)))
+                     .arg(ShownFrequency(p))
                      .arg(e)
-                     .arg(PhaseDegrees(int(e), int(p)))
+                     .arg(PhaseDegrees(e, p))
                      .arg(f)
-                     .arg(PhaseDegrees(int(f), int(p)));
+                     .arg(PhaseDegrees(f, p));
     }
     if (moduleType == MODULE_LIGHT_CONTROLLER || moduleType == MODULE_MINI_AUX_LIGHT) {
         QStringList levels, presets;

@@ -54,9 +54,9 @@ int wrapUp(int v, int max)
     return v >= max ? 0 : qMax(v + 1, 0);
 }
 
-quint32 clampNs(qint64 v, qint64 max)
+qint64 clampNs(qint64 v, qint64 max)
 {
-    return quint32(qBound<qint64>(0, v, qMax<qint64>(0, max)));
+    return qBound<qint64>(0, v, qMax<qint64>(0, max));
 }
 
 // The arrows of every time value move it by 2 µs.
@@ -309,11 +309,11 @@ void BaseCfgDialog::UpdateWidgets()
 
 void BaseCfgDialog::RefreshTiming()
 {
-    // Times are unsigned and reach 4.29 s: no int on the way to the labels.
+    // Times reach 429 s: no int on the way to the labels.
     const qint64 period = timing.period(MainChannel);
     const qint64 exposure = timing.exposure(MainChannel);
     const qint64 phase = timing.phase(MainChannel);
-    ui->TBtnF1_Lb->setText(QStringLiteral("%1").arg(PeriodToFreq(period)));
+    ui->TBtnF1_Lb->setText(QString::number(ShownFrequency(period)));
     ui->TBtnW1_Lb->setText(
         QStringLiteral("%1 \u00B5s\n(%2\u00BA)").arg(exposure / 1000).arg(PhaseDegrees(exposure, period)));
     ui->TBtnD1_Lb->setText(QStringLiteral("%1 \u00B5s\n(%2\u00BA)").arg(phase / 1000).arg(PhaseDegrees(phase, period)));
@@ -476,34 +476,39 @@ BaseCfgDialog::TimeValue BaseCfgDialog::TimeValueOf(QObject *w) const
 }
 
 // Exposure and phase of the main sync out (channel 0) and of the external signal (channel 1).
-int BaseCfgDialog::TimeOffset(TimeValue v)
+int BaseCfgDialog::TimeChannel(TimeValue v)
 {
-    const int channel = (v == TimeValue::ExtExposure || v == TimeValue::ExtPhase) ? ExtChannel : MainChannel;
-    const int field = (v == TimeValue::MainExposure || v == TimeValue::ExtExposure) ? TimingRecord::CH_EXPOSURE
-                                                                                     : TimingRecord::CH_PHASE;
-    return TimingRecord::channelOffset(channel, field);
+    return (v == TimeValue::ExtExposure || v == TimeValue::ExtPhase) ? ExtChannel : MainChannel;
 }
 
-quint32 BaseCfgDialog::Time(TimeValue v) const
+bool BaseCfgDialog::IsExposure(TimeValue v)
 {
-    return HubBytes::u32(timing.bytes, TimeOffset(v));
+    return v == TimeValue::MainExposure || v == TimeValue::ExtExposure;
 }
 
-void BaseCfgDialog::SetTime(TimeValue v, quint32 ns)
+qint64 BaseCfgDialog::Time(TimeValue v) const
 {
-    HubBytes::setU32(timing.bytes, TimeOffset(v), ns);
+    return IsExposure(v) ? timing.exposure(TimeChannel(v)) : timing.phase(TimeChannel(v));
+}
+
+void BaseCfgDialog::SetTime(TimeValue v, qint64 ns)
+{
+    if (IsExposure(v))
+        timing.setExposure(TimeChannel(v), ns);
+    else
+        timing.setPhase(TimeChannel(v), ns);
 }
 
 // The main values may reach the period; the external ones stop at 250 µs.
 qint64 BaseCfgDialog::TimeLimit(TimeValue v) const
 {
-    return (v == TimeValue::MainExposure || v == TimeValue::MainPhase) ? qint64(timing.period(MainChannel))
+    return (v == TimeValue::MainExposure || v == TimeValue::MainPhase) ? timing.period(MainChannel)
                                                                        : qint64(ExtLimitNs);
 }
 
 void BaseCfgDialog::CapMainTiming()
 {
-    const qint64 limit = qint64(timing.period(MainChannel)) - TimingLimits::kPeriodMarginNs;
+    const qint64 limit = timing.period(MainChannel) - TimingLimits::kPeriodMarginNs;
     for (TimeValue v : {TimeValue::MainExposure, TimeValue::MainPhase}) {
         if (Time(v) > limit)
             SetTime(v, clampNs(limit, limit));
@@ -519,9 +524,9 @@ void BaseCfgDialog::OnTMinus()
         const int freq = PeriodToFreq(timing.period(MainChannel));
         if (freq < 3)
             return;
-        timing.setPeriod(MainChannel, quint32(FreqToPeriod(FrequencyStepDown(freq))));
+        timing.setPeriod(MainChannel, FreqToPeriod(FrequencyStepDown(freq)));
     } else {
-        SetTime(v, Time(v) > TimeStepNs ? quint32(Time(v) - TimeStepNs) : 0);
+        SetTime(v, Time(v) > TimeStepNs ? Time(v) - TimeStepNs : 0);
     }
     EmitTiming();
 }
@@ -533,11 +538,11 @@ void BaseCfgDialog::OnTPlus()
         return;
     if (v == TimeValue::Frequency) {
         const int freq = PeriodToFreq(timing.period(MainChannel));
-        timing.setPeriod(MainChannel, quint32(FreqToPeriod(FrequencyStepUp(freq))));
+        timing.setPeriod(MainChannel, FreqToPeriod(FrequencyStepUp(freq)));
         CapMainTiming();
     } else {
         // The arrows reach the full period; the keypad stops 1 µs short of it.
-        SetTime(v, clampNs(qint64(Time(v)) + TimeStepNs, TimeLimit(v)));
+        SetTime(v, clampNs(Time(v) + TimeStepNs, TimeLimit(v)));
     }
     EmitTiming();
 }
@@ -553,7 +558,7 @@ void BaseCfgDialog::OnTEdit()
         const std::optional<int> typed = TouchPad::Ask(tr("Frequency"), PeriodToFreq(timing.period(MainChannel)), this);
         if (!typed)
             return;
-        timing.setPeriod(MainChannel, quint32(FreqToPeriod(qBound(2, *typed, 250000))));
+        timing.setPeriod(MainChannel, FreqToPeriod(qBound(2, *typed, 250000)));
         CapMainTiming();
     } else {
         const bool exposure = v == TimeValue::MainExposure || v == TimeValue::ExtExposure;
@@ -562,7 +567,7 @@ void BaseCfgDialog::OnTEdit()
             return;
         // in whole µs: the main values below the period, the external ones up to 250 µs
         const qint64 limitUs = v == TimeValue::MainExposure || v == TimeValue::MainPhase
-            ? qint64(timing.period(MainChannel) / 1000) - 1
+            ? timing.period(MainChannel) / 1000 - 1
             : qint64(ExtLimitNs / 1000);
         SetTime(v, clampNs(*typed, limitUs) * 1000);
     }

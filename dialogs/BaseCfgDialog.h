@@ -89,9 +89,10 @@ private:
 
     TimeValue TimeValueOf(QObject *widget) const;
     // An exposure or phase in ns, where it sits in the timing record, and how far plus goes.
-    static int TimeOffset(TimeValue v);
-    quint32 Time(TimeValue v) const;
-    void SetTime(TimeValue v, quint32 ns);
+    static int TimeChannel(TimeValue v);
+    static bool IsExposure(TimeValue v);
+    qint64 Time(TimeValue v) const;
+    void SetTime(TimeValue v, qint64 ns);
     qint64 TimeLimit(TimeValue v) const;
     // Lowers the main exposure and phase to the period less 1000 ns where they exceed it.
     void CapMainTiming();

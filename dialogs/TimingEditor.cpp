@@ -89,17 +89,17 @@ qint64 TimingEditor::Cap(qint64 periodNs)
 
 int TimingEditor::CurrentFrequency() const
 {
-    return PeriodToFreq(toInt(record.period(current)));
+    return PeriodToFreq(record.period(current));
 }
 
 void TimingEditor::SetPeriod(qint64 periodNs)
 {
     const qint64 cap = Cap(periodNs);
-    record.setPeriod(current, quint32(periodNs));
+    record.setPeriod(current, periodNs);
     if (record.exposure(current) > cap)
-        record.setExposure(current, quint32(cap));
+        record.setExposure(current, cap);
     if (record.phase(current) > cap)
-        record.setPhase(current, quint32(cap));
+        record.setPhase(current, cap);
 }
 
 bool TimingEditor::Minus(int field)
@@ -109,21 +109,21 @@ bool TimingEditor::Minus(int field)
         const int f = CurrentFrequency();
         if (f <= MinFrequency)
             return false;
-        record.setPeriod(current, quint32(FreqToPeriod(FrequencyStepDown(f))));
+        record.setPeriod(current, FreqToPeriod(FrequencyStepDown(f)));
         break;
     }
     case Exposure: {
-        qint64 e = StepDown(toInt(record.exposure(current)));
+        qint64 e = StepDown(record.exposure(current));
         if (e < 0 || (rules.zeroBelowOneMicrosecond && e < OneMicrosecond))
             e = 0;
-        record.setExposure(current, quint32(e));
+        record.setExposure(current, e);
         break;
     }
     case Phase: {
-        qint64 d = qint64(record.phase(current)) - PhaseStep;
+        qint64 d = record.phase(current) - PhaseStep;
         if (d < 0 || (rules.zeroBelowOneMicrosecond && d < OneMicrosecond))
             d = 0;
-        record.setPhase(current, quint32(d));
+        record.setPhase(current, d);
         break;
     }
     default:
@@ -141,10 +141,10 @@ bool TimingEditor::Plus(int field)
         SetPeriod(FreqToPeriod(std::min(FrequencyStepUp(CurrentFrequency()), MaxFrequency)));
         break;
     case Exposure:
-        record.setExposure(current, quint32(std::min<qint64>(StepUp(toInt(record.exposure(current))), cap)));
+        record.setExposure(current, std::min(StepUp(record.exposure(current)), cap));
         break;
     case Phase:
-        record.setPhase(current, quint32(std::min(qint64(record.phase(current)) + PhaseStep, cap)));
+        record.setPhase(current, std::min(record.phase(current) + PhaseStep, cap));
         break;
     default:
         return false;
@@ -175,9 +175,9 @@ bool TimingEditor::Edit(int field)
         const qint64 limit = std::max<qint64>(period / 1000 - 1, 0);
         const qint64 value = std::clamp<qint64>(*typed, 0, limit) * 1000;
         if (exposure)
-            record.setExposure(current, quint32(value));
+            record.setExposure(current, value);
         else
-            record.setPhase(current, quint32(value));
+            record.setPhase(current, value);
     }
     ApplyClone();
     return true;
@@ -209,12 +209,13 @@ void TimingEditor::Select(int output)
 
 void TimingEditor::Refresh()
 {
-    const int period = toInt(record.period(current));
+    // Times reach 429 s: no int on the way to the labels. The diagram counts in µs, which fit.
+    const qint64 period = record.period(current);
     const QString timeFormat = QStringLiteral("%1 \u00B5s\n(%2\u00BA)");
     const qint64 times[FieldCount] = {0, record.exposure(current), record.phase(current)};
-    w.values[Frequency]->setText(QString::number(PeriodToFreq(period)));
+    w.values[Frequency]->setText(QString::number(ShownFrequency(period)));
     for (int f = Exposure; f <= Phase; ++f)
-        w.values[f]->setText(timeFormat.arg(times[f] / 1000).arg(PhaseDegrees(toInt(times[f]), period)));
+        w.values[f]->setText(timeFormat.arg(times[f] / 1000).arg(PhaseDegrees(times[f], period)));
 
     int periods[Outputs], widths[Outputs], delays[Outputs];
     for (int i = 0; i < Outputs; ++i) {

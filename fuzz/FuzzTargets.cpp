@@ -277,9 +277,9 @@ int TimingReply(const uint8_t *data, size_t size)
     std::memcpy(wire.bytes, reply.constData() + HDR_PAYLOAD, TIMING_RECORD_SIZE);
     FUZZ_CHECK(t.index() == wire.index());
     for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
-        FUZZ_CHECK(t.period(c) == wire.period(c) * 100u);
-        FUZZ_CHECK(t.exposure(c) == wire.exposure(c) * 100u);
-        FUZZ_CHECK(t.phase(c) == wire.phase(c) * 100u);
+        FUZZ_CHECK(t.period(c) == qint64(wire.period(c)) * 100);
+        FUZZ_CHECK(t.exposure(c) == qint64(wire.exposure(c)) * 100);
+        FUZZ_CHECK(t.phase(c) == qint64(wire.phase(c)) * 100);
         FUZZ_CHECK(t.level(c) <= 25);
     }
     FUZZ_CHECK(std::memcmp(t.bytes + TimingRecord::PRESETS, wire.bytes + TimingRecord::PRESETS,

@@ -110,6 +110,18 @@ struct FaultModel
     }
 };
 
+// Another station's write, made by the hub itself at a known moment: once it has answered its
+// nth request of the command after (every one of them with nth 0), it changes these bytes of
+// its blocks. Tests place a change between a program's read and its write, or between its
+// write and the read back.
+struct ElsewhereChange
+{
+    int after = -1;                              // command code
+    int nth = 1;                                 // 1 the first answer, 0 every answer
+    QMap<int, int> config;                       // offset -> byte
+    QMap<int, int> timing[5];                    // record 0 to 4 -> offset -> byte
+};
+
 struct HubModel
 {
     quint32 address = 0;          // host order, inside 127.0.0.0/8
@@ -131,6 +143,7 @@ struct HubModel
     bool firmwareUpload = false;  // accepts FW_BEGIN/FW_DATA/REBOOT
     int rebootMs = 2000;          // silent time after CMD_REBOOT
     FaultModel faults;
+    QVector<ElsewhereChange> elsewhere;
 
     bool isMini() const { return kind >= 10 && kind <= 19; }
     bool isTwelvePort() const { return kind == 20; }

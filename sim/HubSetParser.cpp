@@ -375,7 +375,7 @@ bool HubSetParser::parseHub(const QJsonValue &v, const QString &path, HubModel *
                              QStringLiteral("firmwareUpload"), QStringLiteral("rebootMs"),
                              QStringLiteral("base"), QStringLiteral("modules"), QStringLiteral("statusPatch"),
                              QStringLiteral("config"), QStringLiteral("timing"), QStringLiteral("baseInfo"),
-                             QStringLiteral("faults")}))
+                             QStringLiteral("faults"), QStringLiteral("elsewhere")}))
         return false;
 
     if (!o.contains(QStringLiteral("address")))
@@ -483,6 +483,46 @@ bool HubSetParser::parseHub(const QJsonValue &v, const QString &path, HubModel *
         return false;
     if (o.contains(QStringLiteral("faults")) && !parseFaults(o.value(QStringLiteral("faults")), path + QStringLiteral(".faults"), &hub->faults))
         return false;
+    if (o.contains(QStringLiteral("elsewhere")) &&
+        !parseElsewhere(o.value(QStringLiteral("elsewhere")), path + QStringLiteral(".elsewhere"), hub))
+        return false;
+    return true;
+}
+
+bool HubSetParser::parseElsewhere(const QJsonValue &v, const QString &path, HubModel *hub)
+{
+    if (!v.isArray())
+        return fail(path, QStringLiteral("must be an array of changes"));
+    const QJsonArray changes = v.toArray();
+    for (int k = 0; k < changes.size(); ++k) {
+        const QString at = QStringLiteral("%1[%2]").arg(path).arg(k);
+        if (!changes.at(k).isObject())
+            return fail(at, QStringLiteral("must be an object"));
+        const QJsonObject o = changes.at(k).toObject();
+        if (!checkKeys(o, at, {QStringLiteral("after"), QStringLiteral("nth"), QStringLiteral("config"), QStringLiteral("timing")}))
+            return false;
+        ElsewhereChange change;
+        if (!o.contains(QStringLiteral("after")))
+            return fail(at + QStringLiteral(".after"), QStringLiteral("is required"));
+        if (!readInt(o, at, QStringLiteral("after"), 0, 255, &change.after) ||
+            !readInt(o, at, QStringLiteral("nth"), 0, 1000000, &change.nth))
+            return false;
+        if (o.contains(QStringLiteral("config")) &&
+            !readPatch(o.value(QStringLiteral("config")), at + QStringLiteral(".config"), CONFIG_BLOCK_SIZE, &change.config))
+            return false;
+        if (o.contains(QStringLiteral("timing"))) {
+            const QJsonValue t = o.value(QStringLiteral("timing"));
+            if (!t.isArray() || t.toArray().size() > TIMING_RECORD_COUNT)
+                return fail(at + QStringLiteral(".timing"), QStringLiteral("must be an array of at most 5 patches (records 0 to 4)"));
+            const QJsonArray records = t.toArray();
+            for (int i = 0; i < records.size(); ++i) {
+                if (!records.at(i).isNull() &&
+                    !readPatch(records.at(i), QStringLiteral("%1.timing[%2]").arg(at).arg(i), TIMING_RECORD_SIZE, &change.timing[i]))
+                    return false;
+            }
+        }
+        hub->elsewhere.append(change);
+    }
     return true;
 }
 

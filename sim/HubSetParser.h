@@ -57,6 +57,7 @@ private:
     bool parseTimingRecord(const QJsonValue &v, const QString &path, int index, QByteArray *rec);
     bool parseBaseInfo(const QJsonValue &v, const QString &path, HubModel *hub);
     bool parseFaults(const QJsonValue &v, const QString &path, FaultModel *f);
+    bool parseElsewhere(const QJsonValue &v, const QString &path, HubModel *hub);
 
     QString m_error;
 };

@@ -198,6 +198,8 @@ void SimHub::handleDatagram(const QByteArray &data, const QHostAddress &sender, 
             note = QStringLiteral("ignored: only discovery is answered to a broadcast");
         else
             out = answer(data, &note);
+        if (out.size() > HDR_STATUS && out.at(HDR_STATUS) == char(0))
+            changeElsewhere(command, &rec);
     }
     if (!note.isEmpty())
         rec.insert(QStringLiteral("note"), note);
@@ -218,6 +220,28 @@ void SimHub::sendHeldReplies(const QHostAddress &peer, quint16 port, QJsonObject
         sendNow(late, peer, port, false);
     if (!held.isEmpty())
         record->insert(QStringLiteral("lateRepliesSent"), held.size());
+}
+
+void SimHub::changeElsewhere(int command, QJsonObject *record)
+{
+    const int answered = ++m_answered[command];
+    QJsonArray changed;
+    for (const ElsewhereChange &change : qAsConst(m_model.elsewhere)) {
+        if (change.after != command || (change.nth != 0 && change.nth != answered))
+            continue;
+        for (auto it = change.config.begin(); it != change.config.end(); ++it) {
+            m_model.config[it.key()] = char(it.value());
+            changed.append(QStringLiteral("config[%1]").arg(it.key()));
+        }
+        for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
+            for (auto it = change.timing[i].begin(); it != change.timing[i].end(); ++it) {
+                m_model.timing[i][it.key()] = char(it.value());
+                changed.append(QStringLiteral("timing[%1][%2]").arg(i).arg(it.key()));
+            }
+        }
+    }
+    if (!changed.isEmpty())
+        record->insert(QStringLiteral("changedElsewhere"), changed);
 }
 
 QByteArray SimHub::reply(quint8 command, quint8 status, const QByteArray &payload) const

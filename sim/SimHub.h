@@ -96,6 +96,8 @@ private:
     void sendReply(QByteArray reply, int command, const QHostAddress &requester, quint16 port, QJsonObject *record);
     // Sends the replies held back for this peer by the lateShare fault.
     void sendHeldReplies(const QHostAddress &peer, quint16 port, QJsonObject *record);
+    // After an accepted answer to command: the changes another station makes at that moment.
+    void changeElsewhere(int command, QJsonObject *record);
     void sendNow(const QByteArray &bytes, const QHostAddress &to, quint16 port, bool fromOther);
 
     const int m_index;
@@ -109,6 +111,7 @@ private:
     double m_dropCredit = 0;
     int m_requestsDropped = 0;                // by dropFirstRequests so far
     int m_writesForgotten = 0;                // by forgetFirstWrites so far
+    QHash<int, int> m_answered;               // accepted answers by command, for the changes elsewhere
     Upload m_upload;
     QString m_dumpDir;
     QDeadlineTimer m_silentUntil;

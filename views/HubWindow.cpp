@@ -326,11 +326,7 @@ void HubWindow::TimingConfiguration(int nSlot, void *pTCfg)
 {
     if (nSlot < 0 || nSlot >= HubDevice::kTimingRecords || !CanEditTiming(nSlot))
         return;
-    const TimingRecord &record = *static_cast<const TimingRecord *>(pTCfg);
-    if (dialogs.clonedTimingRecords > 0)
-        DialogRecords::ApplyClonedTiming(Hub(), nSlot, record, dialogs.clonedTimingRecords);
-    else
-        DialogRecords::ApplyTiming(Hub(), nSlot, record);
+    DialogRecords::ApplyTimingEdit(Hub(), nSlot, *static_cast<const TimingRecord *>(pTCfg));
     QueueTiming();
 }
 

@@ -30,9 +30,6 @@ public:
         void (*applyBase)(HubDevice &hub, const BaseCfg &record);
         // A camera controller's record for its slot.
         HubCfg (*fillHub)(const HubDevice &hub, int slot);
-        // In clone mode a camera's timing edit goes to every record from 1 to this one; 0: the
-        // rack's rules (shared camera hubs, every slot in clone mode).
-        int clonedTimingRecords;
         // Whether the battery dialog's answer is taken (a mini hub's only shows the pack).
         bool batteryEdits;
     };

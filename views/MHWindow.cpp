@@ -29,12 +29,11 @@ QRect place(int element, int frame)
 }
 
 // The mini hub's base shows the hub's own address and mask and leaves the light modes alone;
-// its camera controller (slot 0) shows the clone mode, and a timing edit in clone mode goes to
-// records 1 and 2. Its battery dialog shows the pack and changes nothing: its answer is not
-// taken.
+// its camera controller (slot 0) shows the clone mode. Its battery dialog shows the pack and
+// changes nothing: its answer is not taken.
 const HubWindow::ModuleDialogs miniDialogs{
     DialogRecords::FillMiniBaseCfg, DialogRecords::ApplyMiniBaseCfg,
-    [](const HubDevice &hub, int) { return DialogRecords::FillMiniHubCfg(hub); }, 2, false};
+    [](const HubDevice &hub, int) { return DialogRecords::FillMiniHubCfg(hub); }, false};
 
 } // namespace
 

@@ -12,10 +12,9 @@
 #include <QLabel>
 
 namespace {
-// The twelve-port hub's base carries the port gate; a timing edit in clone mode goes to all
-// four camera records.
+// The twelve-port hub's base carries the port gate.
 const HubWindow::ModuleDialogs twelveDialogs{DialogRecords::FillTwelveBaseCfg, DialogRecords::ApplyTwelveBaseCfg,
-                                             DialogRecords::FillHubCfg, 4, true};
+                                             DialogRecords::FillHubCfg, true};
 } // namespace
 
 TwPortWindow::TwPortWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(twelveDialogs, parent)

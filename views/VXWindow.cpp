@@ -14,13 +14,12 @@ using Lamp = ModuleStatus::Lamp;
 using ChassisParts::MakeLamp;
 using ChassisParts::ModuleStyle;
 
-// The rack's base takes the light controllers along when its sync source changes; a timing
-// edit follows the rack's rules for shared camera hubs and clone mode.
+// The rack's base takes the light controllers along when its sync source changes.
 const HubWindow::ModuleDialogs rackDialogs{
     [](const HubDevice &hub, const BaseInfo *baseInfo) {
         return DialogRecords::FillBaseCfg(hub, int(hub.Identity().kind), baseInfo);
     },
-    DialogRecords::ApplyBaseCfg, DialogRecords::FillHubCfg, 0, true};
+    DialogRecords::ApplyBaseCfg, DialogRecords::FillHubCfg, true};
 } // namespace
 
 VXWindow::VXWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(rackDialogs, parent)

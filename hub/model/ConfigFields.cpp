@@ -105,7 +105,7 @@ ConfigFields ConfigFields::Decode(const HubDevice &hub)
 ConfigFields ConfigFields::Decode(const ConfigBlock &config, const ModuleTypes &modules, quint32 kind)
 {
     ConfigFields f;
-    const ConfigReader settings(config, modules);
+    const ConfigReader settings(config, modules, kind);
     const bool twelvePort = ModuleStatus::KindOf(kind) == ModuleStatus::HubKind::TwelvePort;
     auto add = [&f](const char *key, const QString &label, int value, const QString &text = QString()) {
         f.base.append({QLatin1String(key), label, value, text});

@@ -1,5 +1,7 @@
 #include "hub/model/ConfigView.h"
 
+#include "hub/model/ModuleStatus.h"
+
 namespace {
 
 using CB = ConfigBlock;
@@ -35,6 +37,13 @@ bool ConfigReader::IsCameraHub(int slot) const
         return false;
     const int type = modules[size_t(slot)];
     return type == MODULE_LUMO_CAMERA_HUB || type == MODULE_VIRA_CAMERA_HUB;
+}
+
+bool ConfigReader::HoldsMotionTrigger(int slot) const
+{
+    if (ModuleStatus::KindOf(kind) == ModuleStatus::HubKind::Mini)
+        return slot == 0;
+    return IsCameraHub(slot);
 }
 
 int ConfigReader::GetTimingMode() const
@@ -96,7 +105,7 @@ int ConfigReader::GetGateTime() const
 int ConfigReader::GetMotionTrigger() const
 {
     for (int slot = 0; slot < StatusBlock::SLOT_COUNT; ++slot) {
-        if (IsCameraHub(slot) && flag(config.section(slot, 0), CB::CAM_MOTION_TRIGGER))
+        if (HoldsMotionTrigger(slot) && flag(config.section(slot, 0), CB::CAM_MOTION_TRIGGER))
             return 1;
     }
     return 0;
@@ -257,7 +266,7 @@ void ConfigEditor::SetMotionTrigger(int v)
 {
     Edit([&](ConfigBlock &edited) {
         for (int slot = 0; slot < StatusBlock::SLOT_COUNT; ++slot) {
-            if (IsCameraHub(slot))
+            if (HoldsMotionTrigger(slot))
                 setFlag(edited.section(slot, 0), CB::CAM_MOTION_TRIGGER, v == 1);
         }
     });

@@ -7,7 +7,8 @@
 
 // The named settings of a configuration block: what each value the dialogs show is in bits.
 // A slot's section means what its module makes of it, so a view knows the four module types
-// (from the status block). HubDevice keeps its accessors as thin calls to these, and readers
+// (from the status block) and the hub kind (a mini hub's sections follow its chassis, not the
+// rack's module types). HubDevice keeps its accessors as thin calls to these, and readers
 // outside a live hub (saved setups, the command-line tool) decode a block without a device.
 using ModuleTypes = std::array<quint8, StatusBlock::SLOT_COUNT>;
 ModuleTypes ModuleTypesOf(const StatusBlock &status);
@@ -15,7 +16,10 @@ ModuleTypes ModuleTypesOf(const StatusBlock &status);
 class ConfigReader
 {
 public:
-    ConfigReader(const ConfigBlock &block, const ModuleTypes &types) : config(block), modules(types) {}
+    ConfigReader(const ConfigBlock &block, const ModuleTypes &types, quint32 hubKind)
+        : config(block), modules(types), kind(hubKind)
+    {
+    }
 
     int GetTimingMode() const;
     int GetSyncInput() const;
@@ -35,9 +39,13 @@ public:
 
 protected:
     bool IsCameraHub(int slot) const;
+    // The sections whose byte 0 bit 0 is the base's motion trigger: a rack hub's camera hubs,
+    // a mini hub's camera controller (slot 0).
+    bool HoldsMotionTrigger(int slot) const;
 
     const ConfigBlock &config;
     ModuleTypes modules;
+    quint32 kind;
 };
 
 // Each setter changes only the bits it names. With touched given, every bit a setter writes is
@@ -46,8 +54,8 @@ protected:
 class ConfigEditor : public ConfigReader
 {
 public:
-    ConfigEditor(ConfigBlock &block, const ModuleTypes &types, ConfigBlock *touched = nullptr)
-        : ConfigReader(block, types), edited(block), touched(touched)
+    ConfigEditor(ConfigBlock &block, const ModuleTypes &types, quint32 hubKind, ConfigBlock *touched = nullptr)
+        : ConfigReader(block, types, hubKind), edited(block), touched(touched)
     {
     }
 

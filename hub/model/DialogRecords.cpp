@@ -1,5 +1,7 @@
 #include "hub/model/DialogRecords.h"
 
+#include "hub/model/ModuleStatus.h"
+
 namespace DialogRecords {
 
 namespace {
@@ -113,15 +115,17 @@ void applyBase(HubDevice &hub, const BaseCfg &r, bool lightModes)
         hub.SetPtpTimeSource(r[F::PtpTimeSource]);
     if (changed(F::BootOption))
         hub.SetBootOption(r[F::BootOption]);
-    // Light controllers follow the base: timing mode for the base's own clocks, sync mode
-    // for an external signal.
-    if (lightModes && r[F::SyncSource] != hub.GetTimingMode()) {
+    // Light controllers follow the base when the operator changes its sync source: timing
+    // mode for the base's own clocks, sync mode for an external signal. Any other choice
+    // leaves their modes as the hub holds them.
+    const bool sourceChanged = changed(F::SyncSource) || changed(F::ExtSyncMode);
+    if (lightModes && sourceChanged) {
         for (int s = 0; s < StatusBlock::SLOT_COUNT; ++s) {
             if (hub.GetModuleType(s) == MODULE_LIGHT_CONTROLLER)
                 hub.SetLedSyncMode(s, r[F::SyncSource] < 5 ? 4 : 2);
         }
     }
-    if (changed(F::SyncSource) || changed(F::ExtSyncMode)) {
+    if (sourceChanged) {
         if (r[F::SyncSource] < 5) {
             hub.SetTimingMode(r[F::SyncSource]);
             hub.SetSyncInput(0);
@@ -195,6 +199,21 @@ bool IsSharedCameraHub(const HubDevice &hub, int slot)
     return (type == MODULE_LUMO_CAMERA_HUB || type == MODULE_VIRA_CAMERA_HUB) && (hub.GetModuleRev(slot) >> 4) == 1;
 }
 
+void ApplyTimingEdit(HubDevice &hub, int n, const TimingRecord &record)
+{
+    switch (ModuleStatus::KindOf(hub.Identity().kind)) {
+    case ModuleStatus::HubKind::Mini:
+        ApplyClonedTiming(hub, n, record, 2);
+        break;
+    case ModuleStatus::HubKind::TwelvePort:
+        ApplyClonedTiming(hub, n, record, 4);
+        break;
+    case ModuleStatus::HubKind::Rack:
+        ApplyTiming(hub, n, record);
+        break;
+    }
+}
+
 void ApplyTiming(HubDevice &hub, int n, const TimingRecord &record)
 {
     if (n < 0 || n >= HubDevice::kTimingRecords)
@@ -232,7 +251,7 @@ TimingPulse MakeTimingPulse(const HubDevice &hub)
     TimingPulse pulse;
     pulse.back = hub.GetConfigBlock();
     pulse.away = pulse.back;
-    ConfigEditor away(pulse.away, ModuleTypesOf(hub.GetStatusBlock()));
+    ConfigEditor away(pulse.away, ModuleTypesOf(hub.GetStatusBlock()), hub.Identity().kind);
     if (away.GetTimingMode() < 5) {
         away.SetSyncOutMode(0);
         away.SetTimingMode(5);

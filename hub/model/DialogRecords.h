@@ -72,11 +72,15 @@ void ApplyTwelveBaseCfg(HubDevice &hub, const BaseCfg &r);
 void ApplyLEDCfg(HubDevice &hub, const LEDCfg &r);
 // False when the slot is out of range and nothing changed.
 bool ApplyBatteryCfg(HubDevice &hub, const BatteryCfg &r);
-// A timing record edited for index n (0 base, 1 to 4 slots). Camera hubs that share one
-// timing, and every slot in clone mode, receive the same record; the base's never travels.
+// A timing record edited for index n (0 base, 1 to 4 slots), with the records that take it
+// too on this kind of hub; the base's never travels. The hub views and the command-line tool
+// both edit timing through this one rule.
+void ApplyTimingEdit(HubDevice &hub, int n, const TimingRecord &record);
+// Its parts. A rack hub: camera hubs that share one timing, and every slot in clone mode,
+// receive the same record.
 void ApplyTiming(HubDevice &hub, int n, const TimingRecord &record);
-// The same for mini and twelve-port hubs: in clone mode a record edited for one camera goes to
-// every camera record from 1 to lastIndex (mini hubs 2, twelve-port hubs 4).
+// Mini and twelve-port hubs: in clone mode a record edited for one camera goes to every camera
+// record from 1 to lastIndex (mini hubs 2, twelve-port hubs 4).
 void ApplyClonedTiming(HubDevice &hub, int n, const TimingRecord &record, int lastIndex);
 
 // The timing-mode pulse a mini hub gets when its view opens: the configuration with the

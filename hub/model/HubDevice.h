@@ -102,9 +102,10 @@ public:
     // Read-only view of the configuration bytes, e.g. for status pages.
     const ConfigBlock &GetConfigBlock() const { return config; }
 
-    // The configuration's named settings, as the module types of the last status read them.
-    ConfigReader Config() const { return ConfigReader(config, ModuleTypesOf(status)); }
-    ConfigEditor EditConfig() { return ConfigEditor(config, ModuleTypesOf(status), &touched); }
+    // The configuration's named settings, as the hub kind and the module types of the last
+    // status read them.
+    ConfigReader Config() const { return ConfigReader(config, ModuleTypesOf(status), identity.kind); }
+    ConfigEditor EditConfig() { return ConfigEditor(config, ModuleTypesOf(status), identity.kind, &touched); }
 
     // Configuration accessors: each setter changes only the bits it names; nothing is sent.
     int GetTimingMode() const { return Config().GetTimingMode(); }

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <climits>
 
 int FreqToPeriod(int freqHz)
 {
@@ -19,19 +18,27 @@ int PeriodToFreq(qint64 periodNs)
     return int(1e9 / double(periodNs) + 0.5);
 }
 
+double ShownFrequency(qint64 periodNs)
+{
+    const int whole = PeriodToFreq(periodNs);
+    if (whole != 0 || periodNs <= 0)
+        return whole;
+    return QString::number(1e9 / double(periodNs), 'g', 3).toDouble();
+}
+
 // The factors 1.4142 and 0.7071 in whole ten-thousandths: in binary floating point
 // 10000 x 0.7071 comes out a hair under 7071 and would truncate to 7070.
-int StepUp(int valueNs)
+qint64 StepUp(qint64 valueNs)
 {
     if (valueNs >= 7000)
-        return int(std::min<qint64>((qint64(valueNs) * 14142 + 5000) / 10000, INT_MAX));
+        return (valueNs * 14142 + 5000) / 10000;
     return valueNs + 1000;
 }
 
-int StepDown(int valueNs)
+qint64 StepDown(qint64 valueNs)
 {
     if (valueNs >= 5000)
-        return int(qint64(valueNs) * 7071 / 10000);
+        return valueNs * 7071 / 10000;
     return valueNs - 1000;
 }
 

@@ -358,12 +358,6 @@ struct TimingLayout
     static constexpr int channelOffset(int c, int field) { return CHANNEL_BASE + CHANNEL_STRIDE * c + field; }
     quint32 index() const { return HubBytes::u32(bytes, INDEX); }
     void setIndex(quint32 v) { HubBytes::setU32(bytes, INDEX, v); }
-    quint32 period(int c) const { return HubBytes::u32(bytes, channelOffset(c, CH_PERIOD)); }
-    quint32 exposure(int c) const { return HubBytes::u32(bytes, channelOffset(c, CH_EXPOSURE)); }
-    quint32 phase(int c) const { return HubBytes::u32(bytes, channelOffset(c, CH_PHASE)); }
-    void setPeriod(int c, quint32 v) { HubBytes::setU32(bytes, channelOffset(c, CH_PERIOD), v); }
-    void setExposure(int c, quint32 v) { HubBytes::setU32(bytes, channelOffset(c, CH_EXPOSURE), v); }
-    void setPhase(int c, quint32 v) { HubBytes::setU32(bytes, channelOffset(c, CH_PHASE), v); }
     quint8 level(int c) const { return bytes[LEVELS + c]; }
     void setLevel(int c, quint8 v) { bytes[LEVELS + c] = v; }
     quint8 preset(int p, int c) const { return bytes[PRESETS + 4 * p + c]; }
@@ -371,18 +365,54 @@ struct TimingLayout
     void clear() { std::memset(bytes, 0, sizeof bytes); }
 };
 
-// In the program: times in ns, levels 0 to 25.
+// In the program: times in ns, levels 0 to 25. The longest time a hub keeps, 2^32 - 1 units of
+// 100 ns (about 429 s), needs 39 bits in ns: each time keeps its low 32 bits in the record's
+// bytes and the rest in timeHigh, so that every time a hub holds shows as it is.
 struct TimingRecord : TimingLayout<TimingRecord>
 {
+    static constexpr qint64 MAX_TIME_NS = qint64(0xFFFFFFFFu) * 100;
+
+    quint8 timeHigh[CHANNEL_COUNT * 3] = {};
+
+    qint64 period(int c) const { return time(c, CH_PERIOD); }
+    qint64 exposure(int c) const { return time(c, CH_EXPOSURE); }
+    qint64 phase(int c) const { return time(c, CH_PHASE); }
+    // Times from 0 to MAX_TIME_NS; others are held at the nearer end.
+    void setPeriod(int c, qint64 ns) { setTime(c, CH_PERIOD, ns); }
+    void setExposure(int c, qint64 ns) { setTime(c, CH_EXPOSURE, ns); }
+    void setPhase(int c, qint64 ns) { setTime(c, CH_PHASE, ns); }
+    void clear()
+    {
+        TimingLayout::clear();
+        std::memset(timeHigh, 0, sizeof timeHigh);
+    }
+
+private:
+    static constexpr int highIndex(int c, int field) { return 3 * c + field / 4; }
+    qint64 time(int c, int field) const
+    {
+        return qint64(HubBytes::u32(bytes, channelOffset(c, field))) | (qint64(timeHigh[highIndex(c, field)]) << 32);
+    }
+    void setTime(int c, int field, qint64 ns)
+    {
+        ns = ns < 0 ? 0 : ns > MAX_TIME_NS ? MAX_TIME_NS : ns;
+        HubBytes::setU32(bytes, channelOffset(c, field), quint32(ns & 0xFFFFFFFF));
+        timeHigh[highIndex(c, field)] = quint8(ns >> 32);
+    }
 };
 
 // As the hub sends and holds it: times in 100-ns units, levels 0 to 255. What nobody edited
 // goes back to the hub in this form, byte for byte.
 struct TimingWire : TimingLayout<TimingWire>
 {
+    quint32 period(int c) const { return HubBytes::u32(bytes, channelOffset(c, CH_PERIOD)); }
+    quint32 exposure(int c) const { return HubBytes::u32(bytes, channelOffset(c, CH_EXPOSURE)); }
+    quint32 phase(int c) const { return HubBytes::u32(bytes, channelOffset(c, CH_PHASE)); }
+    void setPeriod(int c, quint32 v) { HubBytes::setU32(bytes, channelOffset(c, CH_PERIOD), v); }
+    void setExposure(int c, quint32 v) { HubBytes::setU32(bytes, channelOffset(c, CH_EXPOSURE), v); }
+    void setPhase(int c, quint32 v) { HubBytes::setU32(bytes, channelOffset(c, CH_PHASE), v); }
 };
 
 static_assert(sizeof(StatusBlock) == STATUS_BLOCK_SIZE, "status block layout");
 static_assert(sizeof(ConfigBlock) == CONFIG_BLOCK_SIZE, "config block layout");
-static_assert(sizeof(TimingRecord) == TIMING_RECORD_SIZE, "timing record layout");
 static_assert(sizeof(TimingWire) == TIMING_RECORD_SIZE, "timing record layout");

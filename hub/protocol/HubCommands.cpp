@@ -28,15 +28,13 @@ int LevelFromWire(quint8 wire) { return (int(wire) * 10 + 51) / 102; }
 
 TimingWire TimingToWire(const TimingRecord &system, const TimingWire *held)
 {
-    // A time in ns is the held units times 100, wrapping as the program's own reads do.
-    const auto time = [held](quint32 inSystem, quint32 heldUnits) {
-        return held && inSystem == heldUnits * 100u ? heldUnits : inSystem / 100u;
-    };
+    // Every held time reads in ns as its units times 100, and so goes back as the held units;
+    // a time set between two steps of 100 ns goes out as the step below it.
     TimingWire wire = sameBytes<TimingWire>(system);
     for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
-        wire.setPeriod(c, time(system.period(c), held ? held->period(c) : 0));
-        wire.setExposure(c, time(system.exposure(c), held ? held->exposure(c) : 0));
-        wire.setPhase(c, time(system.phase(c), held ? held->phase(c) : 0));
+        wire.setPeriod(c, quint32(system.period(c) / 100));
+        wire.setExposure(c, quint32(system.exposure(c) / 100));
+        wire.setPhase(c, quint32(system.phase(c) / 100));
         const bool levelKept = held && system.level(c) == LevelFromWire(held->level(c));
         wire.setLevel(c, levelKept ? held->level(c) : LevelToWire(system.level(c)));
     }
@@ -47,9 +45,9 @@ TimingRecord TimingFromWire(const TimingWire &wire)
 {
     TimingRecord system = sameBytes<TimingRecord>(wire);
     for (int c = 0; c < TimingRecord::CHANNEL_COUNT; ++c) {
-        system.setPeriod(c, wire.period(c) * 100u);
-        system.setExposure(c, wire.exposure(c) * 100u);
-        system.setPhase(c, wire.phase(c) * 100u);
+        system.setPeriod(c, qint64(wire.period(c)) * 100);
+        system.setExposure(c, qint64(wire.exposure(c)) * 100);
+        system.setPhase(c, qint64(wire.phase(c)) * 100);
         system.setLevel(c, quint8(LevelFromWire(wire.level(c))));
     }
     return system;

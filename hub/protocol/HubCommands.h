@@ -16,11 +16,11 @@ namespace HubCommands {
 quint8 LevelToWire(int level);    // 0..25 -> 0..255: (level * 102) / 10
 // 0..255 -> 0..25, to the nearest level, so that every level sent reads back as itself.
 int LevelFromWire(quint8 wire);
-// Whole records: twelve times (ns <-> 100-ns units) and four levels; the rest copied.
-// Given the record the hub sent (held, wire units), a time or level that still reads as the
-// held one goes back as the held bytes, so that what nobody edited returns exactly as the hub
-// holds it even where the units do not convert back (a level byte of 250 or a time beyond
-// 429 s in ns).
+// Whole records: twelve times (ns <-> 100-ns units, every time a hub holds converts exactly)
+// and four levels; the rest copied. Given the record the hub sent (held, wire units), a time
+// or level that still reads as the held one goes back as the held bytes, so that what nobody
+// edited returns exactly as the hub holds it even where the units do not convert back (a
+// level byte of 250).
 TimingWire TimingToWire(const TimingRecord &system, const TimingWire *held = nullptr);
 TimingRecord TimingFromWire(const TimingWire &wire);
 // Rewrites slot entry 3 of a twelve-port hub's status block from its two big-endian

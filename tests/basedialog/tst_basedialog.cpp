@@ -719,8 +719,8 @@ private slots:
         QCOMPARE(pad.title, QStringLiteral("Frequency"));
         QCOMPARE(pad.opened, 100);
         QCOMPARE(h.period(), period);
-        QTEST(h.dialog.Timing().exposure(0), "exposure");
-        QTEST(h.dialog.Timing().phase(0), "phase");
+        QTEST(quint32(h.dialog.Timing().exposure(0)), "exposure");
+        QTEST(quint32(h.dialog.Timing().phase(0)), "phase");
         QCOMPARE(h.timings.size(), 1);
     }
 
@@ -808,9 +808,9 @@ private slots:
         QVERIFY(!h.text("TBtnF1_Lb").startsWith(QLatin1Char('-')));
 
         h.click("TBtnW1_Pl");
-        QTEST(h.dialog.Timing().exposure(0), "plus");
+        QTEST(quint32(h.dialog.Timing().exposure(0)), "plus");
         h.click("TBtnD1_Mi");
-        QTEST(h.dialog.Timing().phase(0), "minus");
+        QTEST(quint32(h.dialog.Timing().phase(0)), "minus");
         QCOMPARE(h.timings.size(), 2);
 
         // The keypad opens with the whole microseconds; a value typed back is stored in full.

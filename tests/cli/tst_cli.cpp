@@ -99,6 +99,12 @@ private slots:
     void setTimingSendsTheRecords();
     void setTimingRefusesBadValues_data();
     void setTimingRefusesBadValues();
+    void setTimingKeepsChangesMadeElsewhere_data();
+    void setTimingKeepsChangesMadeElsewhere();
+    void setTimingNotTakenIsSentOnceMore_data();
+    void setTimingNotTakenIsSentOnceMore();
+    void setTimingOnAMiniHubClonesItsCameraRecordsOnly();
+    void longTimesShowAndGoBackAsTheHubHoldsThem();
     void renameSendsTheNameAndConfirmsIt();
     void firmwareIsAssembledIdentically();
     void firmwareChecksTheFileBeforeSending_data();
@@ -108,6 +114,7 @@ private slots:
     void backupRestoredToAnotherHubLeavesItIdentical();
     void restoreRefusesAnotherLayoutOrAnEditedFile();
     void backupOfARecordCarryingAnotherIndexRestores();
+    void restoreTellsWhatItChanged();
     void exitCodes_data();
     void exitCodes();
     void silentHubsAreAskedAgain_data();
@@ -321,6 +328,186 @@ void TestCli::setTimingRefusesBadValues()
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(sim.records(10).isEmpty());
+}
+
+namespace {
+
+// A rack hub with a camera hub of its own timing in slot A and a light controller in slot C,
+// and what another station changes on it at a given moment (see the emulator's "elsewhere").
+QByteArray elsewhereRig(const QByteArray &elsewhere)
+{
+    return R"({ "hubs": [ { "address": "127.0.0.2", "kind": 0, "name": "Shared",
+        "modules": [ { "type": 1, "revision": "2.0" }, null, { "type": 3 }, null ],
+        "elsewhere": )" + elsewhere + "} ] }";
+}
+
+// The four bytes of a little-endian u32 as an emulator patch of a timing record at offset.
+QString patchU32(int offset, quint32 v)
+{
+    QStringList pairs;
+    for (int i = 0; i < 4; ++i)
+        pairs << QStringLiteral("\"%1\": %2").arg(offset + i).arg((v >> (8 * i)) & 0xFF);
+    return pairs.join(QStringLiteral(", "));
+}
+
+const QStringList kEditSlotA{QStringLiteral("set-timing"), QStringLiteral("127.0.0.2"), QStringLiteral("1"),
+                             QStringLiteral("--channel"), QStringLiteral("2"), QStringLiteral("--period"),
+                             QStringLiteral("2ms"), QStringLiteral("--exposure"), QStringLiteral("700us")};
+
+} // namespace
+
+// Another station changes the rig while set-timing runs: before the records are read, or
+// between the write and the read back. Its change stays on the hub, the command's fields are
+// written once and hold, and what the other station changed is the hub's word, not a failure.
+void TestCli::setTimingKeepsChangesMadeElsewhere_data()
+{
+    QTest::addColumn<QByteArray>("elsewhere");
+    QTest::addColumn<int>("record");     // the record the other station changed
+    QTest::addColumn<QByteArray>("bytes");  // ... at offset 40 (channel 3 period), after the change
+    QTest::addColumn<bool>("inTheWrite");  // the write carries it (it came before the read)
+    const QByteArray channel3Period = le32(12345);
+    QTest::newRow("another record, before the records are read")
+        << QByteArray(R"([ { "after": 2, "timing": [ null, null, null, { )" + patchU32(40, 12345).toLatin1() + " } ] } ]")
+        << 3 << channel3Period << true;
+    QTest::newRow("another record, between the write and the read back")
+        << QByteArray(R"([ { "after": 10, "timing": [ null, null, null, { )" + patchU32(40, 12345).toLatin1() + " } ] } ]")
+        << 3 << channel3Period << false;
+    QTest::newRow("another channel of the record written, between the write and the read back")
+        << QByteArray(R"([ { "after": 10, "timing": [ null, { )" + patchU32(40, 12345).toLatin1() + " } ] } ]")
+        << 1 << channel3Period << false;
+}
+
+void TestCli::setTimingKeepsChangesMadeElsewhere()
+{
+    QFETCH(QByteArray, elsewhere);
+    QFETCH(int, record);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, inTheWrite);
+    HubSim sim;
+    QVERIFY2(sim.start(elsewhereRig(elsewhere), {QStringLiteral("--static")}), qPrintable(sim.output()));
+
+    const Run r = zoqHub(kEditSlotA + QStringList{QStringLiteral("--json")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const auto sets = sim.records(10);
+    QCOMPARE(sets.size(), 1);
+    QCOMPARE(sets.first().bytes.mid(10 + 100 * record + 40, 4) == bytes, inTheWrite);
+    // what the command changed holds, and the other station's change too
+    const QByteArray rec1 = lastPayload(sim, QStringLiteral("127.0.0.2"), 11, 1);
+    QCOMPARE(rec1.mid(4 + 24, 8), le32(20000) + le32(7000));
+    QCOMPARE(lastPayload(sim, QStringLiteral("127.0.0.2"), 11, record).mid(40, 4), bytes);
+    // the record printed is the one the hub holds now
+    const QJsonArray channels = r.json().toObject().value(QStringLiteral("record")).toObject().value(QStringLiteral("channels")).toArray();
+    QCOMPARE(channels.at(2).toObject().value(QStringLiteral("periodNs")).toDouble(), 2000000.0);
+    if (record == 1)
+        QCOMPARE(channels.at(3).toObject().value(QStringLiteral("periodNs")).toDouble(), 1234500.0);
+}
+
+// A write acknowledged whose fields the hub does not hold when read back is sent once more;
+// when the hub still does not hold them, the command fails and names them.
+void TestCli::setTimingNotTakenIsSentOnceMore_data()
+{
+    QTest::addColumn<int>("nth");  // the write after which the period goes back: 1 once, 0 every time
+    QTest::addColumn<int>("code");
+    QTest::newRow("lost once") << 1 << 0;
+    QTest::newRow("never taken") << 0 << 6;
+}
+
+void TestCli::setTimingNotTakenIsSentOnceMore()
+{
+    QFETCH(int, nth);
+    QFETCH(int, code);
+    // channel 2's period back at 1000 Hz (10000 units) right after the write
+    const QByteArray elsewhere = QByteArray(R"([ { "after": 10, "nth": )") + QByteArray::number(nth) +
+                                 R"(, "timing": [ null, { )" + patchU32(4 + 24, 10000).toLatin1() + " } ] } ]";
+    HubSim sim;
+    QVERIFY2(sim.start(elsewhereRig(elsewhere), {QStringLiteral("--static")}), qPrintable(sim.output()));
+
+    const Run r = zoqHub(kEditSlotA);
+    QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + QLatin1Char(' ') + r.err));
+    const auto sets = sim.records(10);
+    QCOMPARE(sets.size(), 2);
+    QCOMPARE(sets.at(1).bytes, sets.at(0).bytes);  // the same write, not one laid over the hub's undoing
+    if (code != 0) {
+        QVERIFY2(r.err.contains(QStringLiteral("did not take")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("Record 1 channel 2 period written as 2000000 ns, but the hub holds 1000000 ns")),
+                 qPrintable(r.err));
+    } else {
+        QCOMPARE(lastPayload(sim, QStringLiteral("127.0.0.2"), 11, 1).mid(4 + 24, 4), le32(20000));
+    }
+}
+
+// A mini hub's clone mode copies an edit of its camera's record to records 1 and 2, in the
+// tool as in the window; records 3 and 4 go back as the hub holds them.
+void TestCli::setTimingOnAMiniHubClonesItsCameraRecordsOnly()
+{
+    HubSim sim;
+    const QByteArray set = R"({ "hubs": [ { "address": "127.0.0.2", "kind": 10, "name": "Mini",
+        "config": { "patch": { "8": 63 } },
+        "timing": [ null, null, { "channels": [ { "periodNs": 2000000 } ] }, { "channels": [ { "periodNs": 3000000 } ] },
+                    { "channels": [ { "periodNs": 4000000 } ] } ] } ] })";
+    QVERIFY2(sim.start(set, {QStringLiteral("--static")}), qPrintable(sim.output()));
+    const Run r = zoqHub({QStringLiteral("set-timing"), QStringLiteral("127.0.0.2"), QStringLiteral("1"),
+                          QStringLiteral("--period"), QStringLiteral("10ms"), QStringLiteral("--json")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.json().toObject().value(QStringLiteral("recordsWritten")).toArray(), QJsonArray({1, 2}));
+    const auto sets = sim.records(10);
+    QCOMPARE(sets.size(), 1);
+    const QByteArray req = sets.first().bytes;
+    for (int i : {0, 3, 4})
+        QCOMPARE(req.mid(10 + 100 * i, 100).toHex(), lastPayload(sim, QStringLiteral("127.0.0.2"), 11, i).toHex());
+    QCOMPARE(req.mid(10 + 300 + 4, 4), le32(30000));
+    QCOMPARE(req.mid(10 + 400 + 4, 4), le32(40000));
+    for (int i : {1, 2})
+        QCOMPARE(req.mid(10 + 100 * i + 4, 4), le32(100000));
+}
+
+// Times a hub holds beyond what 32 bits of nanoseconds reach (4.29 s) show as they are, and
+// an edit of another field sends them back as held.
+void TestCli::longTimesShowAndGoBackAsTheHubHoldsThem()
+{
+    HubSim sim;
+    // slot A, channel 0: a 5 s period with a 3 s exposure; channel 1: the longest a hub keeps
+    const QByteArray set = R"({ "hubs": [ { "address": "127.0.0.2", "kind": 0,
+        "modules": [ { "type": 1, "revision": "2.0" }, null, null, null ],
+        "timing": [ null, { "channels": [ { "periodNs": 5000000000, "exposureNs": 3000000000 },
+                                          { "periodNs": 429496729500, "phaseNs": 214700000000 } ] } ] } ] })";
+    QVERIFY2(sim.start(set, {QStringLiteral("--static")}), qPrintable(sim.output()));
+
+    const Run json = zoqHub({QStringLiteral("timing"), QStringLiteral("127.0.0.2"), QStringLiteral("1"), QStringLiteral("--json")});
+    QVERIFY2(json.code == 0, qPrintable(json.err));
+    const QJsonArray channels =
+        json.json().toObject().value(QStringLiteral("records")).toArray().at(0).toObject().value(QStringLiteral("channels")).toArray();
+    const QJsonObject ch0 = channels.at(0).toObject(), ch1 = channels.at(1).toObject();
+    QCOMPARE(ch0.value(QStringLiteral("periodNs")).toDouble(), 5e9);
+    QCOMPARE(ch0.value(QStringLiteral("exposureNs")).toDouble(), 3e9);
+    QCOMPARE(ch0.value(QStringLiteral("frequencyHz")).toDouble(), 0.2);
+    QCOMPARE(ch0.value(QStringLiteral("exposureDegrees")).toInt(), 216);
+    QCOMPARE(ch1.value(QStringLiteral("periodNs")).toDouble(), 429496729500.0);
+    QCOMPARE(ch1.value(QStringLiteral("phaseNs")).toDouble(), 214700000000.0);
+    QCOMPARE(ch1.value(QStringLiteral("phaseDegrees")).toInt(), 179);
+    const Run text = zoqHub({QStringLiteral("timing"), QStringLiteral("127.0.0.2"), QStringLiteral("1")});
+    QVERIFY2(text.out.contains("channel 0: period 5000000000 ns (0.2 Hz), exposure 3000000000 ns (216°)"), text.out.constData());
+    QVERIFY2(text.out.contains("channel 1: period 429496729500 ns (0.00233 Hz), exposure 0 ns (0°), phase 214700000000 ns (179°)"),
+             text.out.constData());
+
+    // a 4 s exposure fits the 5 s period; every other byte goes back as held
+    sim.clearRecords();
+    const Run edit = zoqHub({QStringLiteral("set-timing"), QStringLiteral("127.0.0.2"), QStringLiteral("1"),
+                             QStringLiteral("--exposure"), QStringLiteral("4s")});
+    QVERIFY2(edit.code == 0, qPrintable(edit.err));
+    const auto sets = sim.records(10);
+    QCOMPARE(sets.size(), 1);
+    QByteArray expected;
+    for (const HubSim::Record &read : sim.records(11)) {
+        if (read.bytes.mid(10, 4) == le32(1)) {
+            expected = read.reply.mid(10);
+            break;
+        }
+    }
+    QCOMPARE(expected.size(), 100);
+    expected.replace(8, 4, le32(40000000));
+    QCOMPARE(sets.first().bytes.mid(110, 100).toHex(), expected.toHex());
+    QVERIFY2(edit.out.contains("exposure 4000000000 ns (288°)"), edit.out.constData());
 }
 
 void TestCli::renameSendsTheNameAndConfirmsIt()
@@ -576,6 +763,42 @@ void TestCli::backupOfARecordCarryingAnotherIndexRestores()
     QByteArray expected = odd;
     expected.replace(0, 4, le32(4));
     QCOMPARE(sim.records(10).first().bytes.mid(10 + 4 * 100, 100).toHex(), expected.toHex());
+}
+
+// A restore makes the hub hold the setup; it reads the hub first and tells each field it
+// changed, before and after, in the program's words. Restored again, it changes nothing.
+void TestCli::restoreTellsWhatItChanged()
+{
+    HubSim sim;
+    QVERIFY2(sim.start(RIG_SET, {QStringLiteral("--static")}), qPrintable(sim.output()));
+    QTemporaryDir dir;
+    const QString left = dir.filePath(QStringLiteral("left.json"));
+    QCOMPARE(zoqHub({QStringLiteral("backup"), QStringLiteral("127.0.0.2"), left}).code, 0);
+
+    const Run restore = zoqHub({QStringLiteral("restore"), QStringLiteral("127.0.0.3"), left, QStringLiteral("--json")});
+    QVERIFY2(restore.code == 0, qPrintable(restore.err));
+    QMap<QString, QPair<QString, QString>> changed;
+    for (const QJsonValue &v : restore.json().toObject().value(QStringLiteral("changes")).toArray()) {
+        const QJsonObject c = v.toObject();
+        changed.insert(c.value(QStringLiteral("key")).toString(),
+                       {c.value(QStringLiteral("before")).toString(), c.value(QStringLiteral("after")).toString()});
+    }
+    const QPair<QString, QString> name{QStringLiteral("Rig Right"), QStringLiteral("Rig Left")};
+    QCOMPARE(changed.value(QStringLiteral("name")), name);
+    const QPair<QString, QString> mode{QStringLiteral("Internal Clock"), QStringLiteral("External sync, Edge Low")};
+    QCOMPARE(changed.value(QStringLiteral("timingMode")), mode);
+    const QPair<QString, QString> lightMode{QStringLiteral("Dimming"), QStringLiteral("Sync Max")};
+    QCOMPARE(changed.value(QStringLiteral("slotB.lightMode")), lightMode);
+    const QPair<QString, QString> period{QStringLiteral("1000000 ns"), QStringLiteral("400000 ns")};
+    QCOMPARE(changed.value(QStringLiteral("record1.channel0.periodNs")), period);
+    // a byte no setting names is told as a byte
+    const QPair<QString, QString> byte{QStringLiteral("0x08"), QStringLiteral("0x04")};  // the time source bits
+    QCOMPARE(changed.value(QStringLiteral("config.byte1")), byte);
+    QVERIFY(!changed.contains(QStringLiteral("record0.index")));
+
+    const Run again = zoqHub({QStringLiteral("restore"), QStringLiteral("127.0.0.3"), left});
+    QVERIFY2(again.code == 0, qPrintable(again.err));
+    QVERIFY2(again.out.contains("nothing changed"), again.out.constData());
 }
 
 void TestCli::exitCodes_data()

@@ -134,8 +134,8 @@ private slots:
         QTest::addColumn<QString>("function");
         QTest::addColumn<qint64>("a");
         QTest::addColumn<qint64>("b");
-        QTest::addColumn<int>("expected");
-        auto row = [](const char *name, const char *function, qint64 a, qint64 b, int expected) {
+        QTest::addColumn<qint64>("expected");
+        auto row = [](const char *name, const char *function, qint64 a, qint64 b, qint64 expected) {
             QTest::newRow(name) << QString::fromLatin1(function) << a << b << expected;
         };
         row("FreqToPeriod 3 Hz", "FreqToPeriod", 3, 0, 333333333);
@@ -150,12 +150,15 @@ private slots:
         row("StepUp 7000", "StepUp", 7000, 0, 9899);
         row("StepUp 6999", "StepUp", 6999, 0, 7999);
         row("StepUp 1 s", "StepUp", 1000000000, 0, 1414200000);
-        row("StepUp 1.6 s stays an int", "StepUp", 1600000000, 0, 2147483647);
+        // Times reach 429 s: past 2^31 ns the steps still go the same way.
+        row("StepUp 1.6 s", "StepUp", 1600000000, 0, 2262720000LL);
+        row("StepUp 3 s", "StepUp", 3000000000LL, 0, 4242600000LL);
+        row("StepDown 3 s", "StepDown", 3000000000LL, 0, 2121300000LL);
         row("StepDown 5000", "StepDown", 5000, 0, 3535);
         row("StepDown 4999", "StepDown", 4999, 0, 3999);
         row("StepDown 10000 exactly", "StepDown", 10000, 0, 7071);
         row("StepUp 10000 exactly", "StepUp", 10000, 0, 14142);
-        row("StepUp 2 s stays an int", "StepUp", 2000000000, 0, 2147483647);
+        row("StepUp 2 s", "StepUp", 2000000000, 0, 2828400000LL);
         row("StepDown may go negative", "StepDown", 500, 0, -500);
         row("PhaseDegrees 2500 of 10000", "PhaseDegrees", 2500, 10000, 72);
         row("PhaseDegrees period under 1 us", "PhaseDegrees", 100, 999, 0);
@@ -169,16 +172,16 @@ private slots:
         QFETCH(QString, function);
         QFETCH(qint64, a);
         QFETCH(qint64, b);
-        QFETCH(int, expected);
-        int result = 0;
+        QFETCH(qint64, expected);
+        qint64 result = 0;
         if (function == "FreqToPeriod")
             result = FreqToPeriod(int(a));
         else if (function == "PeriodToFreq")
             result = PeriodToFreq(a);
         else if (function == "StepUp")
-            result = StepUp(int(a));
+            result = StepUp(a);
         else if (function == "StepDown")
-            result = StepDown(int(a));
+            result = StepDown(a);
         else if (function == "PhaseDegrees")
             result = PhaseDegrees(a, b);
         else
@@ -474,10 +477,10 @@ private slots:
             device.SetGateTime(7);
         ConfigBlock now = hub;
         if (elsewhereGate) {
-            ConfigEditor(now, ModuleTypes{}).SetGateTime(elsewhereGate);
+            ConfigEditor(now, ModuleTypes{}, KIND_TWELVE_PORT).SetGateTime(elsewhereGate);
         }
         if (elsewhereMode)
-            ConfigEditor(now, ModuleTypes{}).SetTimingMode(elsewhereMode);
+            ConfigEditor(now, ModuleTypes{}, KIND_TWELVE_PORT).SetTimingMode(elsewhereMode);
         const HubDevice::Landed landed = device.AcceptConfig(now);
         QCOMPARE(landed.changed, changed);
         QCOMPARE(landed.conflict, conflict);

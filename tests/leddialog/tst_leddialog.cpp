@@ -324,6 +324,33 @@ private slots:
         QCOMPARE(f.configured->size(), 0);
     }
 
+    // The keyboard alone reaches every level: Tab stops on each slider in turn (and on
+    // nothing that shows no level), and an arrow on the one reached sends its level.
+    void slidersAreReachedByTab()
+    {
+        Fixture f(LEDCfgDialog::Dimming, 0, 1, 30, withLevels({1, 10, 2, 3}));
+        f.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get()));
+        QApplication::setActiveWindow(f.dialog.get());
+        QStringList reached;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : f.d(), Qt::Key_Tab);
+            const QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            if (!reached.contains(focus->objectName()))
+                reached << focus->objectName();
+        }
+        reached.sort();
+        QCOMPARE(reached, (QStringList{"DBtn1_Sl", "DBtn2_Sl", "DBtn3_Sl", "DBtn4_Sl"}));
+
+        while (QApplication::focusWidget() != f.w<QSlider>("DBtn2_Sl"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(f.timed->size(), 1);
+        QCOMPARE(int(f.lastTiming().level(1)), 12);
+        QCOMPARE(int(f.lastTiming().level(0)), 1);
+    }
+
     void reset()
     {
         Fixture f(LEDCfgDialog::Dimming, 0, 1, 30, withLevels({25, 4, 9, 1}));

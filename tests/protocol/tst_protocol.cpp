@@ -224,8 +224,9 @@ private slots:
         }
     }
 
-    // Times beyond what 32 bits of ns hold (over 429 s) wrap when read; untouched, they still go
-    // back as the hub's own units, and an edited one is converted as usual.
+    // Times beyond what 32 bits of ns hold (from 4.29 s up to the hub's longest, 2^32 - 1 units
+    // of 100 ns) read as they are; untouched, they go back as the hub's own units, and an
+    // edited one is converted as usual.
     void heldTimesGoBackAsTheyCame()
     {
         TimingWire held;
@@ -236,6 +237,9 @@ private slots:
         held.setPhase(3, 50000000u);
         std::memset(held.bytes + TimingRecord::UNUSED, 0xA5, TIMING_RECORD_SIZE - TimingRecord::UNUSED);
         TimingRecord system = HubCommands::TimingFromWire(held);
+        QCOMPARE(system.period(0), Q_INT64_C(429496729500));
+        QCOMPARE(system.phase(3), Q_INT64_C(5000000000));
+        QCOMPARE(system.exposure(0), Q_INT64_C(1234500));
         TimingWire wire = HubCommands::TimingToWire(system, &held);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(wire.bytes), TIMING_RECORD_SIZE).toHex(),
                  QByteArray(reinterpret_cast<const char *>(held.bytes), TIMING_RECORD_SIZE).toHex());
@@ -243,7 +247,13 @@ private slots:
         wire = HubCommands::TimingToWire(system, &held);
         QCOMPARE(wire.exposure(0), 14u);
         QCOMPARE(wire.period(0), 0xFFFFFFFFu);
-        QCOMPARE(HubCommands::TimingToWire(system, nullptr).period(0), system.period(0) / 100u);
+        QCOMPARE(HubCommands::TimingToWire(system, nullptr).period(0), 0xFFFFFFFFu);
+        // the program's record holds what a hub can hold, no more and nothing below zero
+        system.setPeriod(1, TimingRecord::MAX_TIME_NS + 100);
+        system.setPhase(1, -5);
+        QCOMPARE(system.period(1), TimingRecord::MAX_TIME_NS);
+        QCOMPARE(system.phase(1), Q_INT64_C(0));
+        QCOMPARE(HubCommands::TimingToWire(system, nullptr).period(1), 0xFFFFFFFFu);
     }
 
     void parseIPv4_data()

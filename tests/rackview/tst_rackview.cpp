@@ -613,8 +613,9 @@ private slots:
         QTest::newRow("to GPS") << 0 << 0 << 1 << 4 << 1;
         QTest::newRow("to external input 2") << 2 << 0 << 7 << 2 << 5;
         QTest::newRow("external, unchanged") << 5 << 0 << -1 << 1 << 5;
-        // Value 1 carries input + 5, so an external mode other than 5 + input counts as a change.
-        QTest::newRow("external edge low, saved as is") << 6 << 0 << -1 << 2 << 6;
+        // Value 1 carries input + 5 whatever the external mode: handed back as filled, it is no
+        // change of the source, and the light modes stay as the hub holds them.
+        QTest::newRow("external edge low, saved as is") << 6 << 0 << -1 << 1 << 6;
     }
 
     void baseLightMode()

@@ -18,6 +18,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -83,12 +85,15 @@ HubInfo infoOf(quint32 kind)
     return info;
 }
 
-// Clicks a module of the view, then the named buttons of the dialog it opens (the tab a
-// button sits on need not be shown), and closes it; returns the dialog's class name.
-QString throughDialog(QWidget *view, const char *module, const QStringList &buttons)
+// Clicks a module of the view, lets look see the dialog it opens, then clicks the named
+// buttons of that dialog (the tab a button sits on need not be shown) and closes it; returns
+// the dialog's class name.
+QString throughDialog(QWidget *view, const char *module, const std::function<void(QDialog *)> &look,
+                      const QStringList &buttons)
 {
     ModalResponder responder;
-    responder.expectDialog([&buttons](QDialog *dialog) {
+    responder.expectDialog([&](QDialog *dialog) {
+        look(dialog);
         for (const QString &name : buttons) {
             auto *b = dialog->findChild<QAbstractButton *>(name);
             if (!b)
@@ -101,6 +106,20 @@ QString throughDialog(QWidget *view, const char *module, const QStringList &butt
     if (!QTest::qWaitFor([&] { return responder.pending() == 0; }, 8000))
         return QString();
     return responder.seen().value(0).className;
+}
+
+QString throughDialog(QWidget *view, const char *module, const QStringList &buttons)
+{
+    return throughDialog(view, module, [](QDialog *) {}, buttons);
+}
+
+// A configuration whose every byte holds something, so that any re-encoding shows.
+QByteArray busyConfig()
+{
+    QByteArray config(CONFIG_BLOCK_SIZE, '\0');
+    for (int i = 0; i < CONFIG_BLOCK_SIZE; ++i)
+        config[i] = char(0x5A ^ (i * 37));
+    return config;
 }
 
 template <class View>
@@ -254,6 +273,122 @@ private slots:
         QByteArray expected = config;
         expected[ConfigBlock::BOOT] = char(0x40 | ConfigBlock::BOOT_FROM_FLASH);
         QCOMPARE(hex(payloadOf(writes[0])), hex(expected));
+    }
+
+    // An instant choice in a rack hub's base dialog changes its own bits only. The light
+    // controller's mode (byte 48, slot C) moves only with the sync source: here the hub follows
+    // its external input 0 read on low edges (byte 5 = 6), and the light mode byte 0x71 holds
+    // a dimming mode with a high nibble nobody names.
+    void instantBaseChoiceLeavesTheLightMode_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("boot Reset") << "Btn7_1" << int(ConfigBlock::BOOT) << 0x5F << 0x40;
+        QTest::newRow("clone on") << "Btn9_2" << int(ConfigBlock::BOOT) << 0x5F << 0x7F;
+        QTest::newRow("motion trigger on") << "Btn8_2" << ConfigBlock::sectionOffset(0) << 0xA4 << 0xA5;
+        QTest::newRow("PTP time from IRIG") << "Btn6_2" << int(ConfigBlock::SYNC_OUT) << 0x20 << 0x60;
+    }
+    void instantBaseChoiceLeavesTheLightMode()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, offset);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QByteArray config = busyConfig();
+        config[ConfigBlock::SYNC_OUT] = char(0x20);
+        config[ConfigBlock::SOURCE] = char(0x00);  // sync input 0, no shock trigger
+        config[ConfigBlock::TIMING_MODE] = 6;
+        config[ConfigBlock::BOOT] = char(0x5F);     // boot from flash, clone off, bit 6 set
+        config[ConfigBlock::sectionOffset(0)] = char(0xA4);
+        config[ConfigBlock::sectionOffset(2)] = char(0x71);
+        config[offset] = char(from);
+        HubSim sim;
+        QVERIFY(startSim(sim, {{"kind", 1}, {"modules", QJsonArray{QJsonObject{{"type", 1}, {"revision", "2.0"}}, 0, 3}},
+                               {"config", QString::fromLatin1(config.toHex())}}));
+        auto view = openView<VXWindow>(1);
+        QVERIFY(view->Session().IsLoaded());
+        sim.clearRecords();
+
+        QCOMPARE(throughDialog(view.get(), "ModuleBtn0", {button}), QStringLiteral("BaseCfgDialog"));
+        QVERIFY(sim.waitForRecords(CMD_SET_CONFIG, 1, 8000));
+        QByteArray expected = config;
+        expected[offset] = char(to);
+        QCOMPARE(hex(payloadOf(sim.records(CMD_SET_CONFIG).first())), hex(expected));
+    }
+
+    // A mini hub's motion trigger is bit 0 of its camera controller's section (byte 16): the
+    // base dialog shows what the hub holds, and a click changes that bit and nothing else.
+    void miniMotionTrigger_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("to");
+        QTest::newRow("on, turned off") << 0x37 << "Btn8_1" << 0x36;
+        QTest::newRow("off, turned on") << 0x36 << "Btn8_2" << 0x37;
+    }
+    void miniMotionTrigger()
+    {
+        QFETCH(int, from);
+        QFETCH(QString, button);
+        QFETCH(int, to);
+        QByteArray config = busyConfig();
+        config[ConfigBlock::TIMING_MODE] = 0;
+        config[ConfigBlock::sectionOffset(0)] = char(from);
+        HubSim sim;
+        QVERIFY(startSim(sim, {{"kind", 12}, {"config", QString::fromLatin1(config.toHex())}}));
+        auto view = openView<MHWindow>(12);
+        QTRY_VERIFY_WITH_TIMEOUT(view->Configurable(), 8000);
+        sim.clearRecords();
+
+        bool shownOn = false;
+        const auto look = [&shownOn](QDialog *dialog) {
+            shownOn = dialog->findChild<QAbstractButton *>(QStringLiteral("Btn8_2"))->isChecked();
+        };
+        QCOMPARE(throughDialog(view.get(), "BaseBtn", look, {button}), QStringLiteral("BaseCfgDialog"));
+        QCOMPARE(shownOn, bool(from & ConfigBlock::CAM_MOTION_TRIGGER));
+        QVERIFY(sim.waitForRecords(CMD_SET_CONFIG, 1, 8000));
+        QByteArray expected = config;
+        expected[ConfigBlock::sectionOffset(0)] = char(to);
+        QCOMPARE(hex(payloadOf(sim.records(CMD_SET_CONFIG).first())), hex(expected));
+    }
+
+    // Times beyond 4.29 s, which 32 bits of nanoseconds do not reach, show as the hub holds
+    // them, and a click on another field sends them back as held.
+    void longTimesShowAndGoBackAsHeld()
+    {
+        TimingWire camera;
+        camera.clear();
+        camera.setIndex(1);
+        camera.setPeriod(0, 50000000);    // 5 s
+        camera.setExposure(0, 30000000);  // 3 s
+        camera.setPeriod(1, 0xFFFFFFFFu); // the longest a hub keeps
+        camera.setPhase(1, 2147000000u);  // 214.7 s
+        const QByteArray held = QByteArray(reinterpret_cast<const char *>(camera.bytes), TIMING_RECORD_SIZE);
+        HubSim sim;
+        QVERIFY(startSim(sim, {{"kind", 1}, {"modules", QJsonArray{QJsonObject{{"type", 1}, {"revision", "2.0"}}}},
+                               {"timing", QJsonArray{QJsonValue(), QString::fromLatin1(held.toHex())}}}));
+        auto view = openView<VXWindow>(1);
+        QVERIFY(view->Session().IsLoaded());
+        sim.clearRecords();
+
+        QStringList shown;
+        const auto look = [&shown](QDialog *dialog) {
+            for (const char *label : {"TBtnF1_Lb", "TBtnW1_Lb", "TBtnD1_Lb"})
+                shown << dialog->findChild<QLabel *>(QLatin1String(label))->text();
+            dialog->findChild<QAbstractButton *>(QStringLiteral("CamBtn2"))->click();
+            shown << dialog->findChild<QLabel *>(QStringLiteral("TBtnD1_Lb"))->text();
+            dialog->findChild<QAbstractButton *>(QStringLiteral("CamBtn1"))->click();
+        };
+        QCOMPARE(throughDialog(view.get(), "ModuleBtn1", look, {"TBtnD1_Pl"}), QStringLiteral("HubCfgDialog"));
+        QCOMPARE(shown, (QStringList{"0.2", "3000000 \u00B5s\n(216\u00BA)", "0 \u00B5s\n(0\u00BA)",
+                                     "214700000 \u00B5s\n(179\u00BA)"}));
+        QVERIFY(sim.waitForRecords(CMD_SET_TIMING, 1, 8000));
+        const int phase = TimingWire::channelOffset(0, TimingWire::CH_PHASE);
+        const QByteArray sent = recordIn(sim.records(CMD_SET_TIMING).last().bytes, 1);
+        QVERIFY2(onlyDiffersIn(sent, held, phase, 4), qPrintable(hex(sent) + "\n" + hex(held)));
+        QCOMPARE(sent.mid(phase, 4), QByteArray("\x14\x00\x00\x00", 4));  // 2 µs
     }
 
     // A write the hub refuses is told in the view's banner until a write is taken again.
