@@ -1210,7 +1210,7 @@ private slots:
         QVERIFY(ViewProbe::UseProgramStyle(true));
         // the view the dialog opens over sets the window font
         QWidget view;
-        view.setStyleSheet(QStringLiteral("font: normal %1pt \"Helvetica\"; ").arg(hubApp->windowFontPt));
+        view.setStyleSheet(hubApp->WindowStyleSheet());
         view.setGeometry(0, 0, 640, 538);
 
         StatusBlock status = statusWith({1, 0, 3});

@@ -260,7 +260,7 @@ private slots:
         useAdapters({a});
         // In the font the main window hands down to its dialogs.
         QWidget window;
-        window.setStyleSheet(QStringLiteral("font: normal 10pt \"Helvetica\"; "));
+        window.setStyleSheet(hubApp->WindowStyleSheet());
         CfgDialog d(0, 1, QStringLiteral("eth7"), &window);
         auto *panelLabel = d.findChild<QLabel *>(QStringLiteral("NetAdVal"));
         panelLabel->ensurePolished();
@@ -301,7 +301,7 @@ private slots:
         useAdapters({a});
         QVERIFY(ViewProbe::UseProgramStyle(true));
         QWidget window;
-        window.setStyleSheet(QStringLiteral("font: normal 10pt \"Helvetica\"; "));
+        window.setStyleSheet(hubApp->WindowStyleSheet());
         CfgDialog d(0, 1, QStringLiteral("eth7"), &window);
         d.show();
         QTest::qWait(20);

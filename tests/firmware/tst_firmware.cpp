@@ -521,7 +521,7 @@ private slots:
         QVERIFY(ViewProbe::UseProgramStyle(true));
         Rig rig;
         // The font the twelve-port view gives its children.
-        rig.parent.setStyleSheet(QStringLiteral("font: normal %1pt \"Helvetica\"; ").arg(hubApp->windowFontPt));
+        rig.parent.setStyleSheet(hubApp->WindowStyleSheet());
         QVERIFY(rig.start(slowBlocks(40)));
         rig.program(rig.writeFile(QStringLiteral("crash-hub-2.4.rpd"), pattern(40 * FW_BLOCK_SIZE)), 2);
         QVERIFY(QTest::qWaitFor([&] { return rig.progress()->value() >= 16; }, 10000));

@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(w.minimumSize(), QSize(400, 560));
         QCOMPARE(w.maximumWidth(), 400);
         QVERIFY(w.maximumHeight() > 560);
-        QCOMPARE(w.styleSheet(), QStringLiteral("font: normal %1pt \"Helvetica\"; ").arg(hubApp->windowFontPt));
+        QCOMPARE(w.styleSheet(), QStringLiteral("font: normal %1pt \"Liberation Sans\"; ").arg(hubApp->windowFontPt));
         w.show();
 
         auto *caption = w.findChild<QCaptionToolbar *>();

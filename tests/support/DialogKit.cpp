@@ -100,7 +100,7 @@ bool shotsWanted()
 std::unique_ptr<QWidget> viewStyledParent()
 {
     auto parent = std::make_unique<QWidget>();
-    parent->setStyleSheet(QStringLiteral("font: normal %1pt \"Helvetica\"; ").arg(hubApp->windowFontPt));
+    parent->setStyleSheet(hubApp->WindowStyleSheet());
     parent->resize(640, 538);
     return parent;
 }
