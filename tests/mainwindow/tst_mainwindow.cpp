@@ -14,6 +14,7 @@
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
+#include "support/TextFit.h"
 #include "views/HubWindow.h"
 
 #include <QJsonArray>
@@ -434,6 +435,7 @@ private slots:
         auto *more = w.findChild<QLabel *>(QStringLiteral("moreHubs"));
         QCOMPARE(more->text(), notice);
         QVERIFY(more->isVisible());
+        QVERIFY2(TextFit::Cut(&w).isEmpty(), qPrintable(TextFit::Report(&w)));
 
         // The window, its notice and both buttons lie on the screen.
         QTest::qWait(0);

@@ -105,6 +105,27 @@ std::unique_ptr<QWidget> viewStyledParent()
     return parent;
 }
 
+void textFitRows()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("dialogPt");
+    QTest::newRow("1.0, 10 pt") << 1.0 << 10;
+    QTest::newRow("1.0, 11 pt") << 1.0 << 11;
+    QTest::newRow("1.5, 11 pt") << 1.5 << 11;
+}
+
+Sizing::Sizing(double s, int pt) : scale(hubApp->scale), dialogPt(hubApp->dialogFontPt)
+{
+    hubApp->scale = s;
+    hubApp->dialogFontPt = pt;
+}
+
+Sizing::~Sizing()
+{
+    hubApp->scale = scale;
+    hubApp->dialogFontPt = dialogPt;
+}
+
 bool saveShot(QWidget *widget, const QString &file)
 {
     const QString dir = qEnvironmentVariable("ZOQ_SHOT_DIR");
