@@ -866,6 +866,33 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
     </message>
 </context>
 <context>
+    <name>CommandHub</name>
+    <message>
+        <source>the status request</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the configuration request</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the request for timing record %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the timing records</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the configuration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the new name</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ConfigFields</name>
     <message>
         <source>on</source>
@@ -1458,33 +1485,6 @@ Timing Configuration is Disabled</source>
     </message>
     <message>
         <source>Bottom Battery</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>HubSession</name>
-    <message>
-        <source>the status request</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the configuration request</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the request for timing record %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the timing records</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the new name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the configuration</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2406,6 +2406,10 @@ the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</so
     </message>
     <message>
         <source>The history could not be written to %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 – still estimating</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
