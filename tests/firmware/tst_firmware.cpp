@@ -206,11 +206,11 @@ private slots:
     {
         QFETCH(double, scale);
         DialogKit::Sizing sizing(scale, hubApp->dialogFontPt);
-        LiveHub live;
-        QWidget view;
-        view.setStyleSheet(hubApp->WindowStyleSheet());
-        FwUpdDlg dialog(live, &view);
-        dialog.show();
+        Rig rig;
+        // the font the twelve-port view gives its children
+        rig.parent.setStyleSheet(hubApp->WindowStyleSheet());
+        QVERIFY(rig.start());
+        FwUpdDlg &dialog = *rig.dialog;
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY2(TextFit::Cut(&dialog).isEmpty(), qPrintable(TextFit::Report(&dialog)));
         for (const char *status : {"Uploading firmware. please wait!", "Error sending packet #65535.",
