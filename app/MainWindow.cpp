@@ -38,7 +38,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     setWindowTitle(tr("ZOQ Hub Control"));
     setMinimumSize(hubApp->FrameSize(0));
     setMaximumWidth(hubApp->FrameSize(0).width());
-    setStyleSheet(QStringLiteral("font: normal %1pt \"Helvetica\"; ").arg(hubApp->windowFontPt));
+    setStyleSheet(hubApp->WindowStyleSheet());
 
     captionBar = new QCaptionToolbar(this);
 

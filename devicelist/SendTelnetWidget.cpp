@@ -15,7 +15,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <atomic>
 #include <memory>
 
 const char *SendTelnetWidget::StartupPath = "a:/system/startup.ini";
@@ -30,7 +29,6 @@ SendTelnetWidget::~SendTelnetWidget()
 {
     // A change under way finishes first: its transfers leave the hub's file whole.
     if (m_ftp) {
-        m_ftp->disconnect(this);
         m_ftp->wait();
         delete m_ftp;
     }
@@ -187,22 +185,28 @@ bool SendTelnetWidget::StartFtpSetAddress(quint32 oldAddress, quint32 newAddress
         qCDebug(lcTelnet) << "FTP: login cancelled";
         return false;
     }
-    // The transfers wait on the hub's server: they run in a thread of their own and the
-    // result comes back here by ftpFinished().
-    // Read here only after the thread has ended; atomic so that the hand-over is plain.
-    auto result = std::make_shared<std::atomic<int>>(-1);
-    m_ftp = QThread::create([this, result, host, user, password, newAddress, newMask] {
-        *result = FtpRewrite(host, user, password, newAddress, newMask);
+    // The transfers wait on the hub's server: they run in a thread of their own, which hands
+    // its result to this thread as it ends (not by its finished signal: Qt would queue that
+    // from inside its own code, out of ThreadSanitizer's sight); ftpFinished() reports it.
+    m_ftp = QThread::create([this, host, user, password, newAddress, newMask] {
+        const int result = FtpRewrite(host, user, password, newAddress, newMask);
+        LinkInbox::HandOver handOver;
+        QMetaObject::invokeMethod(this, [this, result] {
+            LinkInbox::HandOver::Arrived();
+            FtpEnded(result);
+        }, Qt::QueuedConnection);
     });
-    connect(m_ftp, &QThread::finished, this, [this, result] {
-        m_ftp->wait();
-        m_ftp->deleteLater();
-        m_ftp = nullptr;
-        emit ftpFinished(result->load());
-    }, Qt::QueuedConnection);
     m_ftp->start();
     password.fill(QLatin1Char(' '));
     return true;
+}
+
+void SendTelnetWidget::FtpEnded(int result)
+{
+    m_ftp->wait(); // a join, which ThreadSanitizer sees
+    m_ftp->deleteLater();
+    m_ftp = nullptr;
+    emit ftpFinished(result);
 }
 
 int SendTelnetWidget::FtpRewrite(const QString &host, const QString &user, QString password, quint32 newAddress,
@@ -237,7 +241,10 @@ int SendTelnetWidget::FtpRewrite(const QString &host, const QString &user, QStri
         emit statusChanged(1);
     } else {
         LinkInbox::HandOver handOver;
-        QMetaObject::invokeMethod(this, [this] { emit statusChanged(1); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] {
+            LinkInbox::HandOver::Arrived();
+            emit statusChanged(1);
+        }, Qt::QueuedConnection);
     }
 
     int replaced = 0;

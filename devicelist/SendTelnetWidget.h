@@ -57,6 +57,8 @@ public slots:
 
 private:
     void TelnetFailed(QTelnet *client);
+    // A background change's thread has ended with result: joined here, then reported.
+    void FtpEnded(int result);
     bool FtpLogin(const QString &host, QString &user, QString &password);
     // The transfers of one change; safe in any thread (it asks nothing of the operator).
     int FtpRewrite(const QString &host, const QString &user, QString password, quint32 newAddress, quint32 newMask);

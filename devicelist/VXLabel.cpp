@@ -107,7 +107,7 @@ VXLabel::VXLabel(const HubInfo &record, QWidget *parent) : QPushLabel(parent)
     editButton->setToolTip(tr("Edit device name"));
     editButton->setGeometry(width - edit.width() - m, app->Scaled(9), edit.width(), edit.height());
 
-    const QString fieldStyle = QStringLiteral("QLabel { border: none; background: transparent; color: rgba(255,170,52,192);}");
+    const QString fieldStyle = QStringLiteral("QLabel { border: none; margin: 0px; background: transparent; color: rgba(255,170,52,192);}");
     auto makeField = [&](QPushLabel *&label, QLineEdit *&editor, const QString &text, const char *base, int y) {
         label = new QPushLabel(text, this);
         label->setObjectName(QLatin1String(base) + QStringLiteral("Label"));

@@ -9,10 +9,12 @@
 
 namespace DialogStyle {
 
-// A row of checkable push buttons, exactly one checked.
+// A row of checkable push buttons, exactly one checked. The text is centred: a narrow padding
+// leaves the bold text of a checked button its whole width, where the usual one would clip it.
 inline QString ChoiceButtons()
 {
-    return QStringLiteral("QPushButton:checked { color: #FFAA34; font-weight:bold; }"
+    return QStringLiteral("QPushButton { padding: 4px 2px; }"
+                          "QPushButton:checked { color: #FFAA34; font-weight:bold; }"
                           "QPushButton:checked:disabled { color: #444; font-weight:normal; }");
 }
 

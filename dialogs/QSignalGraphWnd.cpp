@@ -83,7 +83,10 @@ void QSignalGraphWnd::paintEvent(QPaintEvent *)
     const QPen textPen(lineColour, 1, Qt::SolidLine);
     const QPen highlightPen(highlightColour, 2);
     const QPen normalPen(normalColour, 1);
-    QFont font(QStringLiteral("Verdana"), 8, QFont::Bold);
+    // the interface font the window hands down, small and bold
+    QFont font = this->font();
+    font.setPointSize(8);
+    font.setBold(true);
 
     QPainter p(this);
     p.fillRect(QRect(left, top, PW, PH), Qt::black);

@@ -7,7 +7,27 @@
 #include <cmath>
 
 namespace {
-constexpr int kLeft = 46, kRight = 8, kTop = 16, kBottom = 16;
+constexpr int kLeft = 46, kRight = 8;
+
+// The scale texts: a point smaller than the window's font.
+QFont smallFont(QFont f)
+{
+    if (f.pointSizeF() > 0)
+        f.setPointSizeF(qMax(6.0, f.pointSizeF() - 1));
+    return f;
+}
+
+// The height of the bands above and below the field, which hold a line of scale text.
+int bandHeight(const QFontMetricsF &fm)
+{
+    return int(std::ceil(fm.height())) + 2;
+}
+
+// The legend's entries from the right: a colour square, a gap and the name.
+int legendWidth(const QFontMetricsF &fm, const QString &name)
+{
+    return int(std::ceil(fm.horizontalAdvance(name))) + 16;
+}
 
 // A step of 1, 2 or 5 times a power of ten that cuts span into about four parts.
 double niceStep(double span)
@@ -37,6 +57,7 @@ void TrendPlot::SetTimeRange(qint64 from, qint64 to)
 void TrendPlot::SetSeries(const QVector<Series> &s)
 {
     series = s;
+    updateGeometry(); // the legend may need more room
     if (!fixed) {
         double lo = qInf(), hi = -qInf();
         for (const Series &one : series) {
@@ -71,6 +92,7 @@ void TrendPlot::SetMarks(const QStringList &r, const QVector<Mark> &m)
 {
     rows = r;
     marks = m;
+    updateGeometry();
     update();
 }
 
@@ -80,6 +102,16 @@ void TrendPlot::SetSilences(const QVector<QPair<qint64, qint64>> &spans)
     update();
 }
 
+QSize TrendPlot::minimumSizeHint() const
+{
+    const QFontMetricsF fm(smallFont(font()));
+    int width = kLeft + int(std::ceil(fm.horizontalAdvance(title))) + 12 + kRight;
+    for (const Series &one : series)
+        width += legendWidth(fm, one.name);
+    const int lines = rows.isEmpty() ? 3 : int(rows.size());
+    return QSize(width, 2 * bandHeight(fm) + lines * int(std::ceil(fm.height())));
+}
+
 void TrendPlot::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -87,15 +119,21 @@ void TrendPlot::paintEvent(QPaintEvent *)
     const QColor lineColour(192, 192, 192, 192);
     const QPen gridPen(lineColour, 1, Qt::DotLine);
     const QPen textPen(lineColour, 1, Qt::SolidLine);
-    QFont small = font();
-    small.setPointSizeF(qMax(6.0, small.pointSizeF() - 1));
-    p.setFont(small);
+    p.setFont(smallFont(font()));
+    const QFontMetricsF fm(p.font(), this);
+    const int band = bandHeight(fm);
+    texts.clear();
+    // every text through here: drawn where it was measured, and kept for a look afterwards
+    auto put = [&](const QRectF &room, int flags, const QString &text) {
+        texts.append({room, p.boundingRect(room, flags, text), text});
+        p.drawText(room, flags, text);
+    };
 
     p.fillRect(rect(), QColor(24, 24, 24));
-    const QRect field(kLeft, kTop, width() - kLeft - kRight, height() - kTop - kBottom);
+    const QRect field(kLeft, band, width() - kLeft - kRight, height() - 2 * band);
     p.fillRect(field, Qt::black);
     p.setPen(textPen);
-    p.drawText(QRect(kLeft, 0, field.width(), kTop), Qt::AlignLeft | Qt::AlignVCenter, title);
+    put(QRectF(kLeft, 0, fm.horizontalAdvance(title) + 1, band), Qt::AlignLeft | Qt::AlignVCenter, title);
 
     const double span = double(toMs - fromMs);
     auto xOf = [&](qint64 t) { return field.left() + (t - fromMs) / span * field.width(); };
@@ -107,7 +145,8 @@ void TrendPlot::paintEvent(QPaintEvent *)
             p.fillRect(QRectF(a, field.top(), qMax(1.0, b - a), field.height()), QColor(90, 60, 20));
     }
 
-    // time grid: about five labelled lines on whole minutes or hours
+    // time grid: about five labelled lines on whole minutes or hours; a label that would
+    // reach past the plot's edge is left out, its line stays
     static const qint64 steps[] = {60000, 300000, 600000, 1800000, 3600000, 7200000, 14400000, 21600000};
     qint64 step = steps[0];
     for (qint64 s : steps) {
@@ -120,9 +159,13 @@ void TrendPlot::paintEvent(QPaintEvent *)
         const double x = xOf(t);
         p.setPen(gridPen);
         p.drawLine(QPointF(x, field.top()), QPointF(x, field.bottom()));
+        const QString label = QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("HH:mm"));
+        const double w = fm.horizontalAdvance(label) + 2;
+        const QRectF room(x - w / 2, field.bottom() + 1, w, band - 1);
+        if (room.left() < 0 || room.right() > width())
+            continue;
         p.setPen(textPen);
-        p.drawText(QRectF(x - 30, field.bottom() + 1, 60, kBottom - 1), Qt::AlignCenter,
-                   QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("HH:mm")));
+        put(room, Qt::AlignCenter, label);
     }
 
     if (!rows.isEmpty()) {
@@ -133,7 +176,7 @@ void TrendPlot::paintEvent(QPaintEvent *)
             p.setPen(gridPen);
             p.drawLine(QPointF(field.left(), y), QPointF(field.right(), y));
             p.setPen(textPen);
-            p.drawText(QRectF(0, y - rowH / 2, kLeft - 4, rowH), Qt::AlignRight | Qt::AlignVCenter, rows[r]);
+            put(QRectF(0, y - rowH / 2, kLeft - 4, rowH), Qt::AlignRight | Qt::AlignVCenter, rows[r]);
         }
         // a run of marks of one code on one row is labelled once, after its last mark
         struct Run
@@ -159,11 +202,14 @@ void TrendPlot::paintEvent(QPaintEvent *)
             if (open[r].endX >= 0)
                 labels.append({r, open[r]});
         }
+        // A label that would run past the field's right edge moves left over its marks, so
+        // the newest error reads whole.
         p.setPen(textPen);
         for (const auto &l : labels) {
             const double y = field.top() + (l.first + 0.5) * rowH;
-            const double x = qMin(l.second.endX + 4, double(field.right() - p.fontMetrics().horizontalAdvance(l.second.text)));
-            p.drawText(QRectF(x, y - rowH / 2, field.right() - x, rowH), Qt::AlignLeft | Qt::AlignVCenter, l.second.text);
+            const double w = fm.horizontalAdvance(l.second.text) + 2;
+            const double x = qMax(double(field.left()), qMin(l.second.endX + 4, field.right() - w));
+            put(QRectF(x, y - rowH / 2, w, rowH), Qt::AlignLeft | Qt::AlignVCenter, l.second.text);
         }
         return;
     }
@@ -177,7 +223,7 @@ void TrendPlot::paintEvent(QPaintEvent *)
         p.setPen(gridPen);
         p.drawLine(QPointF(field.left(), y), QPointF(field.right(), y));
         p.setPen(textPen);
-        p.drawText(QRectF(0, y - 8, kLeft - 4, 16), Qt::AlignRight | Qt::AlignVCenter, QString::number(v, 'g', 4));
+        put(QRectF(0, y - band / 2.0, kLeft - 4, band), Qt::AlignRight | Qt::AlignVCenter, QString::number(v, 'g', 4));
     }
 
     // lines, then the legend at the top right
@@ -204,13 +250,14 @@ void TrendPlot::paintEvent(QPaintEvent *)
     }
     p.restore();
     int x = field.right() - 4;
+    const int square = qMin(8, band - 4);
     for (int i = series.size() - 1; i >= 0; --i) {
-        const int w = p.fontMetrics().horizontalAdvance(series[i].name) + 16;
+        const int w = legendWidth(fm, series[i].name);
         x -= w;
         p.setPen(Qt::NoPen);
         p.setBrush(series[i].colour);
-        p.drawRect(QRect(x, 4, 8, 8));
+        p.drawRect(QRect(x, (band - square) / 2, square, square));
         p.setPen(textPen);
-        p.drawText(QRect(x + 11, 0, w - 11, kTop), Qt::AlignLeft | Qt::AlignVCenter, series[i].name);
+        put(QRectF(x + 11, 0, w - 11, band), Qt::AlignLeft | Qt::AlignVCenter, series[i].name);
     }
 }

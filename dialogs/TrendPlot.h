@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -27,6 +28,13 @@ public:
         int row;
         QString text;  // drawn beside the first mark of a run
     };
+    // A text of the last paint: the room it was given and the rect it takes, in the plot.
+    struct Text
+    {
+        QRectF room;
+        QRectF drawn;
+        QString text;
+    };
 
     explicit TrendPlot(const QString &title, QWidget *parent = nullptr);
 
@@ -40,6 +48,9 @@ public:
 
     const QVector<Series> &SeriesShown() const { return series; }
     const QVector<Mark> &MarksShown() const { return marks; }
+    const QVector<Text> &TextsShown() const { return texts; }
+    // Room for the title and the legend side by side, and for a line of text per row.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -53,4 +64,5 @@ private:
     QStringList rows;
     QVector<Mark> marks;
     QVector<QPair<qint64, qint64>> silences;
+    QVector<Text> texts;
 };

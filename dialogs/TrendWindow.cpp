@@ -51,7 +51,7 @@ TrendWindow::TrendWindow(const HubHistory &h, const QString &title, QWidget *par
     span->addItem(tr("Last 6 hours"), 360);
     span->addItem(tr("Last 24 hours"), 1440);
     span->setCurrentIndex(1);
-    connect(span, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+    connect(span, QOverload<int>::of(&QComboBox::activated), this,
             [this](int i) { SetMinutes(span->itemData(i).toInt()); });
     exportButton = new QPushButton(tr("Export CSV..."), this);
     exportButton->setObjectName(QStringLiteral("ExportCsv"));
@@ -88,16 +88,33 @@ TrendWindow::TrendWindow(const HubHistory &h, const QString &title, QWidget *par
 
 void TrendWindow::SetMinutes(int m)
 {
+    chosen = true;
+    showMinutes(m);
+    Refresh();
+}
+
+void TrendWindow::showMinutes(int m)
+{
     minutes = m;
     const int i = span->findData(m);
     if (i >= 0 && i != span->currentIndex())
         span->setCurrentIndex(i);
-    Refresh();
+}
+
+// A view a few minutes old would squeeze its reads into the last pixels of an hour.
+int TrendWindow::fittingMinutes() const
+{
+    const StatusSample *latest = history.Latest();
+    if (latest && history.Samples(latest->timeMs - 10 * 60 * 1000).size() < history.Count())
+        return 60;
+    return 10;
 }
 
 QString TrendWindow::EstimateText(const QString &battery, int chargeNow, const HubHistory::Estimate &e)
 {
     const QString head = tr("%1 %2 %").arg(battery).arg(chargeNow);
+    if (!e.settled)
+        return tr("%1 – still estimating").arg(head);
     if (!e.valid)
         return tr("%1 – steady").arg(head);
     const QString rate = QString::number(e.percentPerHour, 'f', 1);
@@ -108,6 +125,8 @@ QString TrendWindow::EstimateText(const QString &battery, int chargeNow, const H
 
 void TrendWindow::Refresh()
 {
+    if (!chosen)
+        showMinutes(fittingMinutes());
     const qint64 to = history.IsEmpty() ? history.Now() : history.Latest()->timeMs;
     const qint64 from = to - qint64(minutes) * 60 * 1000;
     const QVector<StatusSample> samples = history.Samples(from);

@@ -21,21 +21,28 @@ public:
     // The hub's title as its view shows it (it follows a rename): the window's title and the
     // file name the export proposes.
     void SetHubTitle(const QString &title);
-    // Minutes shown back from the newest read: 10, 60, 360 or 1440.
+    // Minutes shown back from the newest read: 10, 60, 360 or 1440. Until the operator chooses
+    // (or this is called), the window shows the last 10 minutes while the history is no longer,
+    // then the last hour.
     void SetMinutes(int minutes);
+    int Minutes() const { return minutes; }
     // Redraws from the history; called after every status read.
     void Refresh();
     // Asks for a file and writes the hub's whole history to it as CSV; false when cancelled
     // or not written (the operator is told why).
     bool ExportCsv();
 
-    // "Battery D 57 % – empty in 1 h 20 min (−43 %/h)".
+    // "Battery D 57 % – empty in 1 h 20 min (−43 %/h)", "... – steady", "... – still estimating".
     static QString EstimateText(const QString &battery, int charge, const HubHistory::Estimate &estimate);
 
 private:
     const HubHistory &history;
     QString hubTitle;
+    void showMinutes(int minutes);
+    int fittingMinutes() const;
+
     int minutes = 60;
+    bool chosen = false;  // the operator picked the range
     QComboBox *span = nullptr;
     QPushButton *exportButton = nullptr;
     TrendPlot *charge = nullptr;

@@ -3,8 +3,9 @@
 #include "ZoqVersion.h"
 
 #include <QCommandLineParser>
-#include <QLocale>
 #include <QFile>
+#include <QFontDatabase>
+#include <QLocale>
 #include <QPixmap>
 #include <QScreen>
 #include <QSettings>
@@ -47,11 +48,56 @@ void declareOptions(QCommandLineParser &parser, const QCommandLineOption &produc
     parser.addOption(production);
 }
 
+QString &interfaceFamily()
+{
+    static QString family = QStringLiteral("Liberation Sans");
+    return family;
+}
+
+// Registers the font files the build put into the resources.
+void registerInterfaceFont()
+{
+    for (const char *face : {"Regular", "Bold"}) {
+        const QString file = QStringLiteral(":/res/fonts/LiberationSans-%1.ttf").arg(QLatin1String(face));
+        const int id = QFontDatabase::addApplicationFont(file);
+        if (id < 0)
+            qWarning("The interface font %s could not be loaded", qPrintable(file));
+        else if (!QFontDatabase::applicationFontFamilies(id).isEmpty())
+            interfaceFamily() = QFontDatabase::applicationFontFamilies(id).first();
+    }
+    // A style that still names "Helvetica" gets the interface font too, not whatever the
+    // machine's font configuration takes for it (Nimbus Sans, Liberation Sans, DejaVu Sans).
+    QFont::insertSubstitution(QStringLiteral("Helvetica"), interfaceFamily());
+}
+
 } // namespace
 
 QHubApplication::QHubApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     Q_INIT_RESOURCE(zoq);
+    registerInterfaceFont();
+    applyFont();
+}
+
+QString QHubApplication::FontFamily()
+{
+    return interfaceFamily();
+}
+
+QString QHubApplication::WindowStyleSheet() const
+{
+    return QStringLiteral("font: normal %1pt \"%2\"; ").arg(windowFontPt).arg(FontFamily());
+}
+
+void QHubApplication::applyFont()
+{
+    QFont f = font();
+    f.setFamily(FontFamily());
+    f.setPointSize(windowFontPt);
+    // The hinting the font is drawn with is ours too (light, Debian's default), not the
+    // machine's font configuration's: it changes the width of every text.
+    f.setHintingPreference(QFont::PreferVerticalHinting);
+    setFont(f);
 }
 
 QHubApplication::~QHubApplication() = default;
@@ -104,6 +150,7 @@ void QHubApplication::Init()
         devicePixelRatio = screen->devicePixelRatio();
         FontSizesFor(screen->logicalDotsPerInch(), devicePixelRatio, windowFontPt, dialogFontPt);
     }
+    applyFont();
     LoadSettings();
 }
 

@@ -54,6 +54,13 @@ public:
 
     static QHubApplication *instance();
 
+    // The interface font's family. The constructor registers the font from the resources and
+    // makes it the application's, so every window, test and style draws with it whatever
+    // fonts the machine has.
+    static QString FontFamily();
+    // The style of the main window and the hub views: the interface font at windowFontPt.
+    QString WindowStyleSheet() const;
+
     double scale = 1.0;
     int windowFontPt = 10;
     int dialogFontPt = 11;
@@ -66,6 +73,7 @@ public:
 
 private:
     void applyStyleSheet();
+    void applyFont();
 
     AppTranslation translation;
 };

@@ -1,10 +1,13 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing need, when missing.
-# fonts-liberation2 gives "Helvetica" the metrics the window layouts were sized for;
+# fonts-liberation2 holds Liberation Sans, the interface font the build copies into the
+# program's resources (the program never looks for fonts on the machine it runs on);
 # dpkg-dev computes the Debian packages' dependencies and build flags, lintian checks the
 # packages, tshark runs the protocol dissector, prometheus (with promtool) scrapes the exporter
 # in its suite and checks the shipped alert rules,
-# qttools5-dev-tools keeps the translation template current. ZOQ_QT=6 installs Qt 6 instead.
+# qttools5-dev-tools keeps the translation template current and compiles the translations.
+# ZOQ_QT=6 installs Qt 6 instead. ZOQ_DEPS_EXTRA names more packages to install beside them
+# (CI adds other fonts, to show that the look does not change with them).
 set -e
 case "${ZOQ_QT:-5}" in
 5) QT_PKGS="qtbase5-dev qtbase5-dev-tools qttools5-dev-tools libqt5svg5-dev" ;;
@@ -13,7 +16,7 @@ case "${ZOQ_QT:-5}" in
 esac
 PKGS="cmake ninja-build g++ pkg-config $QT_PKGS \
       libcurl4-openssl-dev xvfb xauth fonts-dejavu-core fonts-liberation2 iproute2 util-linux python3 \
-      python3-pyftpdlib dpkg-dev lintian tshark prometheus"
+      python3-pyftpdlib dpkg-dev lintian tshark prometheus ${ZOQ_DEPS_EXTRA:-}"
 missing=""
 for p in $PKGS; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Keeps translations/zoq-hub-control.ts, the template of every text the operator sees, in step
-# with the code.
-#   tools/translations.sh update   rewrites the template (also: cmake --build build --target translations)
+# with the code, and each language's file beside it (zoq-hub-control_<language>.ts: new texts
+# are added unfinished, translations of texts that are gone are dropped).
+#   tools/translations.sh update   rewrites the template and the language files
+#                                  (also: cmake --build build --target translations)
 #   tools/translations.sh check    fails when the template is out of date (a test runs it)
 set -e
 cd "$(dirname "$0")/.."
@@ -30,6 +32,9 @@ run_lupdate() {
 case "$1" in
 update)
     run_lupdate "$TEMPLATE"
+    for language in translations/zoq-hub-control_*.ts; do
+        if [ -e "$language" ]; then run_lupdate "$language"; fi
+    done
     ;;
 check)
     TMP="$(mktemp -d)"

@@ -67,11 +67,19 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>the configuration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>configuration</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>timing records</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>timing record %1 (%2)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -88,18 +96,6 @@
     </message>
     <message>
         <source>Restored %1 to %2 and read it back: %3 match.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The hub held this setup already: nothing changed.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Changed:</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -872,10 +868,6 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
 <context>
     <name>CommandHub</name>
     <message>
-        <source>%1 written as %2, but the hub holds %3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>the status request</source>
         <translation type="unfinished"></translation>
     </message>
@@ -888,27 +880,11 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>the configuration</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the hub does not hold the configuration written (%1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the hub did not take the configuration (sent %1 times): %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>the timing records</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>the hub does not hold the timing written (%1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the hub did not take the timing (sent %1 times): %2</source>
+        <source>the configuration</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1170,6 +1146,10 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>the hub holds another timing for %1 than the one written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>%1 follows %2 (clone mode or a shared camera hub) and was written too.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1202,65 +1182,6 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
     </message>
     <message>
         <source>zoq-hub exporter: serving /metrics on %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>FieldChanges</name>
-    <message>
-        <source>Slot %1 %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: %2 → %3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Configuration byte %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Record %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 index</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>period</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>exposure</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>phase</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 channel %2 %3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 ns</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 (byte %2)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 channel %2 level</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 preset %2 channel %3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 byte %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1721,14 +1642,6 @@ Timing Configuration is Disabled</source>
     </message>
     <message>
         <source>The hub does not send its timing records – retrying</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The hub did not take the last change</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Changed on the hub from elsewhere</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2493,6 +2406,10 @@ the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</so
     </message>
     <message>
         <source>The history could not be written to %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 – still estimating</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -68,7 +68,7 @@ void HubWindow::OpenHub(const HubInfo &info, std::function<void()> showStatus, s
 void HubWindow::InitWindow(const QString &icon, const QSize &size)
 {
     setWindowIcon(QIcon(icon));
-    setStyleSheet(QStringLiteral("font: normal %1pt \"Helvetica\"; ").arg(hubApp->windowFontPt));
+    setStyleSheet(hubApp->WindowStyleSheet());
     setFixedSize(size);
 }
 

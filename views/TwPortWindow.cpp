@@ -37,7 +37,7 @@ TwPortWindow::TwPortWindow(const HubInfo &hubInfo, QWidget *parent) : HubWindow(
     // The two text buttons sit on the strip under the camera cage, in the program's button
     // style with side padding narrow enough for "Firmware upgrade..." in 135 pixels.
     const QPoint batteryAt(base.width() + 2 * m, base.height() - small.height() - 2 * m);
-    const QString narrow = QStringLiteral("QPushButton { padding: 2px 4px; }");
+    const QString narrow = QStringLiteral("QPushButton { padding: 2px 3px; }");
     batteryButton = new QPushButtonNF(tr("Battery"), this);
     batteryButton->setObjectName(QStringLiteral("BatteryBtn"));
     batteryButton->setGeometry(QRect(batteryAt, small));

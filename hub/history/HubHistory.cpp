@@ -123,43 +123,55 @@ HubHistory::Estimate HubHistory::ChargeEstimate(const StatusSample::Battery &bat
     const StatusSample *latest = Latest();
     if (!latest)
         return e;
-    const qint64 since = latest->timeMs - windowMs;
-    // least squares over (hours since the first point, percent)
-    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    qint64 t0 = 0, first = 0, last = 0;
-    int lastCharge = -1, lowest = 255, highest = -1;
-    for (const StatusSample &s : Samples(since)) {
-        if (!s.answered)
-            continue;
-        const StatusSample::Battery *b = s.Find(battery);
+    // the battery's answered reads in the window, from the last jump on
+    struct Point
+    {
+        qint64 timeMs;
+        int charge;
+    };
+    QVector<Point> points;
+    for (const StatusSample &s : Samples(latest->timeMs - windowMs)) {
+        const StatusSample::Battery *b = s.answered ? s.Find(battery) : nullptr;
         if (!b)
             continue;
-        if (n == 0)
-            t0 = first = s.timeMs;
-        last = s.timeMs;
-        lastCharge = b->charge;
-        lowest = qMin(lowest, int(b->charge));
-        highest = qMax(highest, int(b->charge));
-        const double x = double(s.timeMs - t0) / 3.6e6;
-        const double y = b->charge;
+        if (!points.isEmpty() && qAbs(int(b->charge) - points.last().charge) >= kJumpPercent)
+            points.clear();
+        points.append({s.timeMs, int(b->charge)});
+    }
+    const qint64 span = points.isEmpty() ? 0 : points.last().timeMs - points.first().timeMs;
+    if (points.size() < 3 || span < kSettleMs)
+        return e;
+    // without a clear trend, a charge that keeps still for a while longer is steady
+    e.settled = span >= kSteadyMs;
+
+    // least squares over (hours since the first point, percent)
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
+    int lowest = 255, highest = -1;
+    for (const Point &pt : points) {
+        const double x = double(pt.timeMs - points.first().timeMs) / 3.6e6;
+        const double y = pt.charge;
         n += 1;
         sx += x;
         sy += y;
         sxx += x * x;
         sxy += x * y;
+        syy += y * y;
+        lowest = qMin(lowest, pt.charge);
+        highest = qMax(highest, pt.charge);
     }
-    // at least three reads over a minute, or a charge that moved by a few percent: a charge
-    // reported in whole percent needs that before its slope means anything
-    const double denominator = n * sxx - sx * sx;
-    if (n < 3 || (last - first < 60000 && highest - lowest < 3) || denominator <= 0)
+    const double varX = n * sxx - sx * sx, varY = n * syy - sy * sy, cov = n * sxy - sx * sy;
+    // A clear trend: the charge moved by more than the last digit's flicker, and the line
+    // explains most of the movement.
+    if (highest - lowest < 2 || varX <= 0 || varY <= 0 || cov * cov < 0.5 * varX * varY)
         return e;
-    const double slope = (n * sxy - sx * sy) / denominator;  // percent per hour
+    const double slope = cov / varX;  // percent per hour
     if (std::fabs(slope) < 0.1)
         return e;
+    e.settled = true;
     e.valid = true;
     e.charging = slope > 0;
     e.percentPerHour = slope;
-    const double left = e.charging ? 100.0 - lastCharge : double(lastCharge);
+    const double left = e.charging ? 100.0 - points.last().charge : double(points.last().charge);
     e.remainingMs = qint64(qMax(0.0, left) / std::fabs(slope) * 3.6e6);
     return e;
 }
@@ -213,8 +225,9 @@ QString HubHistory::ToCsv() const
     auto volts3 = [](int mv) { return QString::number(mv / 1000.0, 'f', 3); };
     QStringList lines{header.join(QLatin1Char(','))};
     for (const StatusSample &s : all) {
+        // an unanswered read is itself a missed one
         QStringList row{QDateTime::fromMSecsSinceEpoch(s.timeMs, Qt::UTC).toString(Qt::ISODateWithMs),
-                        QString::number(s.answered ? 1 : 0), QString::number(s.missed ? 1 : 0)};
+                        QString::number(s.answered ? 1 : 0), QString::number(s.missed || !s.answered ? 1 : 0)};
         for (const StatusSample::Battery &like : batteries) {
             const StatusSample::Battery *b = s.answered ? s.Find(like) : nullptr;
             if (b)

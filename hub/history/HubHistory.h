@@ -47,17 +47,27 @@ public:
     qint64 Now() const { return clock_(); }
 
     // Where a battery's charge is heading, from a straight line through its charge over the
-    // last windowMs: time to empty while it falls, to full while it rises.
+    // last windowMs since it last jumped: time to empty while it falls, to full while it rises.
+    // A charge reported in whole percent needs a few minutes of reads before its slope means
+    // anything, and a jump (a battery swapped, a gauge that re-learned its capacity) starts
+    // the count again.
     struct Estimate
     {
-        bool valid = false;      // enough answered reads over a long enough span, and moving
+        bool settled = false;    // enough reads since the last jump to tell: a clear trend over
+                                 // kSettleMs, or none over kSteadyMs (steady)
+        bool valid = false;      // a clear trend: time and rate below hold
         bool charging = false;
         qint64 remainingMs = 0;  // to 0 % or to 100 %
         double percentPerHour = 0;
     };
+    static constexpr qint64 kSettleMs = 3 * 60 * 1000;
+    static constexpr qint64 kSteadyMs = 10 * 60 * 1000;
+    static constexpr int kJumpPercent = 5;   // between two reads: not a trend
     Estimate ChargeEstimate(const StatusSample::Battery &battery, qint64 windowMs = 30 * 60 * 1000) const;
 
-    // Every sample as a line of comma-separated values, with a header line naming the columns.
+    // Every sample as a line of comma-separated values, with a header line naming the columns
+    // (time, answered, missed: a read in the sample's span went unanswered, then one column
+    // per reading).
     QString ToCsv() const;
     // The batteries that appear anywhere in samples, once each, in the order they first appear.
     static QVector<StatusSample::Battery> BatteriesIn(const QVector<StatusSample> &samples);

@@ -523,11 +523,30 @@ void silk(QPainter &p, qreal x, qreal y, const QString &text, const QColor &colo
     }
 }
 
+namespace {
+QString &faceName()
+{
+    static QString family = QStringLiteral("Liberation Sans");
+    return family;
+}
+} // namespace
+
+void setFace(const QString &family)
+{
+    if (!family.isEmpty())
+        faceName() = family;
+}
+
+QString face()
+{
+    return faceName();
+}
+
 void print(QPainter &p, const QRectF &r, const QString &text, int pixelSize, const QColor &colour, bool bold, int flags,
            qreal letterSpacing)
 {
     Saved s(p);
-    QFont f(QStringLiteral("DejaVu Sans"));
+    QFont f(face());
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     f.setHintingPreference(QFont::PreferFullHinting);

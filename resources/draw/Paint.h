@@ -86,6 +86,10 @@ enum Align { Left, Centre, Right };
 // Draws text with its top edge at y; x is the left edge, centre or right edge by align.
 void silk(QPainter &p, qreal x, qreal y, const QString &text, const QColor &colour = kSilk, Align align = Left,
           int scale = 1);
+// The proportional face of larger print: the program's interface font, which zoq-draw loads
+// from the files it is given ("Liberation Sans" unless it is given one).
+void setFace(const QString &family);
+QString face();
 // Larger print in the proportional face (bold when asked), centred in r.
 void print(QPainter &p, const QRectF &r, const QString &text, int pixelSize, const QColor &colour, bool bold,
            int flags = Qt::AlignCenter, qreal letterSpacing = 0);

@@ -41,7 +41,7 @@ public:
     void text(const QRect &r, const QString &t)
     {
         m_painter.setPen(Qt::white);
-        QFont f(QStringLiteral("DejaVu Sans"));
+        QFont f(Paint::face());
         f.setPixelSize(12);
         f.setBold(true);
         m_painter.setFont(f);

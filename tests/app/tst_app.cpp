@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QProcess>
+#include <QRawFont>
 #include <QScreen>
 #include <QSettings>
 
@@ -132,6 +133,46 @@ private slots:
         QHubApplication::FontSizesFor(dpi, ratio, w, d);
         QCOMPARE(w, windowPt);
         QCOMPARE(d, dialogPt);
+    }
+
+    // Every text draws with the font the program carries, in its regular and bold faces,
+    // whatever fonts the machine has: the window style, the application's font, a style
+    // that still names "Helvetica", and bold text in rich text.
+    void interfaceFontIsTheEmbeddedOne_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QString>("file");
+        const QString regular = QStringLiteral(":/res/fonts/LiberationSans-Regular.ttf");
+        const QString boldFile = QStringLiteral(":/res/fonts/LiberationSans-Bold.ttf");
+        QTest::newRow("application font") << QString() << false << regular;
+        QTest::newRow("window style") << hubApp->WindowStyleSheet() << false << regular;
+        QTest::newRow("window style, bold") << hubApp->WindowStyleSheet() << true << boldFile;
+        QTest::newRow("Helvetica") << QStringLiteral("font: normal 11pt \"Helvetica\";") << false << regular;
+        QTest::newRow("size only, bold") << QStringLiteral("QLabel { font-size:11pt; font-weight:bold; }") << true << boldFile;
+    }
+    void interfaceFontIsTheEmbeddedOne()
+    {
+        QFETCH(QString, style);
+        QFETCH(bool, bold);
+        QFETCH(QString, file);
+        QCOMPARE(QHubApplication::FontFamily(), QStringLiteral("Liberation Sans"));
+        QWidget window;
+        window.setStyleSheet(style);
+        auto *label = new QLabel(QStringLiteral("Network Connection"), &window);
+        label->ensurePolished();
+        QFont f = label->font();
+        f.setBold(bold); // as <b> in rich text does
+        QCOMPARE(QFontInfo(f).family(), QHubApplication::FontFamily());
+        // the very file in the resources: its header table, dates and checksum included
+        QFile embedded(file);
+        QVERIFY(embedded.open(QIODevice::ReadOnly));
+        const QRawFont ours(embedded.readAll(), 12);
+        QVERIFY(ours.isValid());
+        const QByteArray head = QRawFont::fromFont(f).fontTable("head");
+        QVERIFY(!head.isEmpty());
+        QCOMPARE(head, ours.fontTable("head"));
+        QCOMPARE(f.hintingPreference(), QFont::PreferVerticalHinting);
     }
 
     void sizeTables_data()

@@ -12,7 +12,9 @@
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"
+#include "support/DialogKit.h"
 #include "support/TestMain.h"
+#include "support/TextFit.h"
 #include "views/VXWindow.h"
 
 #include <QElapsedTimer>
@@ -1202,6 +1204,34 @@ private slots:
         QCOMPARE(responder.unexpected(), 0);
     }
 
+    // Every text of every page reads whole, for each hub kind.
+    void textsFit_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("dialogPt");
+        for (int kind : {Rack, Mini, TwelvePort}) {
+            QTest::addRow("kind %d, 1.0, 10 pt", kind) << kind << 1.0 << 10;
+            QTest::addRow("kind %d, 1.0, 11 pt", kind) << kind << 1.0 << 11;
+            QTest::addRow("kind %d, 1.5, 11 pt", kind) << kind << 1.5 << 11;
+        }
+    }
+    void textsFit()
+    {
+        QFETCH(int, kind);
+        QFETCH(double, scale);
+        QFETCH(int, dialogPt);
+        DialogKit::Sizing sizing(scale, dialogPt);
+        auto view = DialogKit::viewStyledParent();
+        BaseCfg cfg = baseCfg(kind);
+        cfg[F::GateMode] = 1;
+        cfg[F::GateTime] = 1000;
+        Harness h(cfg, baseTiming(500000000, 400000000, 100000000), statusWith({1, 3, 6}), view.get());
+        h.dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.dialog));
+        QVERIFY2(TextFit::Cut(&h.dialog).isEmpty(), qPrintable(TextFit::Report(&h.dialog)));
+    }
+
     // ---- pictures -----------------------------------------------------------------------
 
     // Writes every tab of a rack hub's dialog and the Sync Out tab of a twelve-port hub's
@@ -1214,7 +1244,7 @@ private slots:
         QVERIFY(ViewProbe::UseProgramStyle(true));
         // the view the dialog opens over sets the window font
         QWidget view;
-        view.setStyleSheet(QStringLiteral("font: normal %1pt \"Helvetica\"; ").arg(hubApp->windowFontPt));
+        view.setStyleSheet(hubApp->WindowStyleSheet());
         view.setGeometry(0, 0, 640, 538);
 
         StatusBlock status = statusWith({1, 0, 3});

@@ -6,6 +6,7 @@
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
 #include "support/TestMain.h"
+#include "support/TextFit.h"
 #include "views/VXWindow.h"
 
 #include <QLabel>
@@ -256,6 +257,30 @@ private slots:
         QCOMPARE(sent.size(), REQ_SET_CONFIG);
         QCOMPARE(quint8(sent[HDR_PAYLOAD + ConfigBlock::sectionOffset(2)]) & ConfigBlock::BAT_MODE_MASK, 1);
         QCOMPARE(responder.unexpected(), 0);
+    }
+
+    // Every text reads whole in each battery's layout.
+    void textsFit_data() { textFitRows(); }
+    void textsFit()
+    {
+        QFETCH(double, scale);
+        QFETCH(int, dialogPt);
+        Sizing sizing(scale, dialogPt);
+        auto parent = viewStyledParent();
+        const struct
+        {
+            int type, slot;
+        } batteries[] = {{MODULE_RACK_BATTERY, 1}, {22, 2}, {23, 3}, {MODULE_TWELVE_BATTERY, 3}};
+        for (const auto &b : batteries) {
+            StatusBlock status = b.type == MODULE_RACK_BATTERY ? rackBattery(-32000, 65535, 100, 255, 255, 0xff)
+                                                               : statusWith(b.slot, b.type, 0x12);
+            if (b.type == MODULE_TWELVE_BATTERY)
+                status = twelvePortPacks({100, 65535, -32000, 255, 65535, 65535}, {0, 0, 32000, 0, 0, 0});
+            BatteryCfgDialog dialog(batteryCfg(b.slot, 1), status, parent.get());
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QVERIFY2(TextFit::Cut(&dialog).isEmpty(), qPrintable(TextFit::Report(&dialog, QStringLiteral("type %1").arg(b.type))));
+        }
     }
 
     void screenshot()

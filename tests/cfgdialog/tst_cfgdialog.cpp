@@ -1,7 +1,8 @@
 // General options dialog: rows, arrows, cycling and the result it hands back.
 #include "app/CfgDialog.h"
-#include "support/ViewProbe.h"
 #include "support/TestMain.h"
+#include "support/TextFit.h"
+#include "support/ViewProbe.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>
@@ -260,7 +261,7 @@ private slots:
         useAdapters({a});
         // In the font the main window hands down to its dialogs.
         QWidget window;
-        window.setStyleSheet(QStringLiteral("font: normal 10pt \"Helvetica\"; "));
+        window.setStyleSheet(hubApp->WindowStyleSheet());
         CfgDialog d(0, 1, QStringLiteral("eth7"), &window);
         auto *panelLabel = d.findChild<QLabel *>(QStringLiteral("NetAdVal"));
         panelLabel->ensurePolished();
@@ -290,6 +291,35 @@ private slots:
         }
     }
 
+    // Every heading and value reads whole in its panel, in both values of each row, at the
+    // window's size and scaled by 1.5.
+    void textsFit_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("1.0") << 1.0;
+        QTest::newRow("1.5") << 1.5;
+    }
+    void textsFit()
+    {
+        QFETCH(double, scale);
+        hubApp->scale = scale;
+        AdapterInfo a = adapter("eth7", "", 0xC0A8640Bu);
+        a.description = QStringLiteral("Intel(R) Ethernet Connection <I219-LM> & Wireless-AC 9560 160MHz Adapter");
+        useAdapters({a});
+        QWidget window;
+        window.setStyleSheet(hubApp->WindowStyleSheet());
+        CfgDialog d(0, 0, QStringLiteral("*ALL*"), &window);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        // Broadcast, degrees, off; then the adapter, microseconds, on
+        QVERIFY2(TextFit::Cut(&d).isEmpty(), qPrintable(TextFit::Report(&d, QStringLiteral("first values"))));
+        click(d, "NetAdPl");
+        click(d, "UnitPl");
+        click(d, "TracePl");
+        QVERIFY(value(d, "TraceVal").contains(QStringLiteral("On")));
+        QVERIFY2(TextFit::Cut(&d).isEmpty(), qPrintable(TextFit::Report(&d, QStringLiteral("second values"))));
+    }
+
     // The dialog as the operator sees it, with a long adapter description.
     void screenshot()
     {
@@ -301,7 +331,7 @@ private slots:
         useAdapters({a});
         QVERIFY(ViewProbe::UseProgramStyle(true));
         QWidget window;
-        window.setStyleSheet(QStringLiteral("font: normal 10pt \"Helvetica\"; "));
+        window.setStyleSheet(hubApp->WindowStyleSheet());
         CfgDialog d(0, 1, QStringLiteral("eth7"), &window);
         d.show();
         QTest::qWait(20);

@@ -12,6 +12,8 @@
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
+#include "support/DialogKit.h"
+#include "support/TextFit.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -190,6 +192,36 @@ private slots:
         QCOMPARE(reboot.SelectedImage(), 0);
         QCOMPARE(Child<QPushButton>(&reboot, "btnOK")->text(), QStringLiteral("Reboot"));
         QCOMPARE(Child<QPushButton>(&reboot, "btnCancel")->text(), QStringLiteral("Cancel"));
+    }
+
+    // Every text of the upload and reboot dialogs reads whole, at the window's size and scaled
+    // by 1.5, in the twelve-port view's font, with the longest status the upload shows.
+    void textsFit_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("1.0") << 1.0;
+        QTest::newRow("1.5") << 1.5;
+    }
+    void textsFit()
+    {
+        QFETCH(double, scale);
+        DialogKit::Sizing sizing(scale, hubApp->dialogFontPt);
+        Rig rig;
+        // the font the twelve-port view gives its children
+        rig.parent.setStyleSheet(hubApp->WindowStyleSheet());
+        QVERIFY(rig.start());
+        FwUpdDlg &dialog = *rig.dialog;
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY2(TextFit::Cut(&dialog).isEmpty(), qPrintable(TextFit::Report(&dialog)));
+        for (const char *status : {"Uploading firmware. please wait!", "Error sending packet #65535.",
+                                   "Reboot command sent. Please restart the software."}) {
+            Child<QLabel>(&dialog, "firmwareStatusLabel")->setText(FwUpdDlg::tr(status));
+            QVERIFY2(TextFit::Cut(&dialog).isEmpty(), qPrintable(TextFit::Report(&dialog)));
+        }
+        FwRebootDlg reboot(&dialog);
+        reboot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reboot));
+        QVERIFY2(TextFit::Cut(&reboot).isEmpty(), qPrintable(TextFit::Report(&reboot)));
     }
 
     // The chooser asks for one existing .rpd file; cancelling leaves everything as it was.
@@ -521,7 +553,7 @@ private slots:
         QVERIFY(ViewProbe::UseProgramStyle(true));
         Rig rig;
         // The font the twelve-port view gives its children.
-        rig.parent.setStyleSheet(QStringLiteral("font: normal %1pt \"Helvetica\"; ").arg(hubApp->windowFontPt));
+        rig.parent.setStyleSheet(hubApp->WindowStyleSheet());
         QVERIFY(rig.start(slowBlocks(40)));
         rig.program(rig.writeFile(QStringLiteral("crash-hub-2.4.rpd"), pattern(40 * FW_BLOCK_SIZE)), 2);
         QVERIFY(QTest::qWaitFor([&] { return rig.progress()->value() >= 16; }, 10000));

@@ -151,46 +151,93 @@ private slots:
         QCOMPARE(minute.timeMs, qint64(6000000 + 4 * 5000));
     }
 
+    // A read every 3.2 s, the charge in whole percent as the hub reports it: first at a rate
+    // from a start, then, when a jump is given, from the charge it jumped to at another rate.
     void chargeEstimate_data()
     {
-        QTest::addColumn<int>("percentPerMinute");  // negative: discharging
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("perMinute");   // negative: discharging
         QTest::addColumn<int>("minutes");
+        QTest::addColumn<int>("jumpTo");      // -1: no jump
+        QTest::addColumn<int>("perMinuteAfter");
+        QTest::addColumn<int>("secondsAfter");
+        QTest::addColumn<bool>("settled");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<bool>("charging");
         QTest::addColumn<int>("expectMinutes");
         // 80 % falling 1 % a minute: 30 minutes later 50 % left, 50 minutes to empty
-        QTest::newRow("discharge") << -1 << 30 << true << false << 50;
-        QTest::newRow("charge") << 2 << 20 << true << true << 10;   // 80 + 40 -> capped below
-        QTest::newRow("steady") << 0 << 30 << false << false << 0;
-        QTest::newRow("too short") << -1 << 0 << false << false << 0;
+        QTest::newRow("discharge") << 80 << -1 << 30 << -1 << 0 << 0 << true << true << false << 50;
+        QTest::newRow("charge") << 40 << 2 << 20 << -1 << 0 << 0 << true << true << true << 10;
+        QTest::newRow("steady") << 80 << 0 << 30 << -1 << 0 << 0 << true << false << false << 0;
+        QTest::newRow("one read") << 80 << -1 << 0 << -1 << 0 << 0 << false << false << false << 0;
+        QTest::newRow("two minutes falling") << 80 << -1 << 2 << -1 << 0 << 0 << false << false << false << 0;
+        QTest::newRow("four minutes falling") << 80 << -1 << 4 << -1 << 0 << 0 << true << true << false << 76;
+        QTest::newRow("five minutes still") << 80 << 0 << 5 << -1 << 0 << 0 << false << false << false << 0;
+        // a battery swapped or a gauge that re-learned: seconds after the jump nothing is known
+        // (the slope across it was thousands of percent an hour), minutes after it the new trend
+        QTest::newRow("seconds after a jump") << 90 << 0 << 30 << 40 << -1 << 6 << false << false << false << 0;
+        QTest::newRow("minutes after a jump") << 90 << 0 << 30 << 40 << -1 << 300 << true << true << false << 35;
+        QTest::newRow("falling, then a jump up") << 60 << -1 << 30 << 95 << 0 << 60 << false << false << false << 0;
     }
     void chargeEstimate()
     {
-        QFETCH(int, percentPerMinute);
+        QFETCH(int, start);
+        QFETCH(int, perMinute);
         QFETCH(int, minutes);
+        QFETCH(int, jumpTo);
+        QFETCH(int, perMinuteAfter);
+        QFETCH(int, secondsAfter);
+        QFETCH(bool, settled);
         QFETCH(bool, valid);
         QFETCH(bool, charging);
         QFETCH(int, expectMinutes);
         FakeClock clock;
         HubHistory h(HubHistory::Limits(), clock.fn());
         h.SetKind(1);
-        const int startCharge = percentPerMinute > 0 ? 40 : 80;
-        // a read every 3.2 s, the charge in whole percent as the hub reports it
-        for (qint64 t = 0; t <= qint64(minutes) * 60000; t += 3200) {
-            clock.now = 1000000 + t;
-            const int charge = startCharge + int(std::floor(percentPerMinute * double(t) / 60000.0));
-            const StatusBlock b = rackBlock(charge, percentPerMinute * 1000);
+        auto run = [&](qint64 from, qint64 lengthMs, int charge0, int rate) {
+            for (qint64 t = 0; t <= lengthMs; t += 3200) {
+                clock.now = from + t;
+                const int charge = qBound(0, charge0 + int(std::floor(rate * double(t) / 60000.0)), 100);
+                const StatusBlock b = rackBlock(charge, rate * 1000);
+                h.Record(&b);
+            }
+        };
+        run(1000000, qint64(minutes) * 60000, start, perMinute);
+        if (jumpTo >= 0)
+            run(clock.now + 3200, qint64(secondsAfter) * 1000, jumpTo, perMinuteAfter);
+        StatusSample::Battery battery;
+        battery.slot = 1;
+        const HubHistory::Estimate e = h.ChargeEstimate(battery);
+        QCOMPARE(e.settled, settled);
+        QCOMPARE(e.valid, valid);
+        if (!valid)
+            return;
+        QCOMPARE(e.charging, charging);
+        // whole percent over a few minutes gives a rougher slope than over half an hour
+        const int rate = jumpTo >= 0 ? perMinuteAfter : perMinute;
+        const bool brief = (jumpTo >= 0 ? secondsAfter / 60 : minutes) < 10;
+        QVERIFY2(qAbs(e.remainingMs / 60000.0 - expectMinutes) <= (brief ? expectMinutes * 0.08 : 2.0),
+                 qPrintable(QString::number(e.remainingMs / 60000.0)));
+        QVERIFY2(qAbs(qAbs(e.percentPerHour) - qAbs(rate) * 60.0) < (brief ? qAbs(rate) * 60.0 * 0.08 : 3.0),
+                 qPrintable(QString::number(e.percentPerHour)));
+    }
+
+    // A charge that flickers between two readings without going anywhere is no trend.
+    void flickerIsSteady()
+    {
+        FakeClock clock;
+        HubHistory h(HubHistory::Limits(), clock.fn());
+        h.SetKind(1);
+        for (int i = 0; i < 20 * 60000 / 3200; ++i) {
+            clock.now = 1000000 + qint64(i) * 3200;
+            const StatusBlock b = rackBlock(i % 3 == 0 ? 57 : 55, 0);
             h.Record(&b);
         }
         StatusSample::Battery battery;
         battery.slot = 1;
         const HubHistory::Estimate e = h.ChargeEstimate(battery);
-        QCOMPARE(e.valid, valid);
-        if (!valid)
-            return;
-        QCOMPARE(e.charging, charging);
-        QVERIFY2(qAbs(e.remainingMs / 60000.0 - expectMinutes) <= 2.0, qPrintable(QString::number(e.remainingMs / 60000.0)));
-        QVERIFY(qAbs(qAbs(e.percentPerHour) - qAbs(percentPerMinute) * 60.0) < 3.0);
+        QVERIFY(e.settled);
+        QVERIFY(!e.valid);
     }
 
     void csvHasAColumnPerReading()
@@ -210,7 +257,8 @@ private slots:
             "battery_B_temperature_celsius,base_main_voltage_volts,base_aux_voltage_volts,base_backup14_voltage_volts,"
             "base_dc14_voltage_volts,base_dc48_voltage_volts,base_board_temperature_celsius,"
             "base_remote_low_temperature_celsius,base_remote_high_temperature_celsius,slot_A_ready,slot_A_error"));
-        QCOMPARE(lines[1], QStringLiteral("1970-01-01T00:00:00.000Z,0,0,,,,,,,,,,,,,,"));
+        // a read the hub did not answer is a missed one
+        QCOMPARE(lines[1], QStringLiteral("1970-01-01T00:00:00.000Z,0,1,,,,,,,,,,,,,,"));
         QCOMPARE(lines[2], QStringLiteral(
             "1970-01-01T00:00:03.200Z,1,0,57,12.600,-1.500,31,24.010,0.000,0.000,0.000,48.123,42,,0,1,10"));
     }

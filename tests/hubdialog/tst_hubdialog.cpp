@@ -10,6 +10,7 @@
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
 #include "support/TestMain.h"
+#include "support/TextFit.h"
 #include "views/VXWindow.h"
 
 #include <QLineEdit>
@@ -500,6 +501,27 @@ private slots:
     }
 
     // Pictures for the documentation when ZOQ_SHOT_DIR names a folder.
+    // Every text of both pages reads whole, a module in error with a long period on output 1.
+    void textsFit_data() { textFitRows(); }
+    void textsFit()
+    {
+        QFETCH(double, scale);
+        QFETCH(int, dialogPt);
+        Sizing sizing(scale, dialogPt);
+        TimingRecord record = timingWith(FreqToPeriod(2), 400000000, 1000000, 2);
+        record.setPeriod(1, FreqToPeriod(50000));
+        record.setExposure(1, 12000);
+        StatusBlock status = statusWith(1, MODULE_LUMO_CAMERA_HUB, 0x21);
+        setSlotByte(status, 1, StatusBlock::SLOT_ERROR, 0xEE);
+        HubCfg cfg;
+        cfg[0] = 1;
+        auto parent = viewStyledParent();
+        HubCfgDialog dialog(cfg, record, status, parent.get());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY2(TextFit::Cut(&dialog).isEmpty(), qPrintable(TextFit::Report(&dialog)));
+    }
+
     void screenshot()
     {
         if (!shotsWanted())

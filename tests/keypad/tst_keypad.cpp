@@ -5,6 +5,7 @@
 #include "gui/Modal.h"
 #include "support/ModalResponder.h"
 #include "support/TestMain.h"
+#include "support/TextFit.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -113,6 +114,28 @@ private slots:
         const auto buttons = pad.findChildren<QPushButton *>();
         for (QPushButton *b : buttons)
             QVERIFY2(!b->isDefault(), qPrintable(b->objectName()));
+    }
+
+    // The title and every key read whole, with the longest title and value, at the window's
+    // size and scaled by 1.5, in a hub view's font.
+    void textsFit_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("1.0") << 1.0;
+        QTest::newRow("1.5") << 1.5;
+    }
+    void textsFit()
+    {
+        QFETCH(double, scale);
+        hubApp->scale = scale;
+        QWidget view;
+        view.setStyleSheet(hubApp->WindowStyleSheet());
+        for (const QString &title : {QStringLiteral("Frequency"), QStringLiteral("Threshold"), QStringLiteral("Gate Time")}) {
+            TouchPad pad(title, 2147483647, &view);
+            pad.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&pad));
+            QVERIFY2(TextFit::Cut(&pad).isEmpty(), qPrintable(TextFit::Report(&pad, title)));
+        }
     }
 
     void placementBelowParentCentre()

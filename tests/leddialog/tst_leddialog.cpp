@@ -12,6 +12,7 @@
 #include "support/HubSim.h"
 #include "support/ModalResponder.h"
 #include "support/TestMain.h"
+#include "support/TextFit.h"
 #include "views/VXWindow.h"
 
 #include <QMap>
@@ -633,6 +634,29 @@ private slots:
         for (auto it = read.cbegin(); it != read.cend(); ++it) {
             if (it.key() != 1)
                 QCOMPARE(sent.mid(HDR_PAYLOAD + it.key() * TIMING_RECORD_SIZE, TIMING_RECORD_SIZE).toHex(), it.value().toHex());
+        }
+    }
+
+    // Every text reads whole in each light mode, on every page.
+    void textsFit_data() { textFitRows(); }
+    void textsFit()
+    {
+        QFETCH(double, scale);
+        QFETCH(int, dialogPt);
+        Sizing sizing(scale, dialogPt);
+        StatusBlock status = statusWith(1, MODULE_LIGHT_CONTROLLER, 0x11);
+        setSlotByte(status, 1, StatusBlock::SLOT_ERROR, 0xEE);
+        auto parent = viewStyledParent();
+        for (int mode = LEDCfgDialog::Continuous; mode < LEDCfgDialog::LightModes; ++mode) {
+            LEDCfg cfg;
+            cfg[0] = 1;
+            cfg[2] = 1;
+            cfg[3] = 1000;
+            cfg[4] = mode;
+            LEDCfgDialog dialog(cfg, withLevels({25, 18, 9, 0}, {25, 25, 25, 25}), status, parent.get());
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QVERIFY2(TextFit::Cut(&dialog).isEmpty(), qPrintable(TextFit::Report(&dialog, QStringLiteral("mode %1").arg(mode))));
         }
     }
 

@@ -16,6 +16,7 @@
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
+#include "support/TextFit.h"
 #include "views/HubWindow.h"
 
 #include <QJsonArray>
@@ -142,7 +143,7 @@ private slots:
         QCOMPARE(w.minimumSize(), QSize(400, 560));
         QCOMPARE(w.maximumWidth(), 400);
         QVERIFY(w.maximumHeight() > 560);
-        QCOMPARE(w.styleSheet(), QStringLiteral("font: normal %1pt \"Helvetica\"; ").arg(hubApp->windowFontPt));
+        QCOMPARE(w.styleSheet(), QStringLiteral("font: normal %1pt \"Liberation Sans\"; ").arg(hubApp->windowFontPt));
         w.show();
 
         auto *caption = w.findChild<QCaptionToolbar *>();
@@ -436,6 +437,7 @@ private slots:
         auto *more = w.findChild<QLabel *>(QStringLiteral("moreHubs"));
         QCOMPARE(more->text(), notice);
         QVERIFY(more->isVisible());
+        QVERIFY2(TextFit::Cut(&w).isEmpty(), qPrintable(TextFit::Report(&w)));
 
         // The window, its notice and both buttons lie on the screen.
         QTest::qWait(0);

@@ -9,6 +9,7 @@
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
+#include "support/TextFit.h"
 #include "support/ViewProbe.h"
 #include "views/MHWindow.h"
 #include "views/StatusLamp.h"
@@ -259,6 +260,7 @@ private slots:
                 QCOMPARE(LampColour(view.get(), QStringLiteral("%1Gauge%2").arg(name).arg(g)),
                          QLatin1String(g < bay.lit ? "green" : "gray"));
         }
+        QVERIFY2(TextFit::Cut(view.get()).isEmpty(), qPrintable(TextFit::Report(view.get())));
     }
 
     void warningsOncePerView_data()

@@ -62,8 +62,10 @@ private slots:
     void fieldsAndDependencies_data();
     void fieldsAndDependencies();
     void copyrightAndChangelog();
+    void manPagesNameInstalledFiles();
     void dissectorWhereWiresharkLoadsLuaPlugins();
     void lintianFindsNothing();
+    void hardenedAsDebianBuildsIt();
     void sameBuildGivesTheSamePackages();
     void programsAnswerWithoutDisplay_data();
     void programsAnswerWithoutDisplay();
@@ -77,6 +79,8 @@ private:
     QTemporaryDir scratch;
     QMap<QString, QString> debs;  // package name -> .deb
     QProcess second;              // the same packages built again, a second later
+    QString lintianSaid;          // lintian's report on the packages, informational tags included
+    bool lintianRan = false;
 };
 
 void TestPackage::startPackages(QProcess &cpack, const QString &outDir)
@@ -248,6 +252,27 @@ void TestPackage::copyrightAndChangelog()
     }
 }
 
+// A file a manual page lists under FILES is one its package installs (a user's own files,
+// under ~, aside).
+void TestPackage::manPagesNameInstalledFiles()
+{
+    int named = 0;
+    for (const QString &package : PACKAGES) {
+        for (const QString &file : contents(package).filter(QRegularExpression(QStringLiteral("^usr/share/man/man1/.*\\.1\\.gz$")))) {
+            const Result page = run(QStringLiteral("gzip"), {QStringLiteral("-dc"), QDir(root(package)).filePath(file)});
+            QCOMPARE(page.code, 0);
+            const QString files = page.out.section(QStringLiteral("\n.SH FILES\n"), 1, 1).section(QStringLiteral("\n.SH "), 0, 0);
+            const QRegularExpression entry(QStringLiteral("^\\.I (/\\S+)$"), QRegularExpression::MultilineOption);
+            for (auto it = entry.globalMatch(files); it.hasNext();) {
+                const QString path = it.next().captured(1);
+                QVERIFY2(QFileInfo::exists(root(package) + path), qPrintable(file + QStringLiteral(" names ") + path));
+                ++named;
+            }
+        }
+    }
+    QVERIFY(named > 0);
+}
+
 void TestPackage::dissectorWhereWiresharkLoadsLuaPlugins()
 {
     const QStringList lua = contents(QStringLiteral("zoq-hub-dissector")).filter(QRegularExpression(QStringLiteral("\\.lua$")));
@@ -275,12 +300,32 @@ void TestPackage::lintianFindsNothing()
     // counts a missing bindnow or _FORTIFY_SOURCE as information only
     QStringList args{QStringLiteral("--fail-on"), QStringLiteral("error,warning"), QStringLiteral("-I"),
                      QStringLiteral("--tag-display-limit"), QStringLiteral("0")};
+#if !ZOQ_HARDENED
+    // built without the hardening flags, which hardenedAsDebianBuildsIt says
+    args << QStringLiteral("--suppress-tags")
+         << QStringLiteral("hardening-no-relro,hardening-no-bindnow,hardening-no-fortify-functions");
+#endif
     args << debs.values();
     const Result checked = run(QStringLiteral("lintian"), args, QString(), 600000);
     QVERIFY2(checked.code == 0, qPrintable(checked.out));
-    for (const char *tag : {"binary-has-unneeded-section", "desktop-entry-lacks-keywords-entry", "hardening-no-bindnow",
-                            "hardening-no-fortify-functions"})
+    for (const char *tag : {"binary-has-unneeded-section", "desktop-entry-lacks-keywords-entry"})
         QVERIFY2(!checked.out.contains(QLatin1String(tag)), qPrintable(checked.out));
+    lintianSaid = checked.out;
+    lintianRan = true;
+}
+
+// The programs carry Debian's hardening: relro, bindnow and the fortified C library calls.
+void TestPackage::hardenedAsDebianBuildsIt()
+{
+#if !ZOQ_HARDENED
+    QSKIP("this build does without Debian's hardening flags: a sanitizer build (ZOQ_ASAN, ZOQ_TSAN) replaces them "
+          "with its own instrumentation, as fuzzing and Debug builds and -DZOQ_DEB_BUILDFLAGS=OFF leave them out");
+#endif
+    if (QStandardPaths::findExecutable(QStringLiteral("lintian")).isEmpty())
+        QSKIP("lintian is not installed (tools/deps.sh installs it): the hardening was not checked");
+    QVERIFY2(lintianRan, "lintian's report is missing: see lintianFindsNothing");
+    for (const char *tag : {"hardening-no-relro", "hardening-no-bindnow", "hardening-no-fortify-functions"})
+        QVERIFY2(!lintianSaid.contains(QLatin1String(tag)), qPrintable(lintianSaid));
 }
 
 void TestPackage::sameBuildGivesTheSamePackages()

@@ -11,6 +11,7 @@
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
+#include "support/TextFit.h"
 #include "dialogs/TrendWindow.h"
 #include "views/StatusLamp.h"
 #include "views/VXWindow.h"
@@ -239,6 +240,7 @@ private slots:
         QTEST(text(view.get(), 0), "baseText");
         QTEST(statusLamp(view.get(), 0), "baseLamp");
         QTEST(baseSecondLamp(view.get()), "baseSecond");
+        QVERIFY2(TextFit::Cut(view.get()).isEmpty(), qPrintable(TextFit::Report(view.get())));
     }
 
     // Generic modules: a port shows 2 green, 1 red, 0 and 3 gray. Light controllers: every

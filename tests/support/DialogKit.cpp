@@ -100,9 +100,30 @@ bool shotsWanted()
 std::unique_ptr<QWidget> viewStyledParent()
 {
     auto parent = std::make_unique<QWidget>();
-    parent->setStyleSheet(QStringLiteral("font: normal %1pt \"Helvetica\"; ").arg(hubApp->windowFontPt));
+    parent->setStyleSheet(hubApp->WindowStyleSheet());
     parent->resize(640, 538);
     return parent;
+}
+
+void textFitRows()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("dialogPt");
+    QTest::newRow("1.0, 10 pt") << 1.0 << 10;
+    QTest::newRow("1.0, 11 pt") << 1.0 << 11;
+    QTest::newRow("1.5, 11 pt") << 1.5 << 11;
+}
+
+Sizing::Sizing(double s, int pt) : scale(hubApp->scale), dialogPt(hubApp->dialogFontPt)
+{
+    hubApp->scale = s;
+    hubApp->dialogFontPt = pt;
+}
+
+Sizing::~Sizing()
+{
+    hubApp->scale = scale;
+    hubApp->dialogFontPt = dialogPt;
 }
 
 bool saveShot(QWidget *widget, const QString &file)

@@ -47,4 +47,21 @@ bool saveShot(QWidget *widget, const QString &file);
 // A parent with the font a hub view gives the dialogs it opens.
 std::unique_ptr<QWidget> viewStyledParent();
 
+// Rows of the tests that every text of a window reads whole: at the window's size in both
+// dialog font sizes a screen gives (10 and 11 pt), and scaled by 1.5. Columns "scale" and
+// "dialogPt"; Sizing applies a row to the application object for its lifetime.
+void textFitRows();
+class Sizing
+{
+public:
+    Sizing(double scale, int dialogPt);
+    ~Sizing();
+    Sizing(const Sizing &) = delete;
+    Sizing &operator=(const Sizing &) = delete;
+
+private:
+    double scale;
+    int dialogPt;
+};
+
 } // namespace DialogKit

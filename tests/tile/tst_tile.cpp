@@ -6,6 +6,7 @@
 #include "devicelist/VXLabel.h"
 #include "support/ModalResponder.h"
 #include "support/TestMain.h"
+#include "support/TextFit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHostAddress>
@@ -501,6 +502,41 @@ private slots:
         }
         // The editors end clear of the edit button.
         QVERIFY(s(152) + editorWidth < child<QWidget>(&tile, "edit")->x());
+    }
+
+    // The caption and the editors' labels read whole at the tile's size and scaled by 1.5, in
+    // both dialog font sizes the screen may give (10 and 11 pt), with the longest name.
+    void textsFit_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("dialogPt");
+        QTest::newRow("1.0, 10 pt") << 1.0 << 10;
+        QTest::newRow("1.0, 11 pt") << 1.0 << 11;
+        QTest::newRow("1.5, 11 pt") << 1.5 << 11;
+    }
+    void textsFit()
+    {
+        QFETCH(double, scale);
+        QFETCH(int, dialogPt);
+        hubApp->scale = scale;
+        const int dialogPtBefore = hubApp->dialogFontPt;
+        hubApp->dialogFontPt = dialogPt;
+        HubInfo record = makeRecord(3, QString(63, QLatin1Char('W')).toLatin1().constData());
+        record.serial = 88888888;
+        record.fwMajor = record.fwMinor = record.fwBuild = 255;
+        record.hubAddress = record.hubMask = record.adapterAddress = 0xFFFFFFFEu;
+        QWidget list;
+        list.setStyleSheet(hubApp->WindowStyleSheet());
+        auto *tile = new VXLabel(record, &list);
+        list.resize(hubApp->FrameSize(0).width(), hubApp->Scaled(90));
+        tile->resize(hubApp->Scaled(392), hubApp->Scaled(80));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY2(TextFit::Cut(&list).isEmpty(), qPrintable(TextFit::Report(&list, QStringLiteral("tile"))));
+        tile->EditInfo();
+        QVERIFY(child<QWidget>(tile, "nameEdit")->isVisible());
+        QVERIFY2(TextFit::Cut(&list).isEmpty(), qPrintable(TextFit::Report(&list, QStringLiteral("tile in edit mode"))));
+        hubApp->dialogFontPt = dialogPtBefore;
     }
 
     void texts()

@@ -1,6 +1,8 @@
 // The trend window of a rack hub view against the emulator, whose battery discharges while
-// the view reads it: opened by a right click on the view, it plots the charge, says when the
-// battery will be empty, marks a module's error and exports the history as CSV.
+// the view reads it: opened by a right click on the view, it plots the charge, says it is still
+// estimating, marks a module's error and exports the history as CSV. On a history of its own
+// clock: the range it opens on, when it says the battery will be empty, and texts that read
+// whole.
 #include "dialogs/TrendPlot.h"
 #include "dialogs/TrendWindow.h"
 #include "hub/wire/TimingPolicy.h"
@@ -9,13 +11,16 @@
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
+#include "support/TextFit.h"
 #include "views/VXWindow.h"
 
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -38,6 +43,28 @@ QVector<double> plotted(const TrendPlot *plot)
         for (const QPointF &p : plot->SeriesShown().first().points)
             v.append(p.y());
     return v;
+}
+
+// A rack hub's status: a battery in slot D, camera hubs in slots A and B with these errors.
+StatusBlock rackStatus(int charge, int errorA, int errorB = 0)
+{
+    StatusBlock b;
+    b.clear();
+    for (int slot : {0, 1}) {
+        quint8 *m = b.bytes + StatusBlock::slotOffset(slot);
+        m[StatusBlock::SLOT_TYPE] = MODULE_LUMO_CAMERA_HUB;
+        m[StatusBlock::SLOT_GLOBAL_READY] = 0xFF;
+        m[StatusBlock::SLOT_ERROR] = quint8(slot == 0 ? errorA : errorB);
+    }
+    quint8 *bat = b.bytes + StatusBlock::slotOffset(3);
+    bat[StatusBlock::SLOT_TYPE] = MODULE_RACK_BATTERY;
+    bat[StatusBlock::RBAT_LEVEL] = quint8(qBound(0, charge, 100));
+    HubBytes::setU16(bat, StatusBlock::RBAT_VOLTAGE, 12800);
+    HubBytes::setU16(bat, StatusBlock::RBAT_CURRENT, quint16(qint16(-2000)));
+    HubBytes::setU16(b.bytes, StatusBlock::CONNECTOR_MV, 24100);
+    HubBytes::setU16(b.bytes, StatusBlock::DC48_MV, 48200);
+    b.bytes[StatusBlock::BOARD_TEMP] = 41;
+    return b;
 }
 
 }  // namespace
@@ -65,10 +92,11 @@ private slots:
 
         auto *charge = trend->findChild<TrendPlot *>(QStringLiteral("ChargePlot"));
         auto *estimates = trend->findChild<QLabel *>(QStringLiteral("Estimates"));
-        // a few seconds of reads: the charge falls and the window says when it runs out
-        QVERIFY2(QTest::qWaitFor([&] { return estimates->text().contains(QStringLiteral("empty in")); }, 15000),
-                 qPrintable(estimates->text()));
+        // a view seconds old: the last ten minutes, and no time to empty from a few reads
+        QCOMPARE(trend->Minutes(), 10);
+        QVERIFY(QTest::qWaitFor([&] { return plotted(charge).size() >= 5; }, 15000));
         QVERIFY2(estimates->text().startsWith(QStringLiteral("Battery D ")), qPrintable(estimates->text()));
+        QVERIFY2(estimates->text().endsWith(QStringLiteral(" – still estimating")), qPrintable(estimates->text()));
         const QVector<double> values = plotted(charge);
         QVERIFY(values.size() >= 5);
         QCOMPARE(charge->SeriesShown().first().name, QStringLiteral("Battery D"));
@@ -104,7 +132,7 @@ private slots:
         QVERIFY(lines.first().startsWith("time,answered,missed,battery_D_charge_percent,"));
         QVERIFY(lines.first().contains(",slot_A_ready,slot_A_error"));
         QVERIFY(lines[1].contains(",1,0,"));
-        QVERIFY(lines.last().contains(",0,0,,"));  // the silent read at the end
+        QVERIFY(lines.last().contains(",0,1,,"));  // the silent read at the end: answered 0, missed 1
     }
 
     // The picture in the README: seventy minutes of a rack hub whose battery runs down, with a
@@ -156,6 +184,116 @@ private slots:
         QVERIFY(DialogKit::saveShot(&trend, QStringLiteral("trend-window.png")));
     }
 
+    // Opened on a view a few minutes old, the window shows the last ten minutes, not the
+    // last hour, and says it is still estimating; once there is more, the last hour, and the
+    // time to empty. A range the operator chose stays. A jump of the charge starts the
+    // estimate again.
+    void openingRangeAndEstimate()
+    {
+        qint64 now = QDateTime(QDate(2024, 5, 14), QTime(9, 0)).toMSecsSinceEpoch();
+        HubHistory history(HubHistory::Limits(), [&now] { return now; });
+        history.SetKind(1);
+        int charge = 80;
+        auto read = [&](int seconds, int perMinute) {
+            const qint64 from = now;
+            for (qint64 t = 3200; t <= seconds * 1000; t += 3200) {
+                now = from + t;
+                const StatusBlock b = rackStatus(charge - int(std::floor(-perMinute * double(t) / 60000.0)), 0);
+                history.Record(&b);
+            }
+            charge = charge - int(std::floor(-perMinute * double(seconds) / 60.0));
+        };
+        read(120, -1);
+        TrendWindow trend(history, QStringLiteral("Rack A"));
+        auto *span = trend.findChild<QComboBox *>(QStringLiteral("Span"));
+        auto *estimates = trend.findChild<QLabel *>(QStringLiteral("Estimates"));
+        QCOMPARE(trend.Minutes(), 10);
+        QCOMPARE(span->currentText(), QStringLiteral("Last 10 minutes"));
+        QVERIFY2(estimates->text().endsWith(QStringLiteral("still estimating")), qPrintable(estimates->text()));
+
+        read(10 * 60, -1);
+        trend.Refresh();
+        QCOMPARE(trend.Minutes(), 60);
+        QCOMPARE(span->currentText(), QStringLiteral("Last hour"));
+        // "... – empty in 1 h 9 min (-59.8 %/h)"
+        auto rate = [&] {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("– empty in .* \\((-[0-9.]+) %/h\\)$")).match(estimates->text());
+            return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
+        };
+        QVERIFY2(qAbs(rate() + 60) < 3, qPrintable(estimates->text()));
+
+        // a fresh battery: seconds after it, nothing is known; minutes after it, its own trend
+        charge = 100;
+        read(10, 0);
+        trend.Refresh();
+        QVERIFY2(estimates->text().endsWith(QStringLiteral("still estimating")), qPrintable(estimates->text()));
+        read(5 * 60, -2);
+        trend.Refresh();
+        QVERIFY2(qAbs(rate() + 120) < 10, qPrintable(estimates->text()));
+
+        trend.SetMinutes(360);
+        read(60, -1);
+        trend.Refresh();
+        QCOMPARE(trend.Minutes(), 360);
+        QCOMPARE(span->currentText(), QStringLiteral("Last 6 hours"));
+    }
+
+    // Every text of the window reads whole, the plots' scales, legends and error labels
+    // included: an error at the newest read is labelled inside the plot, not cut at its edge.
+    void textsFit_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("as opened") << QSize(640, 580);
+        QTest::newRow("narrowest") << QSize(0, 0);
+    }
+    void textsFit()
+    {
+        QFETCH(QSize, size);
+        qint64 now = QDateTime(QDate(2024, 5, 14), QTime(9, 0)).toMSecsSinceEpoch();
+        HubHistory history(HubHistory::Limits(), [&now] { return now; });
+        history.SetKind(1);
+        const qint64 start = now;
+        for (int i = 0; i < 50 * 60 * 1000 / 3200; ++i) {
+            now = start + qint64(i) * 3200;
+            // slot A in error 0x2a for the last minute, slot B 0x0a for a minute in the middle
+            const StatusBlock b = rackStatus(90 - i / 30, i > 880 ? 0x2a : 0, i > 400 && i < 420 ? 0x0a : 0);
+            history.Record(&b);
+        }
+        QWidget view;
+        view.setStyleSheet(hubApp->WindowStyleSheet());
+        TrendWindow trend(history, QStringLiteral("Rack A - H1-1234-5678"), &view);
+        trend.resize(size);
+        trend.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&trend));
+        QVERIFY2(TextFit::Cut(&trend).isEmpty(), qPrintable(TextFit::Report(&trend)));
+
+        auto *errors = trend.findChild<TrendPlot *>(QStringLiteral("ErrorPlot"));
+        QCOMPARE(errors->MarksShown().last().text, QStringLiteral("Error 0x2a"));
+        const QList<TrendPlot *> plots = trend.findChildren<TrendPlot *>();
+        QCOMPARE(plots.size(), 4);
+        for (TrendPlot *plot : plots) {
+            plot->repaint();
+            QVERIFY(!plot->TextsShown().isEmpty());
+            for (const TrendPlot::Text &t : plot->TextsShown()) {
+                const QString where = QStringLiteral("%1 \"%2\" in %3 x %4, room %5 %6 %7 %8, drawn %9 %10 %11 %12")
+                                          .arg(plot->objectName(), t.text).arg(plot->width()).arg(plot->height())
+                                          .arg(t.room.x()).arg(t.room.y()).arg(t.room.width()).arg(t.room.height())
+                                          .arg(t.drawn.x()).arg(t.drawn.y()).arg(t.drawn.width()).arg(t.drawn.height());
+                QVERIFY2(t.room.adjusted(-0.5, -0.5, 0.5, 0.5).contains(t.drawn), qPrintable(where));
+                QVERIFY2(QRectF(plot->rect()).contains(t.drawn), qPrintable(where));
+            }
+        }
+        bool labelled = false;
+        for (const TrendPlot::Text &t : errors->TextsShown()) {
+            if (t.text != QLatin1String("Error 0x2a"))
+                continue;
+            labelled = true;
+            QVERIFY2(t.drawn.right() <= errors->width() - 8, qPrintable(QString::number(t.drawn.right())));
+        }
+        QVERIFY(labelled);
+    }
+
     void estimateTexts_data()
     {
         QTest::addColumn<bool>("valid");
@@ -165,6 +303,7 @@ private slots:
         QTest::newRow("empty") << true << false << qint64(80 * 60000) << QStringLiteral("Battery A 57 % – empty in 1 h 20 min (-42.0 %/h)");
         QTest::newRow("full") << true << true << qint64(12 * 60000) << QStringLiteral("Battery A 57 % – full in 12 min (+42.0 %/h)");
         QTest::newRow("steady") << false << false << qint64(0) << QStringLiteral("Battery A 57 % – steady");
+        QTest::newRow("estimating") << false << false << qint64(-1) << QStringLiteral("Battery A 57 % – still estimating");
     }
     void estimateTexts()
     {
@@ -173,6 +312,7 @@ private slots:
         QFETCH(qint64, ms);
         QFETCH(QString, text);
         HubHistory::Estimate e;
+        e.settled = ms >= 0;
         e.valid = valid;
         e.charging = charging;
         e.remainingMs = ms;

@@ -9,6 +9,7 @@
 #include "support/ModalResponder.h"
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
+#include "support/TextFit.h"
 #include "support/ViewProbe.h"
 #include "views/StatusLamp.h"
 #include "views/TwPortWindow.h"
@@ -164,6 +165,7 @@ private slots:
         }
         QVERIFY(QTest::qWaitFor([&] { return view.IsArranged(); }, 8000));
         QVERIFY(battery->isVisibleTo(&view));
+        QVERIFY2(TextFit::Cut(&view).isEmpty(), qPrintable(TextFit::Report(&view)));
         sim.stop();
         QTRY_COMPARE_WITH_TIMEOUT(view.BannerText(), notResponding, 10000);
         QVERIFY(battery->isVisibleTo(&view));
