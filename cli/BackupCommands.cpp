@@ -132,6 +132,7 @@ int BackupCommands::Write(CliContext &ctx, CommandHub &session, const HubSetup &
     if ((rc = ReadBlocks(session, &back)) != ExitOk)
         return rc;
     QStringList differs;
+    HubTarget now = target;  // as the hub reports itself after the restore
     if (std::memcmp(back.config.bytes, setup.config.bytes, CONFIG_BLOCK_SIZE) != 0)
         differs << tr("the configuration");
     for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
@@ -144,18 +145,19 @@ int BackupCommands::Write(CliContext &ctx, CommandHub &session, const HubSetup &
             return CliContext::Fail(ExitNoAnswer, tr("the hub no longer answers to confirm its name"));
         if (!after.nameValid || after.info.nameText() != setup.name)
             differs << tr("the name (\"%1\")").arg(after.info.nameText());
+        now = after;
     }
     if (!differs.isEmpty())
         return CliContext::Fail(ExitMismatch, tr("after the restore the hub differs from %2 in %1")
                                                   .arg(differs.join(QStringLiteral(", ")), path));
     if (ctx.json) {
-        CliContext::PrintJson(QJsonObject{{QStringLiteral("hub"), target.ToJson()},
+        CliContext::PrintJson(QJsonObject{{QStringLiteral("hub"), now.ToJson()},
                                           {QStringLiteral("file"), path},
                                           {QStringLiteral("written"), writtenKeys},
                                           {QStringLiteral("verified"), true}});
         return ExitOk;
     }
     CliContext::Print(tr("Restored %1 to %2 and read it back: %3 match.")
-                          .arg(path, target.Describe(), written.join(QStringLiteral(", "))));
+                          .arg(path, now.Describe(), written.join(QStringLiteral(", "))));
     return ExitOk;
 }
