@@ -68,9 +68,16 @@ bool Exporter::Start(QString *error)
                     QVector<HubInfo> found(FleetReader::kMaxHubs);
                     const int n = NetworkCmd::DiscoveredHubs(replies, found.data(), found.size());
                     found.resize(qMax(0, n));
-                    discoveredHubs = found.size();
+                    for (const HubInfo &h : found)
+                        heard.insert(h.serial);
                     // a hub missing from this discovery stays: a lost reply is not a lost hub
                     reader.Discovered(found);
+                    if (--broadcastsLeft > 0) {
+                        discovery = NetworkCmd::StartDiscovery(FleetReader::kMaxHubs);
+                    } else {
+                        discoveredHubs = heard.size();
+                        heard.clear();
+                    }
                 });
         rediscover.setInterval(RediscoverMs());
         connect(&rediscover, &QTimer::timeout, this, &Exporter::Discover);
@@ -82,8 +89,12 @@ bool Exporter::Start(QString *error)
 
 void Exporter::Discover()
 {
-    if (discovery == 0)
-        discovery = NetworkCmd::StartDiscovery(FleetReader::kMaxHubs);
+    if (discovery != 0)
+        return;
+    // as zoq-hub discover does: a hub whose reply was lost is heard in the next broadcast
+    broadcastsLeft = 1 + ctx.retries;
+    heard.clear();
+    discovery = NetworkCmd::StartDiscovery(FleetReader::kMaxHubs);
 }
 
 FleetState::Target Exporter::TargetFor(quint32 address) const

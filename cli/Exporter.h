@@ -5,6 +5,7 @@
 #include "hub/history/FleetReader.h"
 
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -63,6 +64,8 @@ private:
     QTimer rediscover;
     QTimer probeTimer;
     quint64 discovery = 0;
+    int broadcastsLeft = 0;   // of the discovery round under way
+    QSet<quint32> heard;      // serials that answered in it
     int discoveredHubs = 0;
     std::vector<PendingProbe> pending;
 };

@@ -211,8 +211,9 @@ void MetricsServer::Reply(QTcpSocket *socket, int status, const QByteArray &cont
     QByteArray out = "HTTP/1.1 " + statusLine(status) + "\r\nContent-Type: " + contentType +
                      "\r\nContent-Length: " + QByteArray::number(content.size()) + "\r\n" + extraHeaders +
                      "Connection: close\r\n\r\n";
-    if (withBody)
-        out += content;
     socket->write(out);
+    // apart from the head: a fleet's metrics are megabytes, not copied once more
+    if (withBody)
+        socket->write(content);
     socket->disconnectFromHost();
 }

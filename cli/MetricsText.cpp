@@ -4,17 +4,14 @@
 #include "hub/model/ModuleStatus.h"
 #include "hub/protocol/NetHelpers.h"
 
+#include <charconv>
+#include <cmath>
 #include <functional>
 
 namespace {
 
 using Hub = FleetState::Hub;
 using Hubs = std::vector<const Hub *>;
-
-QByteArray number(double v)
-{
-    return QByteArray::number(v, 'g', 15);
-}
 
 QByteArray label(const char *name, const QString &value)
 {
@@ -40,22 +37,38 @@ public:
         out += type;
         out += '\n';
     }
-    // labels start with a comma (or are empty)
-    void Add(const QByteArray &labels, double value, const char *suffix = "")
+    // Each part of the labels starts with a comma (or is empty).
+    void Add(const QByteArray &labels, double value, const char *suffix = "") { Add(labels, QByteArray(), value, suffix); }
+    void Add(const QByteArray &labels, const QByteArray &more, double value, const char *suffix = "")
     {
         out += current;
         out += suffix;
-        if (!labels.isEmpty()) {
+        if (!labels.isEmpty() || !more.isEmpty()) {
             out += '{';
-            out.append(labels.constData() + 1, labels.size() - 1);
+            if (!labels.isEmpty())
+                out.append(labels.constData() + 1, labels.size() - 1);
+            if (!more.isEmpty())
+                out.append(labels.isEmpty() ? more.constData() + 1 : more.constData(), labels.isEmpty() ? more.size() - 1 : more.size());
             out += '}';
         }
         out += ' ';
-        out += number(value);
+        Number(value);
         out += '\n';
     }
 
 private:
+    // The shortest text that reads back as the same double; whole numbers without a point.
+    void Number(double v)
+    {
+        char text[32];
+        std::to_chars_result r;
+        if (v == std::floor(v) && std::fabs(v) < 1e15)
+            r = std::to_chars(text, text + sizeof text, static_cast<long long>(v));
+        else
+            r = std::to_chars(text, text + sizeof text, v);
+        out.append(text, int(r.ptr - text));
+    }
+
     const char *current = "";
 };
 
@@ -79,6 +92,34 @@ void perHub(Writer &w, const Labelled &hubs, const char *name, const char *type,
     w.Family(name, type, help);
     for (size_t i = 0; i < hubs.hubs.size(); ++i)
         each(w, *hubs.hubs[i], hubs.serials[i]);
+}
+
+// Labels of fixed names, made once.
+const QByteArray &batteryLabel(const StatusSample::Battery &b)
+{
+    static const std::vector<QByteArray> inSlot{label("battery", QStringLiteral("A")), label("battery", QStringLiteral("B")),
+                                               label("battery", QStringLiteral("C")), label("battery", QStringLiteral("D"))};
+    static const QByteArray top = label("battery", QStringLiteral("top")), bottom = label("battery", QStringLiteral("bottom")),
+                            pack1 = label("battery", QStringLiteral("pack1")), pack2 = label("battery", QStringLiteral("pack2"));
+    if (b.type == MODULE_MINI_TOP_BATTERY)
+        return top;
+    if (b.type == MODULE_MINI_BOTTOM_BATTERY)
+        return bottom;
+    if (b.type == MODULE_TWELVE_BATTERY)
+        return b.pack == 0 ? pack1 : pack2;
+    return inSlot[size_t(qMin<int>(b.slot, StatusBlock::SLOT_COUNT - 1))];
+}
+
+const QByteArray &slotLabel(int slot)
+{
+    static const std::vector<QByteArray> all{label("slot", QStringLiteral("A")), label("slot", QStringLiteral("B")),
+                                               label("slot", QStringLiteral("C")), label("slot", QStringLiteral("D"))};
+    return all[size_t(qBound(0, slot, StatusBlock::SLOT_COUNT - 1))];
+}
+
+QByteArray keyLabel(const char *name, const char *key)
+{
+    return QByteArray(",") + name + "=\"" + key + '"';
 }
 
 void renderHubs(Writer &w, const Hubs &list, qint64 nowMs)
@@ -121,7 +162,7 @@ void renderHubs(Writer &w, const Hubs &list, qint64 nowMs)
             for (int i = 0; i < h.latest.batteryCount; ++i) {
                 const Battery &b = h.latest.batteries[i];
                 if (!has || has(b))
-                    w.Add(l + label("battery", StatusSample::BatteryKey(b)), value(b));
+                    w.Add(l, batteryLabel(b), value(b));
             }
         });
     };
@@ -138,7 +179,7 @@ void renderHubs(Writer &w, const Hubs &list, qint64 nowMs)
             return;
         const QVector<BaseStatus::Gauge> gauges = BaseStatus::VoltageGauges(BaseStatus::LayoutFor(int(h.info.kind)));
         for (int i = 0; i < gauges.size() && i < StatusSample::kMaxVoltages; ++i)
-            w.Add(l + label("rail", QLatin1String(gauges[i].key)), h.latest.voltages[i] / 1000.0);
+            w.Add(l, keyLabel("rail", gauges[i].key), h.latest.voltages[i] / 1000.0);
     });
     perHub(w, hubs, "zoq_hub_temperature_celsius", "gauge", "Base temperatures.", [](Writer &w, const Hub &h, const QByteArray &l) {
         if (!h.HasReadings())
@@ -146,7 +187,7 @@ void renderHubs(Writer &w, const Hubs &list, qint64 nowMs)
         const QVector<BaseStatus::Gauge> gauges = BaseStatus::TemperatureGauges(BaseStatus::LayoutFor(int(h.info.kind)));
         for (int i = 0; i < gauges.size() && i < StatusSample::kMaxTemperatures; ++i) {
             if (h.latest.temperatures[i] != StatusSample::kNoTemperature)
-                w.Add(l + label("sensor", QLatin1String(gauges[i].key)), h.latest.temperatures[i]);
+                w.Add(l, keyLabel("sensor", gauges[i].key), h.latest.temperatures[i]);
         }
     });
     auto perModule = [&](const char *name, const char *help, const std::function<double(const StatusSample::Module &)> &value) {
@@ -155,7 +196,7 @@ void renderHubs(Writer &w, const Hubs &list, qint64 nowMs)
                 return;
             for (int s = 0; s < StatusBlock::SLOT_COUNT; ++s) {
                 if (h.latest.modules[s].type != MODULE_NONE)
-                    w.Add(l + label("slot", StatusSample::SlotKey(s)), value(h.latest.modules[s]));
+                    w.Add(l, slotLabel(s), value(h.latest.modules[s]));
             }
         });
     };
@@ -207,8 +248,10 @@ QString MetricsText::KindLabel(quint32 kind)
 
 QByteArray MetricsText::Render(const std::vector<const FleetState::Hub *> &hubs, qint64 nowMs, const Exporter &self)
 {
+    // room for as much as the last scrape held, so that the text is not moved while it grows
+    static int lastSize = 0;
     Writer w;
-    w.out.reserve(int(hubs.size()) * 1400 + 4096);
+    w.out.reserve(qMax(int(hubs.size()) * 1600, lastSize + lastSize / 8) + 8192);
     renderHubs(w, hubs, nowMs);
 
     w.Family("zoq_hub_exporter_build_info", "gauge", "The exporter's version and the Qt it runs on, as labels; always 1.");
@@ -241,6 +284,7 @@ QByteArray MetricsText::Render(const std::vector<const FleetState::Hub *> &hubs,
     const char *const codes[] = {"200", "400", "401", "404", "other"};
     for (int i = 0; i < 5; ++i)
         w.Add(label("code", QLatin1String(codes[i])), double(self.requests[i]));
+    lastSize = w.out.size();
     return w.out;
 }
 

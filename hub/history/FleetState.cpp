@@ -30,13 +30,38 @@ FleetState::Hub *FleetState::Mutable(quint32 id)
     return it == hubs.end() ? nullptr : &it->second;
 }
 
+std::vector<quint32> FleetState::IdsAt(quint32 address) const
+{
+    std::vector<quint32> ids;
+    const auto range = byAddress.equal_range(address);
+    for (auto it = range.first; it != range.second; ++it)
+        ids.push_back(it->second);
+    return ids;
+}
+
 const FleetState::Hub *FleetState::AtAddress(quint32 address) const
 {
-    for (const auto &entry : hubs) {
-        if (!entry.second.moved && entry.second.info.hubAddress == address)
-            return &entry.second;
+    for (const quint32 id : IdsAt(address)) {
+        const Hub *h = Find(id);
+        if (h && !h->moved)
+            return h;
     }
     return nullptr;
+}
+
+void FleetState::Move(Hub &h, quint32 address)
+{
+    if (h.info.hubAddress == address)
+        return;
+    const auto range = byAddress.equal_range(h.info.hubAddress);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == h.id) {
+            byAddress.erase(it);
+            break;
+        }
+    }
+    h.info.hubAddress = address;
+    byAddress.emplace(address, h.id);
 }
 
 const FleetState::Target *FleetState::TargetAt(quint32 address) const
@@ -54,6 +79,7 @@ FleetState::Hub &FleetState::Insert(const HubInfo &info, bool identified, qint64
     h.status.clear();
     h.lastSeenMs = identified ? nowMs : 0;
     h.nextDueMs = nowMs;
+    byAddress.emplace(info.hubAddress, h.id);
     return hubs.emplace(h.id, h).first->second;
 }
 
@@ -62,6 +88,13 @@ void FleetState::Erase(std::map<quint32, Hub>::iterator it)
     const auto serial = bySerial.find(it->second.info.serial);
     if (serial != bySerial.end() && serial->second == it->first)
         bySerial.erase(serial);
+    const auto range = byAddress.equal_range(it->second.info.hubAddress);
+    for (auto a = range.first; a != range.second; ++a) {
+        if (a->second == it->first) {
+            byAddress.erase(a);
+            break;
+        }
+    }
     hubs.erase(it);
 }
 
@@ -69,9 +102,9 @@ quint32 FleetState::Learn(const HubInfo &info, quint8 origin, qint64 nowMs)
 {
     // Whoever answered at this address before under another serial is not there any more:
     // reading it there would put this hub's readings under its name.
-    for (auto &entry : hubs) {
-        Hub &other = entry.second;
-        if (other.info.hubAddress == info.hubAddress && (!other.identified || other.info.serial != info.serial) &&
+    for (const quint32 id : IdsAt(info.hubAddress)) {
+        Hub &other = *Mutable(id);
+        if ((!other.identified || other.info.serial != info.serial) &&
             !(other.origins & Given) && !other.moved) {
             // the address was listed or probed, not the hub: it stays down until it is found
             // elsewhere or forgotten, as a discovered hub does
@@ -90,6 +123,7 @@ quint32 FleetState::Learn(const HubInfo &info, quint8 origin, qint64 nowMs)
         bySerial[info.serial] = h->id;
     }
     // a new name, firmware or address (renumbered): the series stay the same hub's
+    Move(*h, info.hubAddress);
     h->info = info;
     h->moved = false;
     h->origins |= origin;
@@ -106,16 +140,13 @@ quint32 FleetState::Add(const HubInfo &info, bool identified, qint64 nowMs)
 
 void FleetState::DropOrigin(quint8 origin, quint32 address)
 {
-    for (auto it = hubs.begin(); it != hubs.end();) {
-        Hub &h = it->second;
-        if (h.info.hubAddress == address && (h.origins & origin)) {
-            h.origins &= quint8(~origin);
-            if (h.origins == 0) {
-                Erase(it++);
-                continue;
-            }
-        }
-        ++it;
+    for (const quint32 id : IdsAt(address)) {
+        const auto it = hubs.find(id);
+        if (it == hubs.end() || !(it->second.origins & origin))
+            continue;
+        it->second.origins &= quint8(~origin);
+        if (it->second.origins == 0)
+            Erase(it);
     }
 }
 
@@ -154,9 +185,10 @@ bool FleetState::SetTargets(quint8 origin, const QVector<Target> &list, qint64 n
         it->second.mask = w.second->mask;
         it->second.origins |= origin;
         // a hub already known at this address is listed from now on
-        for (auto &entry : hubs) {
-            if (entry.second.info.hubAddress == w.first && !entry.second.moved && entry.second.identified)
-                entry.second.origins |= origin;
+        for (const quint32 id : IdsAt(w.first)) {
+            Hub &h = *Mutable(id);
+            if (!h.moved && h.identified && !(h.origins & Given))
+                h.origins |= origin;
         }
     }
     return complete;
@@ -176,9 +208,9 @@ const FleetState::Target *FleetState::Probe(const Target &target, qint64 nowMs)
     }
     it->second.origins |= Probed;
     it->second.lastProbeMs = nowMs;
-    for (auto &entry : hubs) {
-        Hub &h = entry.second;
-        if (h.info.hubAddress == target.address && !h.moved) {
+    for (const quint32 id : IdsAt(target.address)) {
+        Hub &h = *Mutable(id);
+        if (!h.moved && !(h.origins & Given)) {
             h.origins |= Probed;
             h.lastProbeMs = nowMs;
         }

@@ -148,6 +148,10 @@ private:
     void EndAsk(Target &t, qint64 nowMs);
     void DropOrigin(quint8 origin, quint32 address);
     void Erase(std::map<quint32, Hub>::iterator it);
+    // Keeps byAddress current when a hub's address changes.
+    void Move(Hub &h, quint32 address);
+    // The ids of the hubs read at address (or that were, before another hub took it).
+    std::vector<quint32> IdsAt(quint32 address) const;
 
     int periodMs;
     int retries;
@@ -155,6 +159,7 @@ private:
     quint32 nextId = 1;
     std::map<quint32, Hub> hubs;        // by id, in the order they became known
     std::map<quint32, quint32> bySerial;  // serial -> id of the hubs learned from discovery
+    std::multimap<quint32, quint32> byAddress;  // address -> ids
     std::map<quint32, Target> targets;  // by address
     Durations durations;
 };
