@@ -72,10 +72,14 @@ bool Exporter::Start(QString *error)
                         heard.insert(h.serial);
                     // a hub missing from this discovery stays: a lost reply is not a lost hub
                     reader.Discovered(found);
+                    // until a round has ended, the hubs heard so far
+                    if (!roundEnded)
+                        discoveredHubs = heard.size();
                     if (--broadcastsLeft > 0) {
                         discovery = NetworkCmd::StartDiscovery(FleetReader::kMaxHubs);
                     } else {
                         discoveredHubs = heard.size();
+                        roundEnded = true;
                         heard.clear();
                     }
                 });

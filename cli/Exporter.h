@@ -67,5 +67,6 @@ private:
     int broadcastsLeft = 0;   // of the discovery round under way
     QSet<quint32> heard;      // serials that answered in it
     int discoveredHubs = 0;
+    bool roundEnded = false;
     std::vector<PendingProbe> pending;
 };

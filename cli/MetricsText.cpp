@@ -209,6 +209,9 @@ void renderHubs(Writer &w, const Hubs &list, qint64 nowMs)
            [](Writer &w, const Hub &h, const QByteArray &l) { w.Add(l, double(h.requests)); });
     perHub(w, hubs, "zoq_hub_read_timeouts_total", "counter", "Status requests the hub left unanswered.",
            [](Writer &w, const Hub &h, const QByteArray &l) { w.Add(l, double(h.timeouts)); });
+    perHub(w, hubs, "zoq_hub_missed_reads_total", "counter",
+           "Status reads that ended without an answer after every try --retries allows.",
+           [](Writer &w, const Hub &h, const QByteArray &l) { w.Add(l, double(h.missedReads)); });
     perHub(w, hubs, "zoq_hub_dropped_datagrams_total", "counter",
            "Answers of the hub that were dropped: refusals and datagrams that are not a status reply.",
            [](Writer &w, const Hub &h, const QByteArray &l) { w.Add(l, double(h.badReplies)); });

@@ -89,8 +89,10 @@ bool parseYaml(const QByteArray &bytes, Node *root, QString *error)
         Node *node;
     };
     std::vector<Level> stack{{0, root}};
-    Node *open = nullptr;  // a key without a value: a mapping may follow, deeper
+    Node *open = nullptr;  // a key without a value: a mapping or a list may follow, deeper
     int openIndent = 0;
+    Node *list = nullptr;  // the key whose list items follow
+    int listIndent = 0;
     const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     for (int n = 0; n < lines.size(); ++n) {
         const int number = n + 1;
@@ -108,9 +110,21 @@ bool parseYaml(const QByteArray &bytes, Node *root, QString *error)
             return false;
         }
         if (trimmed.startsWith(QLatin1String("- ")) || trimmed == QLatin1String("-")) {
-            *error = WebConfig::tr("line %1: lists are not taken here").arg(number);
-            return false;
+            // the items of a list are kept as one value, for the setting to be refused by name
+            if (open && indent > openIndent) {
+                list = open;
+                listIndent = openIndent;
+                open = nullptr;
+            }
+            if (!list || indent <= listIndent) {
+                *error = WebConfig::tr("line %1: a list where none is taken").arg(number);
+                return false;
+            }
+            list->null = false;
+            list->scalar += trimmed.mid(1).trimmed() + QLatin1Char('\n');
+            continue;
         }
+        list = nullptr;
         QString key;
         QString rest;
         if (trimmed.startsWith(QLatin1Char('"')) || trimmed.startsWith(QLatin1Char('\''))) {

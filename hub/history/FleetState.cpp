@@ -238,8 +238,11 @@ void FleetState::EndRead(Hub &h, bool answered, qint64 nowMs)
 {
     h.reading = false;
     h.triesLeft = 0;
-    if (!answered && h.misses < 1000000)
-        ++h.misses;
+    if (!answered) {
+        ++h.missedReads;
+        if (h.misses < 1000000)
+            ++h.misses;
+    }
     ++h.reads;
     if (h.lastReadEndMs > 0)
         h.longestGapMs = qMax(h.longestGapMs, nowMs - h.lastReadEndMs);

@@ -61,6 +61,7 @@ public:
         quint64 timeouts = 0;    // tries left unanswered
         quint64 badReplies = 0;  // answers that were refusals or not a status reply
         quint64 reads = 0;       // reads ended, answered or not
+        quint64 missedReads = 0; // reads that ended unanswered, every try
 
         // Answering, as the views judge it: a first answer, and not two misses in a row since.
         bool IsUp() const { return everAnswered && !moved && misses < kMissesBeforeDown; }
