@@ -778,10 +778,6 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Print the result as JSON (discover, status, config, timing, set-timing, rename, restore).</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>How long each try waits for a hub&apos;s reply, in milliseconds (default: each request&apos;s own, 1000 to 3000).</source>
         <translation type="unfinished"></translation>
     </message>
@@ -822,15 +818,39 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Serves /metrics in the Prometheus text format on --listen (127.0.0.1:9877 unless told otherwise). Finds the hubs at start and every 60 s and reads each one&apos;s status in the background, so a scrape answers at once from the latest reads. Never writes to a hub.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>exporter: serve /metrics on this address and port (default 127.0.0.1:9877).</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>address:port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serves /metrics in the Prometheus text format on --listen (127.0.0.1:9877 unless told otherwise), and /probe?target=ADDRESS for one hub. Finds the hubs at start and every 60 s (unless --no-discovery), asks the addresses of --hubs-file one by one, and reads each hub&apos;s status in the background, asking again as --retries and --timeout say, so a scrape answers at once from the latest reads. A hub once found stays until it has answered nothing for 24 hours. --web.config.file turns on TLS and basic authentication. Never writes to a hub.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Print the result as JSON (discover, status, config, timing, set-timing, rename, restore, watch).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>exporter: also watch the hubs at the addresses in this file, one a line (read again when it changes).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>exporter: TLS and basic authentication from this file (the web configuration of Prometheus exporters).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>exporter: connections served at once (default %1); more wait.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>exporter: send no discovery broadcast; watch only the listed and probed hubs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--max-connections is 1 to 10000</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -862,6 +882,33 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
     </message>
     <message>
         <source>datagrams dropped so far: %1 (%2 late, %3 not awaited, %4 malformed, %5 queued before a request)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CommandHub</name>
+    <message>
+        <source>the status request</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the configuration request</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the request for timing record %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the timing records</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the configuration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the new name</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1140,6 +1187,13 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
     </message>
 </context>
 <context>
+    <name>Exporter</name>
+    <message>
+        <source>zoq-hub exporter: %1 lists more than %2 hubs; the rest are left out</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ExporterCommand</name>
     <message>
         <source>--listen takes ADDRESS:PORT, e.g. %1</source>
@@ -1154,7 +1208,19 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>zoq-hub exporter: serving /metrics on %1</source>
+        <source>--web.config.file: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TLS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>basic authentication</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>zoq-hub exporter: serving /metrics and /probe on %1%2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1462,29 +1528,17 @@ Timing Configuration is Disabled</source>
     </message>
 </context>
 <context>
-    <name>HubSession</name>
+    <name>HubListFile</name>
     <message>
-        <source>the status request</source>
+        <source>line %1: &quot;%2&quot; is not the address of one hub</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>the configuration request</source>
+        <source>cannot read %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>the request for timing record %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the timing records</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the new name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the configuration</source>
+        <source>zoq-hub exporter: %1; the hubs listed before stay</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2028,6 +2082,10 @@ the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</so
         <source>INDEX must be 0 (the base) to 4 (slot D), not %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 answered broadcast %2 of %3</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SendTelnetWidget</name>
@@ -2502,6 +2560,105 @@ the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</so
     </message>
     <message>
         <source>%1 %2 °C</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WebConfig</name>
+    <message>
+        <source>line %1: a quoted value that does not end</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: a quoted value that does not end or holds an escape this file does not take</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: indented with a tab</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: a list where none is taken</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: expected &quot;key: value&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: the indentation does not match the lines above</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: &quot;%2&quot; given twice</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: write the value of &quot;%2&quot; plainly or in quotes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a setting of this exporter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; holds settings, one a line below it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>http_server_config: &quot;%1&quot; is not supported</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>basic_auth_users: the password of &quot;%1&quot; must be a bcrypt hash ($2b$...)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tls_server_config: &quot;%1&quot; is not supported</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tls_server_config: &quot;%1&quot; takes one value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tls_server_config needs both cert_file and key_file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TLS is not available: Qt finds no OpenSSL library</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no certificate in %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no private key Qt can read in %1 (PEM, not encrypted)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tls_server_config: min_version is TLS12 or TLS13, not &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RequireAndVerifyClientCert needs the certificates of client_ca_file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tls_server_config: client_auth_type is NoClientCert or RequireAndVerifyClientCert, not &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>client certificates need cert_file and key_file</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
