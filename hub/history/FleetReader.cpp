@@ -26,8 +26,7 @@ FleetReader::FleetReader(int periodMs, int retries, int askPeriodMs, QObject *pa
 {
     clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
     monotonic.start();
-    if (HubLink *link = HubLink::instance())
-        connect(link, &HubLink::answered, this, &FleetReader::OnLinkAnswered);
+    ListenToLink();
     // Reads fall due on a fine tick so that hubs spread over the period instead of in bursts.
     timer.setInterval(qBound(10, state.PeriodMs() / 20, 250));
     connect(&timer, &QTimer::timeout, this, &FleetReader::Tick);
@@ -183,6 +182,12 @@ void FleetReader::AskAnswered(quint32 address, int code, const QByteArray &datag
 }
 
 // ---- the link ----
+
+void FleetReader::ListenToLink()
+{
+    if (HubLink *link = HubLink::instance())
+        connect(link, &HubLink::answered, this, &FleetReader::OnLinkAnswered);
+}
 
 void FleetReader::Exchange(quint64 key, const HubInfo &to, const QByteArray &request, int timeoutMs)
 {

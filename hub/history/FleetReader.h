@@ -62,6 +62,7 @@ private:
 
     // The link, and nothing else talks to it: Exchange hands request to the hub described by
     // to and Answered gets its end (code, datagram) in this object's thread.
+    void ListenToLink();
     void Exchange(quint64 key, const HubInfo &to, const QByteArray &request, int timeoutMs);
     void OnLinkAnswered(quint64 ticket, int code, const QByteArray &datagram);
     void CancelAll();
