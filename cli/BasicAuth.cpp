@@ -73,7 +73,7 @@ QByteArray BasicAuth::Digest(const QByteArray &user, const QByteArray &password)
     QCryptographicHash h(QCryptographicHash::Sha256);
     h.addData(salt);
     h.addData(user);
-    h.addData("\0", 1);
+    h.addData(QByteArray(1, '\0'));
     h.addData(password);
     h.addData(users.value(QString::fromUtf8(user)));  // a changed hash forgets the old password
     return h.result();
