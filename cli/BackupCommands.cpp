@@ -148,6 +148,7 @@ int BackupCommands::Write(CliContext &ctx, CommandHub &session, const HubSetup &
     writtenKeys.append(QStringLiteral("timing"));
 
     // The hub reports its name in its discovery reply: ask it again.
+    HubTarget now = target;  // as the hub reports itself after the restore
     if (setup.hasName) {
         HubTarget after;
         if (!HubTarget::Lookup(ctx, target.info.hubAddress, &after))
@@ -155,12 +156,13 @@ int BackupCommands::Write(CliContext &ctx, CommandHub &session, const HubSetup &
         if (!after.nameValid || after.info.nameText() != setup.name)
             return CliContext::Fail(ExitMismatch, tr("after the restore the hub differs from %2 in %1")
                                                       .arg(tr("the name (\"%1\")").arg(after.info.nameText()), path));
+        now = after;
     }
     if (ctx.json) {
         QJsonArray changed;
         for (const FieldChanges::Change &c : qAsConst(changes))
             changed.append(c.ToJson());
-        CliContext::PrintJson(QJsonObject{{QStringLiteral("hub"), target.ToJson()},
+        CliContext::PrintJson(QJsonObject{{QStringLiteral("hub"), now.ToJson()},
                                           {QStringLiteral("file"), path},
                                           {QStringLiteral("written"), writtenKeys},
                                           {QStringLiteral("verified"), true},

@@ -6,6 +6,7 @@
 #include "EditCommands.h"
 #include "ExporterCommand.h"
 #include "FirmwareCommands.h"
+#include "MetricsServer.h"
 #include "ReadCommands.h"
 #include "WatchCommand.h"
 
@@ -102,10 +103,17 @@ QVector<Command> commands()
          1, 256, kHubOptions + QStringList{json}, WatchCommand::Run},
         {"exporter", "", QT_TRANSLATE_NOOP("CliApp", "serve every hub found to Prometheus (--listen, --adapter)"),
          QT_TRANSLATE_NOOP("CliApp", "Serves /metrics in the Prometheus text format on --listen (127.0.0.1:9877 "
-                                     "unless told otherwise). Finds the hubs at start and every 60 s and reads "
-                                     "each one's status in the background, so a scrape answers at once from the "
-                                     "latest reads. Never writes to a hub."),
-         0, 0, QStringList{QStringLiteral("adapter"), QStringLiteral("listen")}, ExporterCommand::Run},
+                                     "unless told otherwise), and /probe?target=ADDRESS for one hub. Finds the hubs "
+                                     "at start and every 60 s (unless --no-discovery), asks the addresses of "
+                                     "--hubs-file one by one, and reads each hub's status in the background, asking "
+                                     "again as --retries and --timeout say, so a scrape answers at once from the "
+                                     "latest reads. A hub once found stays until it has answered nothing for 24 "
+                                     "hours. --web.config.file turns on TLS and basic authentication. Never writes "
+                                     "to a hub."),
+         0, 0,
+         QStringList{QStringLiteral("adapter"), QStringLiteral("listen"), QStringLiteral("hubs-file"),
+                     QStringLiteral("web.config.file"), QStringLiteral("max-connections"), QStringLiteral("no-discovery")},
+         ExporterCommand::Run},
     };
 }
 
@@ -229,7 +237,7 @@ int CliApp::Run(const QStringList &arguments)
     const QCommandLineOption versionOpt = parser.addVersionOption();
     const QCommandLineOption jsonOpt(QStringLiteral("json"),
                                      tr("Print the result as JSON (discover, status, config, timing, set-timing, "
-                                        "rename, restore)."));
+                                        "rename, restore, watch)."));
     const QCommandLineOption adapterOpt({QStringLiteral("a"), QStringLiteral("adapter")},
                                         tr("Talk through this network adapter only (name or address)."), tr("adapter"));
     const QCommandLineOption toOpt(QStringLiteral("to"), tr("discover: ask the hub at this address alone."), tr("address"));
@@ -260,12 +268,28 @@ int CliApp::Run(const QStringList &arguments)
     const QCommandLineOption listenOpt(QStringLiteral("listen"),
                                        tr("exporter: serve /metrics on this address and port (default 127.0.0.1:9877)."),
                                        tr("address:port"));
+    const QCommandLineOption hubsFileOpt(QStringLiteral("hubs-file"),
+                                         tr("exporter: also watch the hubs at the addresses in this file, one a line "
+                                            "(read again when it changes)."),
+                                         tr("file"));
+    const QCommandLineOption webConfigOpt(QStringLiteral("web.config.file"),
+                                          tr("exporter: TLS and basic authentication from this file (the web "
+                                             "configuration of Prometheus exporters)."),
+                                          tr("file"));
+    const QCommandLineOption maxConnectionsOpt(QStringLiteral("max-connections"),
+                                               tr("exporter: connections served at once (default %1); more wait.")
+                                                   .arg(MetricsServer::kDefaultMaxConnections),
+                                               tr("n"));
+    const QCommandLineOption noDiscoveryOpt(QStringLiteral("no-discovery"),
+                                            tr("exporter: send no discovery broadcast; watch only the listed and "
+                                               "probed hubs."));
     const QCommandLineOption verboseOpt(QStringLiteral("verbose"),
                                         tr("Show the datagrams sent and received and what the tool decides (requests "
                                            "asked again, datagrams dropped) on standard error."));
     const QList<QCommandLineOption> options{jsonOpt,  adapterOpt, toOpt,      kindOpt,    channelOpt,
                                             periodOpt, exposureOpt, phaseOpt, imageOpt,  forceOpt,
-                                            timeoutOpt, retriesOpt, traceOpt, verboseOpt, listenOpt};
+                                            timeoutOpt, retriesOpt, traceOpt, verboseOpt, listenOpt,
+                                            hubsFileOpt, webConfigOpt, maxConnectionsOpt, noDiscoveryOpt};
     parser.addOptions(options);
 
     if (!parser.parse(arguments))
@@ -334,6 +358,15 @@ int CliApp::Run(const QStringList &arguments)
             return CliContext::Fail(ExitBadArgument, tr("--retries is 0 to 100"));
     }
     ctx.listen = parser.value(listenOpt);
+    ctx.hubsFile = parser.value(hubsFileOpt);
+    ctx.webConfigFile = parser.value(webConfigOpt);
+    ctx.noDiscovery = parser.isSet(noDiscoveryOpt);
+    if (parser.isSet(maxConnectionsOpt)) {
+        bool ok = false;
+        ctx.maxConnections = parser.value(maxConnectionsOpt).toInt(&ok);
+        if (!ok || ctx.maxConnections < 1 || ctx.maxConnections > 10000)
+            return CliContext::Fail(ExitBadArgument, tr("--max-connections is 1 to 10000"));
+    }
     if (parser.isSet(adapterOpt)) {
         const QString adapter = parser.value(adapterOpt);
         quint32 address = 0;

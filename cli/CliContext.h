@@ -41,7 +41,12 @@ public:
     bool hasImage = false;
     int image = 0;
     QString to;  // discover --to
-    QString listen;  // exporter --listen
+    // exporter
+    QString listen;
+    QString webConfigFile;
+    QString hubsFile;
+    int maxConnections = 0;  // 0: the server's default
+    bool noDiscovery = false;
 
     ReplyWatch watch;
     AppTranslation translation;

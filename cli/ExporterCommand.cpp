@@ -1,17 +1,14 @@
 #include "ExporterCommand.h"
 
 #include "CliContext.h"
+#include "Exporter.h"
 #include "MetricsServer.h"
-#include "MetricsText.h"
+#include "WebConfig.h"
 
-#include "hub/history/FleetReader.h"
 #include "hub/wire/HubLink.h"
-#include "hub/wire/BlockingExchange.h"
 #include "hub/wire/HubDiscovery.h"
-#include "hub/wire/PacketTrace.h"
-#include "hub/wire/TimingPolicy.h"
 
-#include <QTimer>
+#include <QFileInfo>
 
 int ExporterCommand::Run(CliContext &ctx, const QStringList &)
 {
@@ -20,39 +17,33 @@ int ExporterCommand::Run(CliContext &ctx, const QStringList &)
     quint16 port = 0;
     if (!MetricsServer::ParseListen(listen, &address, &port))
         return CliContext::Fail(ExitBadArgument, tr("--listen takes ADDRESS:PORT, e.g. %1").arg(QLatin1String(kDefaultListen)));
+    WebConfig web;
+    QString error;
+    if (!ctx.webConfigFile.isEmpty() && !WebConfig::Load(ctx.webConfigFile, &web, &error))
+        return CliContext::Fail(ExitBadArgument, tr("--web.config.file: %1").arg(error));
 
     HubLink *link = HubLink::instance();
     if (!link)
         return CliContext::Fail(ExitNoAnswer, tr("the network could not be opened"));
     HubDiscovery::SetAdapterFilter(ctx.adapter);
 
-    // Each hub is read at the views' refresh rate, well inside the ten seconds a scrape's
-    // figures may be old.
-    FleetReader reader(TimingPolicy::RefreshPeriodMs());
-    MetricsServer server([&reader] { return MetricsText::Render(reader.Hubs()); });
-    if (!server.Listen(address, port))
-        return CliContext::Fail(ExitBadArgument, tr("cannot listen on %1: %2").arg(listen, server.ErrorString()));
-    CliContext::Note(tr("zoq-hub exporter: serving /metrics on %1").arg(listen));
-
-    quint64 discovery = 0;
-    auto discovered = [&](int count, const QVector<HubLink::Collected> &replies) {
-        discovery = 0;
-        // no adapter could send: keep reading the hubs already known
-        if (count < 0)
-            return;
-        QVector<HubInfo> found(FleetReader::kMaxHubs);
-        const int n = HubDiscovery::Records(replies, found.data(), found.size());
-        found.resize(qMax(0, n));
-        reader.SetHubs(found);
-    };
-    auto discover = [&] {
-        if (discovery == 0)
-            discovery = HubDiscovery::Start(&reader, discovered, FleetReader::kMaxHubs);
-    };
-    QTimer rediscover;
-    rediscover.setInterval(kRediscoverMs);
-    QObject::connect(&rediscover, &QTimer::timeout, &reader, discover);
-    rediscover.start();
-    discover();
+    Exporter::Options options;
+    options.discovery = !ctx.noDiscovery;
+    options.hubsFile = ctx.hubsFile;
+    Exporter exporter(ctx, options);
+    exporter.Server().SetWebConfig(web);
+    if (ctx.maxConnections > 0)
+        exporter.Server().SetMaxConnections(ctx.maxConnections);
+    if (!exporter.Start(&error))
+        return CliContext::Fail(QFileInfo(ctx.hubsFile).isReadable() ? ExitBadArgument : ExitFile, error);
+    if (!exporter.Server().Listen(address, port))
+        return CliContext::Fail(ExitBadArgument, tr("cannot listen on %1: %2").arg(listen, exporter.Server().ErrorString()));
+    QStringList how;
+    if (web.tls)
+        how << tr("TLS");
+    if (!web.users.isEmpty())
+        how << tr("basic authentication");
+    CliContext::Note(tr("zoq-hub exporter: serving /metrics and /probe on %1%2")
+                         .arg(listen, how.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(how.join(QStringLiteral(", ")))));
     return QCoreApplication::exec();
 }

@@ -16,11 +16,7 @@
 
 #include <cstring>
 
-namespace {
-
-// The adapter to talk from: the chosen one, else the one whose network holds the hub; 0 lets
-// the system route (a hub behind a router).
-void localAdapter(const CliContext &ctx, quint32 hubAddress, quint32 *address, quint32 *mask)
+void HubTarget::LocalAdapter(const CliContext &ctx, quint32 hubAddress, quint32 *address, quint32 *mask)
 {
     AdapterInfo table[32];
     const int n = HubDiscovery::GetAdapters(table, 32);
@@ -42,8 +38,6 @@ void localAdapter(const CliContext &ctx, quint32 hubAddress, quint32 *address, q
         *address = ctx.adapter;
 }
 
-}  // namespace
-
 bool HubTarget::IsNameReported(const quint8 *reply)
 {
     return reply[DISC_NAME] >= 0x20 && reply[DISC_NAME] <= 0x7E;
@@ -52,7 +46,7 @@ bool HubTarget::IsNameReported(const quint8 *reply)
 bool HubTarget::Ask(const CliContext &ctx, quint32 address, HubTarget *out)
 {
     quint32 adapter = 0, mask = 0;
-    localAdapter(ctx, address, &adapter, &mask);
+    LocalAdapter(ctx, address, &adapter, &mask);
     const QByteArray request = HubCommands::BuildDiscover();
     // a longer reply is fine: only its first 98 bytes are read
     QByteArray reply(MAX_DATAGRAM, '\0');
@@ -133,7 +127,7 @@ int HubTarget::Resolve(CliContext &ctx, const QString &text, bool identify, HubT
             t.info.recordSize = sizeof(HubInfo);
             t.info.kind = ctx.kind;
             t.info.hubAddress = address;
-            localAdapter(ctx, address, &t.info.adapterAddress, &t.info.hubMask);
+            LocalAdapter(ctx, address, &t.info.adapterAddress, &t.info.hubMask);
             t.info.adapterMask = t.info.hubMask;
             *out = t;
             return ExitOk;

@@ -32,6 +32,10 @@ public:
     // silent; asked again while the retries allow. False when no hub answered from there.
     static bool Lookup(CliContext &ctx, quint32 address, HubTarget *out);
 
+    // The adapter to talk to hubAddress from: the chosen one, else the one whose network holds
+    // the hub; 0 lets the system route (a hub behind a router).
+    static void LocalAdapter(const CliContext &ctx, quint32 hubAddress, quint32 *address, quint32 *mask);
+
     // "Rack Hub A (H1-1234-5678, rack hub, 127.0.0.2)"
     QString Describe() const;
     // The same keys for every hub; null where the hub said nothing (named with --kind) or a

@@ -1,6 +1,7 @@
 #include "ReadCommands.h"
 
 #include "CliContext.h"
+#include "CliLogging.h"
 #include "CommandHub.h"
 #include "HubTarget.h"
 #include "StatusReport.h"
@@ -49,7 +50,24 @@ int ReadCommands::Discover(CliContext &ctx, const QStringList &)
         if (HubTarget::Lookup(ctx, address, &t))
             hubs.append(t);
     } else {
-        hubs = HubTarget::DiscoverAll(ctx);
+        // A hub whose reply (or our broadcast) was lost is heard in another round: as many
+        // broadcasts as the retries allow, each hub listed once, in the order first heard.
+        for (int round = 0; round <= ctx.retries; ++round) {
+            for (const HubTarget &t : HubTarget::DiscoverAll(ctx)) {
+                bool known = false;
+                for (const HubTarget &h : hubs)
+                    known = known || h.info.hubAddress == t.info.hubAddress;
+                if (known)
+                    continue;
+                hubs.append(t);
+                hubs.last().info.listIndex = quint32(hubs.size());
+                if (round > 0)
+                    qCDebug(lcCli).noquote() << tr("%1 answered broadcast %2 of %3")
+                                                    .arg(FormatIPv4(t.info.hubAddress))
+                                                    .arg(round + 1)
+                                                    .arg(ctx.retries + 1);
+            }
+        }
     }
 
     if (ctx.json) {

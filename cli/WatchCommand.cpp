@@ -2,7 +2,9 @@
 
 #include "CliContext.h"
 #include "HubTarget.h"
-#include "MetricsText.h"
+#include "StatusReport.h"
+
+#include "hub/history/FleetReader.h"
 
 #include "hub/model/BaseStatus.h"
 #include "hub/model/ModuleStatus.h"
@@ -13,7 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <vector>
+#include <map>
 
 namespace {
 
@@ -29,12 +31,12 @@ QString volts(int mv)
 
 }  // namespace
 
-QString WatchCommand::Line(const FleetReader::Hub &h)
+QString WatchCommand::Line(const FleetState::Hub &h)
 {
     const StatusSample &s = h.latest;
-    QStringList parts{timeText(s.timeMs),
+    QStringList parts{timeText(h.lastReadEndMs),
                       tr("%1 (%2, %3)").arg(h.info.nameText(), FormatSerial(h.info.serial), FormatIPv4(h.info.hubAddress))};
-    if (!h.IsUp()) {
+    if (!h.HasReadings()) {
         parts << tr("not answering");
         return parts.join(QStringLiteral("  "));
     }
@@ -65,87 +67,68 @@ QString WatchCommand::Line(const FleetReader::Hub &h)
     return parts.join(QStringLiteral("  "));
 }
 
-QJsonObject WatchCommand::Json(const FleetReader::Hub &h)
+QJsonObject WatchCommand::Json(const HubTarget &target, const FleetState::Hub &h)
 {
-    const StatusSample &s = h.latest;
-    QJsonObject o{{QStringLiteral("time"), timeText(s.timeMs)},
-                  {QStringLiteral("serial"), FormatSerial(h.info.serial)},
-                  {QStringLiteral("name"), h.info.nameText()},
-                  {QStringLiteral("address"), FormatIPv4(h.info.hubAddress)},
-                  {QStringLiteral("kind"), MetricsText::KindLabel(h.info.kind)},
-                  {QStringLiteral("answering"), h.IsUp()},
-                  {QStringLiteral("answered"), s.answered}};
-    if (!s.answered)
-        return o;
-    QJsonArray batteries;
-    for (int i = 0; i < s.batteryCount; ++i) {
-        const StatusSample::Battery &b = s.batteries[i];
-        QJsonObject j{{QStringLiteral("battery"), StatusSample::BatteryKey(b)},
-                      {QStringLiteral("charge"), b.charge},
-                      {QStringLiteral("voltageMv"), b.millivolts},
-                      {QStringLiteral("currentMa"), b.milliamps}};
-        if (b.temperature != StatusSample::kNoTemperature)
-            j.insert(QStringLiteral("temperature"), b.temperature);
-        batteries.append(j);
+    QJsonObject o;
+    if (h.HasReadings()) {
+        o = StatusReport(h.info.kind, h.status).ToJson();
+    } else {
+        for (const char *key : {"base", "slots", "lampsDecoded"})
+            o.insert(QLatin1String(key), QJsonValue());
     }
-    QJsonArray modules;
-    for (int m = 0; m < StatusBlock::SLOT_COUNT; ++m) {
-        if (s.modules[m].type != MODULE_NONE)
-            modules.append(QJsonObject{{QStringLiteral("slot"), StatusSample::SlotKey(m)},
-                                       {QStringLiteral("type"), s.modules[m].type},
-                                       {QStringLiteral("ready"), s.modules[m].ready},
-                                       {QStringLiteral("error"), s.modules[m].error}});
-    }
-    const BaseStatus::Layout layout = BaseStatus::LayoutFor(int(h.info.kind));
-    QJsonObject voltages, temperatures;
-    const QVector<BaseStatus::Gauge> vg = BaseStatus::VoltageGauges(layout);
-    for (int i = 0; i < vg.size() && i < StatusSample::kMaxVoltages; ++i)
-        voltages.insert(QLatin1String(vg[i].key), s.voltages[i]);
-    const QVector<BaseStatus::Gauge> tg = BaseStatus::TemperatureGauges(layout);
-    for (int i = 0; i < tg.size() && i < StatusSample::kMaxTemperatures; ++i) {
-        if (s.temperatures[i] != StatusSample::kNoTemperature)
-            temperatures.insert(QLatin1String(tg[i].key), s.temperatures[i]);
-    }
-    o.insert(QStringLiteral("batteries"), batteries);
-    o.insert(QStringLiteral("modules"), modules);
-    o.insert(QStringLiteral("voltagesMv"), voltages);
-    o.insert(QStringLiteral("temperatures"), temperatures);
+    o.insert(QStringLiteral("hub"), target.ToJson());
+    o.insert(QStringLiteral("time"), timeText(h.lastReadEndMs));
+    o.insert(QStringLiteral("answering"), h.HasReadings());
+    o.insert(QStringLiteral("readingTime"), h.everAnswered ? QJsonValue(timeText(h.lastAnswerMs)) : QJsonValue());
+    o.insert(QStringLiteral("formatVersion"), CliContext::kJsonFormatVersion);
     return o;
 }
 
 int WatchCommand::Run(CliContext &ctx, const QStringList &args)
 {
-    QVector<HubInfo> hubs;
+    QVector<HubTarget> targets;
     for (const QString &text : args) {
         HubTarget target;
         const int rc = HubTarget::Resolve(ctx, text, false, &target);
         if (rc != ExitOk)
             return rc;
-        hubs.append(target.info);
+        targets.append(target);
     }
-    FleetReader reader(TimingPolicy::RefreshPeriodMs());
+    FleetReader reader(TimingPolicy::RefreshPeriodMs(), ctx.retries, TimingPolicy::RefreshPeriodMs());
     // What was last printed per hub: whether it answered, and its readings.
-    std::vector<bool> printed(size_t(hubs.size()), false), wasUp(size_t(hubs.size()), false);
-    std::vector<StatusSample> last(size_t(hubs.size()));
+    struct Printed
+    {
+        int target = 0;
+        bool printed = false;
+        bool up = false;
+        StatusSample readings;
+    };
+    std::map<quint32, Printed> printed;
+    for (int i = 0; i < targets.size(); ++i) {
+        const QVector<quint32> ids = reader.SetHubs({targets[i].info}, targets[i].identified);
+        printed[ids.first()].target = i;
+    }
     const bool json = ctx.json;
-    QObject::connect(&reader, &FleetReader::sampled, &reader, [&](int index) {
-        const size_t i = size_t(index);
-        const FleetReader::Hub &h = reader.Hubs().at(i);
-        const bool up = h.IsUp();
-        // A single missed read is not news; two in a row are, as in the views.
-        if (!h.latest.answered && up)
+    QObject::connect(&reader, &FleetReader::sampled, &reader, [&](quint32 id) {
+        const FleetState::Hub *h = reader.State().Find(id);
+        const auto p = printed.find(id);
+        if (!h || p == printed.end())
             return;
-        if (printed[i] && up == wasUp[i] && (!up || h.latest.SameReadings(last[i])))
+        // A read left unanswered keeps the last readings; two in a row are news, as in the views.
+        const bool up = h->HasReadings();
+        if (p->second.printed && up == p->second.up && (!up || h->latest.SameReadings(p->second.readings)))
             return;
-        printed[i] = true;
-        wasUp[i] = up;
-        if (h.latest.answered)
-            last[i] = h.latest;
-        if (json)
-            CliContext::Print(QString::fromUtf8(QJsonDocument(Json(h)).toJson(QJsonDocument::Compact)));
-        else
-            CliContext::Print(Line(h));
+        p->second.printed = true;
+        p->second.up = up;
+        if (up)
+            p->second.readings = h->latest;
+        if (json) {
+            QJsonObject line;
+            ctx.InEnglish([&] { line = Json(targets[p->second.target], *h); });
+            CliContext::Print(QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)));
+        } else {
+            CliContext::Print(Line(*h));
+        }
     });
-    reader.SetHubs(hubs);
     return QCoreApplication::exec();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "hub/history/FleetReader.h"
+#include "HubTarget.h"
+
+#include "hub/history/FleetState.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -17,6 +19,8 @@ public:
     static int Run(CliContext &ctx, const QStringList &args);
 
     // One line of text for a hub's read.
-    static QString Line(const FleetReader::Hub &hub);
-    static QJsonObject Json(const FleetReader::Hub &hub);
+    static QString Line(const FleetState::Hub &hub);
+    // The same as JSON: the keys of status --json (null while the hub does not answer), its
+    // time and whether it answers.
+    static QJsonObject Json(const HubTarget &target, const FleetState::Hub &hub);
 };

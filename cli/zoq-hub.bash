@@ -13,7 +13,7 @@ _zoq_hub()
     words=("${COMP_WORDS[@]}")
     cword=$COMP_CWORD
 
-    local commands="discover status config timing set-timing rename firmware reboot backup restore help"
+    local commands="discover status config timing set-timing rename firmware reboot backup restore watch exporter help"
     local common="--timeout --retries --trace --verbose --help"
 
     # the command: the first word after the program that is not an option or an option's value
@@ -21,7 +21,7 @@ _zoq_hub()
     for ((i = 1; i < cword; i++)); do
         case "${words[i]}" in
         --adapter | -a | --kind | -k | --to | --channel | --period | --exposure | --phase | --image | -i | \
-            --timeout | --retries | --trace)
+            --timeout | --retries | --trace | --listen | --hubs-file | --web.config.file | --max-connections)
             ((i++))
             ;;
         -*) ;;
@@ -56,12 +56,12 @@ _zoq_hub()
         COMPREPLY=($(compgen -W "$adapters" -- "$cur"))
         return
         ;;
-    --trace)
+    --trace | --hubs-file | --web.config.file)
         compopt -o filenames 2> /dev/null
         COMPREPLY=($(compgen -f -- "$cur"))
         return
         ;;
-    --to | --period | --exposure | --phase | --timeout | --retries)
+    --to | --period | --exposure | --phase | --timeout | --retries | --listen | --max-connections)
         return
         ;;
     esac
@@ -88,6 +88,8 @@ _zoq_hub()
     firmware | reboot) options="--adapter --kind --image" ;;
     backup) options="--adapter --kind" ;;
     restore) options="--json --adapter --kind --force" ;;
+    watch) options="--json --adapter --kind" ;;
+    exporter) options="--listen --adapter --hubs-file --web.config.file --max-connections --no-discovery" ;;
     *) return ;;
     esac
 
@@ -101,7 +103,7 @@ _zoq_hub()
     for ((j = i + 1; j < cword; j++)); do
         case "${words[j]}" in
         --adapter | -a | --kind | -k | --to | --channel | --period | --exposure | --phase | --image | -i | \
-            --timeout | --retries | --trace)
+            --timeout | --retries | --trace | --listen | --hubs-file | --web.config.file | --max-connections)
             ((j++))
             ;;
         -*) ;;

@@ -1,12 +1,14 @@
 # Manual pages, the Wireshark plugin and the Debian packages (cpack -G DEB in the build folder).
 #
-# One build gives three packages, one per install component (install() callers name them):
+# One build gives four packages, one per install component (install() callers name them):
 #   operator   zoq-hub-control    the program, zoq-hub, their manual pages, desktop entry, icon,
 #                                 translations and shell completion
 #   sim        zoq-hub-sim        the hub emulator, for training and tests
 #   dissector  zoq-hub-dissector  the Wireshark plugin for the hub protocol
-set(ZOQ_COMPONENTS operator sim dissector)
-set(ZOQ_PACKAGE_NAMES zoq-hub-control zoq-hub-sim zoq-hub-dissector)
+#   exporter   zoq-hub-exporter   the exporter's systemd unit, alert rules and dashboard, for the
+#                                 machine that watches the fleet (zoq-hub itself is the operator's)
+set(ZOQ_COMPONENTS operator sim dissector exporter)
+set(ZOQ_PACKAGE_NAMES zoq-hub-control zoq-hub-sim zoq-hub-dissector zoq-hub-exporter)
 
 # The emulator's files go to its own package, everything else to the operator's.
 function(zoq_component_of program out)
@@ -44,6 +46,12 @@ endif()
 set(ZOQ_WIRESHARK_LUA_DIR ${ZOQ_WIRESHARK_DEFAULT} CACHE STRING
     "Folder, under the install prefix, where Wireshark looks for Lua plugins")
 install(FILES ${CMAKE_SOURCE_DIR}/tools/wireshark/zoq.lua DESTINATION ${ZOQ_WIRESHARK_LUA_DIR} COMPONENT dissector)
+
+# The exporter's service (installed, left for the administrator to enable), its alert rules for
+# Prometheus and its Grafana dashboard: an operator's PC gets none of them.
+install(FILES ${CMAKE_SOURCE_DIR}/deploy/zoq-hub-exporter.service DESTINATION lib/systemd/system COMPONENT exporter)
+install(FILES ${CMAKE_SOURCE_DIR}/deploy/zoq-hub-alerts.yml ${CMAKE_SOURCE_DIR}/deploy/zoq-hub-dashboard.json
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zoq-hub-exporter COMPONENT exporter)
 
 # Debian strips the compiler's .comment and the .note section from packaged programs (as
 # dh_strip does); cpack strips the symbols first.
@@ -151,8 +159,18 @@ string(CONCAT CPACK_DEBIAN_DISSECTOR_DESCRIPTION
   "hubs on ports 8887 and 9999: discovery, status, configuration, timing,\n"
   "names and firmware upload, each reply linked to its request. Its display\n"
   "filter is zoq.")
+string(CONCAT CPACK_DEBIAN_EXPORTER_DESCRIPTION
+  "Prometheus exporter service for camera synchronisation hubs\n"
+  "Runs zoq-hub exporter as a systemd service (installed, not enabled), so that\n"
+  "Prometheus watches a fleet of ZOQ camera synchronisation hubs: whether each\n"
+  "answers, its batteries, temperatures and module errors. Holds alert rules\n"
+  "for Prometheus and a Grafana dashboard.")
 # a Lua plugin needs the dissection engine that loads it
 set(CPACK_DEBIAN_DISSECTOR_PACKAGE_DEPENDS "wireshark-common")
+# the service runs the zoq-hub of this very build
+set(CPACK_DEBIAN_EXPORTER_PACKAGE_DEPENDS "zoq-hub-control (= ${ZOQ_VERSION_TEXT})")
+set(CPACK_DEBIAN_EXPORTER_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_EXPORTER_PACKAGE_SUGGESTS "prometheus")
 # dependencies from the libraries the programs link (dpkg-shlibdeps)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int MAX_HUBS = 128;  // a lab's fleet, for the exporter's scale runs
+constexpr int MAX_HUBS = 4096;  // a campus, for the exporter's scale runs (127.0.x.y)
 
 // The built-in hub set; also what --print-default shows as a starting point for own sets.
 const char DEFAULT_JSON[] = R"({

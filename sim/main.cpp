@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+
+#include <sys/resource.h>
+
 #include <cstdio>
 
 namespace {
@@ -37,6 +40,19 @@ void say(bool quiet, const QString &text)
         std::fprintf(stderr, "%s\n", qPrintable(text));
         std::fflush(stderr);
     }
+}
+
+// Two sockets a hub: a large set needs more open files than a shell usually allows.
+void allowSockets(int hubs)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    const rlim_t wanted = rlim_t(hubs) * 2 + 64;
+    if (limit.rlim_cur >= wanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : qMin(wanted, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 } // namespace
@@ -147,6 +163,7 @@ int main(int argc, char *argv[])
         QCoreApplication::exit(ExitOk);
     });
 
+    allowSockets(hubs.size());
     SimServer server(&recorder);
     if (!server.start(hubs, options, &error)) {
         std::fprintf(stderr, "zoq-hub-sim: %s\n", qPrintable(error));

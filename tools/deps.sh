@@ -29,4 +29,17 @@ $SUDO apt-get update -qq
 # tshark's install asks whether ordinary users may capture: no (the tests capture as root of
 # their own network namespace)
 echo "wireshark-common wireshark-common/install-setuid boolean false" | $SUDO debconf-set-selections
+# Prometheus is installed for its binaries alone (the exporter suite runs a server of its own on
+# loopback): left to itself its package enables and starts a server on port 9090 at every boot.
+# A policy-rc.d that refuses every start covers the install, then the unit is disabled.
+case " $missing " in *" prometheus "*)
+    if [ ! -e /usr/sbin/policy-rc.d ]; then
+        printf '#!/bin/sh\n# tools/deps.sh: no service starts while it installs packages\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d > /dev/null
+        $SUDO chmod 755 /usr/sbin/policy-rc.d
+        trap '$SUDO rm -f /usr/sbin/policy-rc.d' EXIT
+    fi ;;
+esac
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+case " $missing " in *" prometheus "*)
+    $SUDO deb-systemd-helper disable prometheus.service ;;
+esac

@@ -67,19 +67,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>the configuration</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>configuration</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>timing records</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>timing record %1 (%2)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -96,6 +88,18 @@
     </message>
     <message>
         <source>Restored %1 to %2 and read it back: %3 match.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The hub held this setup already: nothing changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Changed:</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -551,6 +555,29 @@ Backup</source>
     </message>
 </context>
 <context>
+    <name>ChangeJournal</name>
+    <message>
+        <source>%1 by %2@%3 (%4)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>write</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>write, %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>changed elsewhere</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no field changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CliApp</name>
     <message>
         <source>One of the commands above, then its arguments.</source>
@@ -778,10 +805,6 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Print the result as JSON (discover, status, config, timing, set-timing, rename, restore).</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>How long each try waits for a hub&apos;s reply, in milliseconds (default: each request&apos;s own, 1000 to 3000).</source>
         <translation type="unfinished"></translation>
     </message>
@@ -822,15 +845,39 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Serves /metrics in the Prometheus text format on --listen (127.0.0.1:9877 unless told otherwise). Finds the hubs at start and every 60 s and reads each one&apos;s status in the background, so a scrape answers at once from the latest reads. Never writes to a hub.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>exporter: serve /metrics on this address and port (default 127.0.0.1:9877).</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>address:port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serves /metrics in the Prometheus text format on --listen (127.0.0.1:9877 unless told otherwise), and /probe?target=ADDRESS for one hub. Finds the hubs at start and every 60 s (unless --no-discovery), asks the addresses of --hubs-file one by one, and reads each hub&apos;s status in the background, asking again as --retries and --timeout say, so a scrape answers at once from the latest reads. A hub once found stays until it has answered nothing for 24 hours. --web.config.file turns on TLS and basic authentication. Never writes to a hub.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Print the result as JSON (discover, status, config, timing, set-timing, rename, restore, watch).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>exporter: also watch the hubs at the addresses in this file, one a line (read again when it changes).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>exporter: TLS and basic authentication from this file (the web configuration of Prometheus exporters).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>exporter: connections served at once (default %1); more wait.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>exporter: send no discovery broadcast; watch only the listed and probed hubs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--max-connections is 1 to 10000</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -889,6 +936,26 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
     </message>
     <message>
         <source>the new name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 written as %2, but the hub holds %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the hub does not hold the configuration written (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the hub did not take the configuration (sent %1 times): %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the hub does not hold the timing written (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the hub did not take the timing (sent %1 times): %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1146,10 +1213,6 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>the hub holds another timing for %1 than the one written</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>%1 follows %2 (clone mode or a shared camera hub) and was written too.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1163,6 +1226,13 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
     </message>
     <message>
         <source>The hub at %1 is now named &quot;%2&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Exporter</name>
+    <message>
+        <source>zoq-hub exporter: %1 lists more than %2 hubs; the rest are left out</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1181,7 +1251,78 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>zoq-hub exporter: serving /metrics on %1</source>
+        <source>--web.config.file: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TLS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>basic authentication</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>zoq-hub exporter: serving /metrics and /probe on %1%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FieldChanges</name>
+    <message>
+        <source>Slot %1 %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2 → %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Configuration byte %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Record %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 index</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>period</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>exposure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>phase</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 channel %2 %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 ns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (byte %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 channel %2 level</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 preset %2 channel %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 byte %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1446,45 +1587,17 @@ Timing Configuration is Disabled</source>
     </message>
 </context>
 <context>
-    <name>HubDevice</name>
+    <name>HubListFile</name>
     <message>
-        <source>None</source>
+        <source>line %1: &quot;%2&quot; is not the address of one hub</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Lumo Camera Hub</source>
+        <source>cannot read %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Vira Camera Hub</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Light Controller</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Mini Server</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Battery</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera Controller</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Aux/Light Controller</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Top Battery</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Bottom Battery</source>
+        <source>zoq-hub exporter: %1; the hubs listed before stay</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1642,6 +1755,14 @@ Timing Configuration is Disabled</source>
     </message>
     <message>
         <source>The hub does not send its timing records – retrying</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The hub did not take the last change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Changed on the hub from elsewhere</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1944,6 +2065,49 @@ the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</so
     </message>
 </context>
 <context>
+    <name>ModuleTypeName</name>
+    <message>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lumo Camera Hub</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vira Camera Hub</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light Controller</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mini Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Battery</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera Controller</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Aux/Light Controller</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Top Battery</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bottom Battery</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>QBtnToolbar</name>
     <message>
         <source>General options</source>
@@ -2026,6 +2190,10 @@ the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</so
     </message>
     <message>
         <source>INDEX must be 0 (the base) to 4 (slot D), not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 answered broadcast %2 of %3</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2506,6 +2674,105 @@ the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</so
     </message>
     <message>
         <source>%1 %2 °C</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WebConfig</name>
+    <message>
+        <source>line %1: a quoted value that does not end</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: a quoted value that does not end or holds an escape this file does not take</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: indented with a tab</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: a list where none is taken</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: expected &quot;key: value&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: the indentation does not match the lines above</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: &quot;%2&quot; given twice</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: write the value of &quot;%2&quot; plainly or in quotes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a setting of this exporter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; holds settings, one a line below it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>http_server_config: &quot;%1&quot; is not supported</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>basic_auth_users: the password of &quot;%1&quot; must be a bcrypt hash ($2b$...)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tls_server_config: &quot;%1&quot; is not supported</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tls_server_config: &quot;%1&quot; takes one value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tls_server_config needs both cert_file and key_file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TLS is not available: Qt finds no OpenSSL library</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no certificate in %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no private key Qt can read in %1 (PEM, not encrypted)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tls_server_config: min_version is TLS12 or TLS13, not &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RequireAndVerifyClientCert needs the certificates of client_ca_file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tls_server_config: client_auth_type is NoClientCert or RequireAndVerifyClientCert, not &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>client certificates need cert_file and key_file</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1,23 +1,33 @@
 #include "hub/history/FleetReader.h"
 
+#include "hub/protocol/ExchangeResult.h"
+#include "hub/model/ModuleStatus.h"
 #include "hub/protocol/HubCommands.h"
 #include "hub/wire/HubLink.h"
 #include "hub/wire/HubRequests.h"
-#include "hub/model/ModuleStatus.h"
+#include "hub/wire/PacketTrace.h"
 #include "hub/wire/TimingPolicy.h"
 
 #include <QDateTime>
 
-bool FleetReader::Hub::IsUp() const
-{
-    return everAnswered && misses < TimingPolicy::kMissesBeforeSilent;
-}
+#include <cstring>
 
-FleetReader::FleetReader(int period, QObject *parent) : QObject(parent), periodMs(qMax(1, period))
+namespace {
+
+// A key names what an exchange is for: a hub's read (its id) or an address's look-up.
+constexpr quint64 kAskKey = quint64(1) << 63;
+// Exchange could not hand the request over at all.
+constexpr int kNotSent = -1;
+
+}  // namespace
+
+FleetReader::FleetReader(int periodMs, int retries, int askPeriodMs, QObject *parent)
+    : QObject(parent), state(periodMs, retries, askPeriodMs)
 {
     clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    monotonic.start();
     // Reads fall due on a fine tick so that hubs spread over the period instead of in bursts.
-    timer.setInterval(qBound(10, periodMs / 20, 250));
+    timer.setInterval(qBound(10, state.PeriodMs() / 20, 250));
     connect(&timer, &QTimer::timeout, this, &FleetReader::Tick);
     timer.start();
 }
@@ -27,71 +37,175 @@ FleetReader::~FleetReader()
     CancelAll();
 }
 
-void FleetReader::CancelAll()
+QVector<quint32> FleetReader::SetHubs(const QVector<HubInfo> &hubs, bool identified)
 {
-    startedMs.clear();
-    if (HubLink *link = HubLink::instance())
-        link->CancelAll(this);
+    QVector<quint32> ids;
+    for (const HubInfo &info : hubs)
+        ids.append(state.Add(info, identified, clock_()));
+    Tick();
+    return ids;
 }
 
-void FleetReader::SetHubs(const QVector<HubInfo> &found)
+void FleetReader::Discovered(const QVector<HubInfo> &hubs)
 {
-    std::vector<Hub> next;
-    for (const HubInfo &info : found) {
-        Hub h;
-        h.info = info;
-        for (const Hub &old : hubs) {
-            if (old.info.hubAddress == info.hubAddress && old.info.serial == info.serial) {
-                h = old;
-                h.info = info;  // a new name or firmware
-            }
-        }
-        next.push_back(h);
-    }
-    // reads under way belong to the old list; their hubs are asked again on the next tick
-    CancelAll();
-    hubs = next;
+    const qint64 now = clock_();
+    for (const HubInfo &info : hubs)
+        state.Learn(info, FleetState::Discovered, now);
     Tick();
+}
+
+bool FleetReader::SetTargets(const QVector<FleetState::Target> &targets)
+{
+    const bool complete = state.SetTargets(FleetState::Listed, targets, clock_());
+    Tick();
+    return complete;
+}
+
+bool FleetReader::Probe(const FleetState::Target &target)
+{
+    const bool kept = state.Probe(target, clock_()) != nullptr;
+    Tick();
+    return kept;
+}
+
+// How many reads or look-ups one tick may start: twice the steady rate, so that a fleet
+// that became known at once is spread over a few ticks instead of sent in one burst.
+int FleetReader::Limit(int count) const
+{
+    return qMax(16, int(2 * qint64(count) * timer.interval() / state.PeriodMs()) + 1);
 }
 
 void FleetReader::Tick()
 {
     const qint64 now = clock_();
-    for (int i = 0; i < int(hubs.size()); ++i) {
-        if (startedMs.count(i))
-            continue;
-        Hub &h = hubs[size_t(i)];
-        if (h.reads > 0 && now - h.lastReadMs < periodMs)
-            continue;
-        const quint64 ticket = HubRequests::Submit(h.info, HubCommands::BuildGetStatus(), HubLink::Priority::Periodic,
-                                                   this, [this, i](int code, const QByteArray &datagram) {
-                                                       OnAnswered(i, code, datagram);
-                                                   });
-        if (ticket)
-            startedMs.emplace(i, now);
+    if (now - lastSweepMs >= 1000 || now < lastSweepMs) {
+        lastSweepMs = now;
+        state.Sweep(now);
     }
+    for (const quint32 address : state.DueAsks(now, Limit(int(state.Targets().size()))))
+        SendAsk(address);
+    for (const quint32 id : state.DueReads(now, Limit(int(state.Hubs().size()))))
+        SendRead(id);
 }
 
-void FleetReader::OnAnswered(int index, int code, const QByteArray &datagram)
+void FleetReader::SendRead(quint32 id)
 {
-    startedMs.erase(index);
-    if (index < 0 || index >= int(hubs.size()))
+    const FleetState::Hub *h = state.Find(id);
+    if (!h)
         return;
-    Hub &h = hubs[size_t(index)];
-    const qint64 now = clock_();
-    StatusBlock status;
-    if (ModuleStatus::TakeStatus(h.info, code, datagram, status)) {
-        h.latest = StatusSample::Decode(h.info.kind, status, now);
-        h.everAnswered = true;
-        h.misses = 0;
-        h.lastAnswerMs = now;
-    } else {
-        h.latest = StatusSample::Silent(now);
-        ++h.misses;
+    Exchange(id, h->info, HubCommands::BuildGetStatus(), TimingPolicy::TimeoutMs(CMD_GET_STATUS));
+}
+
+void FleetReader::SendAsk(quint32 address)
+{
+    const FleetState::Target *t = state.TargetAt(address);
+    if (!t)
+        return;
+    HubInfo to;
+    std::memset(&to, 0, sizeof to);
+    to.hubAddress = address;
+    to.adapterAddress = t->adapter;
+    // a discovery request to one address waits as long as a discovery listens, or --timeout
+    const int waitMs = TimingPolicy::ReplyTimeoutMs() > 0 ? TimingPolicy::ReplyTimeoutMs() : TimingPolicy::DiscoveryWindowMs();
+    Exchange(kAskKey | address, to, HubCommands::BuildDiscover(), waitMs);
+}
+
+void FleetReader::Answered(quint64 key, int code, const QByteArray &datagram)
+{
+    double seconds = 0;
+    const auto started = startedNs.find(key);
+    if (started != startedNs.end()) {
+        seconds = double(monotonic.nsecsElapsed() - started->second) / 1e9;
+        startedNs.erase(started);
     }
-    if (h.reads > 0)
-        h.longestGapMs = qMax(h.longestGapMs, now - h.lastReadMs);
-    h.lastReadMs = now;
-    ++h.reads;
-    emit sampled(index);
+    if (key & kAskKey)
+        AskAnswered(quint32(key & 0xFFFFFFFFu), code, datagram);
+    else
+        ReadAnswered(quint32(key), code, datagram, seconds);
+}
+
+void FleetReader::ReadAnswered(quint32 id, int code, const QByteArray &datagram, double seconds)
+{
+    const FleetState::Hub *h = state.Find(id);
+    if (!h)
+        return;
+    const qint64 now = clock_();
+    if (code == kNotSent) {
+        state.ReadNotSent(id, now);
+    } else {
+        StatusBlock status;
+        const bool ok = ModuleStatus::TakeStatus(h->info, code, datagram, status);
+        if (state.ReadTried(id, ok ? &status : nullptr, code == SENDRECV_TIMEOUT, seconds, now)) {
+            SendRead(id);
+            return;
+        }
+    }
+    h = state.Find(id);
+    if (h && !h->reading)
+        emit sampled(id);
+}
+
+void FleetReader::AskAnswered(quint32 address, int code, const QByteArray &datagram)
+{
+    const FleetState::Target *t = state.TargetAt(address);
+    if (!t)
+        return;
+    HubInfo found;
+    bool ok = false;
+    if (code == SENDRECV_OK && datagram.size() >= MAGIC_SIZE &&
+        std::memcmp(datagram.constData(), DISCOVERY_MAGIC, MAGIC_SIZE) == 0) {
+        PacketTrace::TraceLog(datagram.constData(), datagram.size(), true);
+        // only the first slot's bytes are read; a short reply is padded as discovery pads it
+        QByteArray slot = datagram.left(DISCOVERY_SLOT_SIZE);
+        slot.append(QByteArray(DISCOVERY_SLOT_SIZE - slot.size(), '\0'));
+        const ReplySource source{address, t->mask, t->adapter, t->mask, {}};
+        ok = HubCommands::DecodeDiscovery(reinterpret_cast<const quint8 *>(slot.constData()), &source, 1, &found, 1) == 1;
+    }
+    const qint64 now = clock_();
+    bool again = false;
+    if (code == kNotSent) {
+        // nothing can be sent now; the next look-up comes in its time
+        while (state.AskTried(address, nullptr, now)) {
+        }
+    } else {
+        again = state.AskTried(address, ok ? &found : nullptr, now);
+    }
+    if (again) {
+        SendAsk(address);
+        return;
+    }
+    emit looked(address);
+    // a hub found at a new address is read at once rather than on the next tick
+    if (ok)
+        Tick();
+}
+
+// ---- the link ----
+
+void FleetReader::Exchange(quint64 key, const HubInfo &to, const QByteArray &request, int timeoutMs)
+{
+    HubLink::Request r;
+    r.bytes = request;
+    r.localAddress = to.adapterAddress;
+    r.localPort = LOCAL_PORT;
+    r.remoteAddress = to.hubAddress;
+    r.remotePort = HUB_PORT;
+    r.timeoutMs = timeoutMs;
+    r.priority = HubLink::Priority::Periodic;
+    PacketTrace::TraceLog(request.constData(), request.size(), false);
+    HubLink *link = HubLink::instance();
+    const quint64 ticket =
+        link ? link->Submit(r, this, [this, key](int code, const QByteArray &datagram) { Answered(key, code, datagram); })
+             : 0;
+    if (!ticket) {
+        Answered(key, kNotSent, QByteArray());
+        return;
+    }
+    startedNs[key] = monotonic.nsecsElapsed();
+}
+
+void FleetReader::CancelAll()
+{
+    if (HubLink *link = HubLink::instance())
+        link->CancelAll(this);
 }

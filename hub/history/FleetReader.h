@@ -1,62 +1,74 @@
 #pragma once
 
+#include "hub/history/FleetState.h"
 #include "hub/protocol/HubInfo.h"
-#include "hub/history/StatusSample.h"
 
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QVector>
 
 #include <functional>
 #include <map>
-#include <vector>
 
-// Reads the status of many hubs in the background, each on its own period, and keeps each
-// hub's latest sample: a watcher answers from these at once and never waits on a silent hub.
-// It only asks for the status, never writes to a hub.
+// Reads the status of many hubs in the background, each on its own period, and keeps what a
+// watcher serves from (FleetState): a watcher answers at once and never waits on a silent hub.
+// A read the hub leaves unanswered is asked again as often as the retries allow before it
+// counts as missed. Listed addresses are asked who is there with a discovery request of their
+// own, so hubs behind a router are watched too. It only asks, never writes to a hub.
 class FleetReader : public QObject
 {
     Q_OBJECT
 public:
-    // How many hubs a fleet discovery hears.
-    static constexpr int kMaxHubs = 256;
-
-    struct Hub
-    {
-        HubInfo info;
-        StatusSample latest;          // the last read, answered or not
-        bool everAnswered = false;
-        int misses = 0;               // reads in a row without an answer
-        qint64 lastAnswerMs = 0;      // since the epoch; 0 never
-        qint64 lastReadMs = 0;        // when the last read ended
-        qint64 reads = 0;
-        qint64 longestGapMs = 0;      // longest time between two ends of reads
-        // Answering, as the views judge it: a first answer and not two misses in a row since.
-        bool IsUp() const;
-    };
+    static constexpr int kMaxHubs = FleetState::kMaxHubs;
     using Clock = std::function<qint64()>;
 
-    explicit FleetReader(int periodMs, QObject *parent = nullptr);
+    // periodMs: time between the reads of one hub; retries: tries after an unanswered one;
+    // askPeriodMs: time between two look-ups of a listed address.
+    FleetReader(int periodMs, int retries, int askPeriodMs, QObject *parent = nullptr);
     ~FleetReader() override;
 
-    // The hubs to read from now on; a hub already read (same address and serial) keeps what
-    // was read of it.
-    void SetHubs(const QVector<HubInfo> &hubs);
-    const std::vector<Hub> &Hubs() const { return hubs; }
+    // Hubs the caller names, read as given and kept as long as the reader runs; their ids in
+    // the same order.
+    QVector<quint32> SetHubs(const QVector<HubInfo> &hubs, bool identified = true);
+    // What a discovery broadcast heard: every hub learned or refreshed, none dropped.
+    void Discovered(const QVector<HubInfo> &hubs);
+    // The listed addresses from now on (false: more than kMaxHubs, the rest left out).
+    bool SetTargets(const QVector<FleetState::Target> &targets);
+    // A probe asks for the hub at target.address: looked up and read from now on. False when
+    // the reader is full.
+    bool Probe(const FleetState::Target &target);
+
+    const FleetState &State() const { return state; }
+    qint64 Now() const { return clock_(); }
     void SetClock(Clock clock) { clock_ = std::move(clock); }
 
 signals:
-    // After each read of hub index (its position in Hubs()).
-    void sampled(int index);
+    // A read of hub id ended, answered or not (after its tries).
+    void sampled(quint32 id);
+    // A look-up of a listed or probed address ended, a hub found there or not.
+    void looked(quint32 address);
 
 private:
     void Tick();
-    void OnAnswered(int index, int code, const QByteArray &datagram);
+    void SendRead(quint32 id);
+    void SendAsk(quint32 address);
+    // The end of one exchange: key names a hub's read or an address's look-up.
+    void Answered(quint64 key, int code, const QByteArray &datagram);
+    void ReadAnswered(quint32 id, int code, const QByteArray &datagram, double seconds);
+    void AskAnswered(quint32 address, int code, const QByteArray &datagram);
+    int Limit(int count) const;
+
+    // The link, and nothing else talks to it: Exchange hands request to the hub described by
+    // to and Answered gets its end (code, datagram) in this object's thread.
+    void Exchange(quint64 key, const HubInfo &to, const QByteArray &request, int timeoutMs);
     void CancelAll();
 
-    int periodMs;
+    FleetState state;
     Clock clock_;
     QTimer timer;
-    std::vector<Hub> hubs;
-    std::map<int, qint64> startedMs; // index -> when its read was handed to the link
+    QElapsedTimer monotonic;
+    qint64 lastSweepMs = 0;
+    std::map<quint64, qint64> startedNs; // key -> when its try was handed over
 };

@@ -94,6 +94,8 @@ class TestCli : public QObject
 
 private slots:
     void discoverListsTheHubs();
+    void discoverAsksAgainForLostReplies_data();
+    void discoverAsksAgainForLostReplies();
     void statusNamesModulesAndLamps();
     void configAndTimingAreDecoded();
     void setTimingSendsTheRecords();
@@ -159,9 +161,9 @@ void TestCli::discoverListsTheHubs()
         }
         QVERIFY2(found, e.address);
     }
-    // one broadcast, to port 8887
+    // 1 + 2 broadcasts (the default retries), to port 8887; each hub listed once
     const auto broadcasts = sim.records(255);
-    QVERIFY(!broadcasts.isEmpty());
+    QCOMPARE(broadcasts.size(), 3 * 3);
     QCOMPARE(broadcasts.first().via, QStringLiteral("broadcast"));
     QCOMPARE(broadcasts.first().bytes, QByteArray("$ZOQ\x0a\x00\xff\x00\x00\x00", 10));
 
@@ -176,6 +178,41 @@ void TestCli::discoverListsTheHubs()
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().via, QStringLiteral("unicast"));
     QCOMPARE(asked.first().address, QStringLiteral("127.0.0.3"));
+}
+
+void TestCli::discoverAsksAgainForLostReplies_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("broadcasts");
+    QTest::addColumn<int>("found");
+    // the second hub ignores the first discovery request it gets
+    QTest::newRow("default retries") << QStringList() << 3 << 2;
+    QTest::newRow("--retries 0") << QStringList{QStringLiteral("--retries"), QStringLiteral("0")} << 1 << 1;
+    QTest::newRow("--retries 4") << QStringList{QStringLiteral("--retries"), QStringLiteral("4")} << 5 << 2;
+}
+
+void TestCli::discoverAsksAgainForLostReplies()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, broadcasts);
+    QFETCH(int, found);
+    HubSim sim;
+    QVERIFY2(sim.start(R"({"hubs":[{"address":"127.0.0.2","kind":0,"name":"Steady"},
+                                   {"address":"127.0.0.3","kind":0,"name":"Lossy","faults":{"dropFirstRequests":1,"commands":[255]}}]})",
+                       {QStringLiteral("--static")}),
+             qPrintable(sim.output()));
+    const Run r = zoqHub(QStringList{QStringLiteral("discover"), QStringLiteral("--json")} + args);
+    QCOMPARE(r.code, 0);
+    const QJsonArray hubs = r.json().toObject().value(QStringLiteral("hubs")).toArray();
+    QCOMPARE(hubs.size(), found);
+    QCOMPARE(hubs.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Steady"));
+    QCOMPARE(hubs.at(0).toObject().value(QStringLiteral("listIndex")).toInt(), 1);
+    if (found > 1)
+        QCOMPARE(hubs.at(1).toObject().value(QStringLiteral("listIndex")).toInt(), 2);
+    int sent = 0;
+    for (const HubSim::Record &rec : sim.records(255))
+        sent += rec.address == QLatin1String("127.0.0.2") ? 1 : 0;
+    QCOMPARE(sent, broadcasts);
 }
 
 void TestCli::statusNamesModulesAndLamps()
@@ -664,6 +701,11 @@ void TestCli::backupRestoredToAnotherHubLeavesItIdentical()
     QCOMPARE(restore.json().toObject().value(QStringLiteral("written")).toArray(),
              QJsonArray({QStringLiteral("name"), QStringLiteral("configuration"), QStringLiteral("timing")}));
     QCOMPARE(restore.json().toObject().value(QStringLiteral("verified")).toBool(), true);
+    // the hub as it is now: with the name it was given
+    QCOMPARE(restore.json().toObject().value(QStringLiteral("hub")).toObject().value(QStringLiteral("name")).toString(),
+             QStringLiteral("Rig Left"));
+    QCOMPARE(restore.json().toObject().value(QStringLiteral("hub")).toObject().value(QStringLiteral("address")).toString(),
+             QStringLiteral("127.0.0.3"));
     // written through the program's commands...
     QCOMPARE(sim.records(1).size(), 1);
     QCOMPARE(sim.records(10).size(), 1);
@@ -1092,6 +1134,19 @@ void TestCli::bashCompletion_data()
     QTest::newRow("firmware files") << QStringLiteral("zoq-hub firmware 127.0.0.2 ") << QStringList{QStringLiteral("crash.rpd"), QStringLiteral("old")};
     QTest::newRow("no file for a hub") << QStringLiteral("zoq-hub backup ") << QStringList();
     QTest::newRow("help on a command") << QStringLiteral("zoq-hub help set") << QStringList{QStringLiteral("set-timing")};
+    QTest::newRow("watch and exporter") << QStringLiteral("zoq-hub ex") << QStringList{QStringLiteral("exporter")};
+    QTest::newRow("watch") << QStringLiteral("zoq-hub wa") << QStringList{QStringLiteral("watch")};
+    QTest::newRow("watch options") << QStringLiteral("zoq-hub watch 127.0.0.2 --j") << QStringList{QStringLiteral("--json")};
+    QTest::newRow("exporter options")
+        << QStringLiteral("zoq-hub exporter --") << QStringList{QStringLiteral("--listen"), QStringLiteral("--adapter"), QStringLiteral("--hubs-file"),
+                                                                 QStringLiteral("--web.config.file"), QStringLiteral("--max-connections"),
+                                                                 QStringLiteral("--no-discovery"), QStringLiteral("--timeout"),
+                                                                 QStringLiteral("--retries"), QStringLiteral("--trace"),
+                                                                 QStringLiteral("--verbose"), QStringLiteral("--help")};
+    QTest::newRow("exporter's file of hubs") << QStringLiteral("zoq-hub exporter --hubs-file no") << QStringList{QStringLiteral("notes.txt")};
+    QTest::newRow("exporter's web configuration")
+        << QStringLiteral("zoq-hub exporter --listen 127.0.0.1:9877 --web.config.file c") << QStringList{QStringLiteral("crash.rpd")};
+    QTest::newRow("no file after the listen address") << QStringLiteral("zoq-hub exporter --listen ") << QStringList();
 }
 
 void TestCli::bashCompletion()

@@ -470,6 +470,17 @@ void TestDissector::craftedDatagrams_data()
         << QList<Datagram>{Datagram{program, "255.255.255.255", 9999, 8887, datagram("$ZOQ", 255, {})},
                            reply(255, QByteArray(24, '\0') + QByteArray(64, 'X'))}
         << "reply" << QString() << "zoq.disc.name" << QString(63, QLatin1Char('X'));
+    // a discovery sent to one host is answered by that host alone; one sent to every host, by any
+    const QByteArray identity = QByteArray(24, '\0') + QByteArray("Hub").leftJustified(64, '\0');
+    QTest::newRow("discovery reply from the host asked")
+        << QList<Datagram>{Datagram{program, hub, 9999, 8887, datagram("$ZOQ", 255, {})}, reply(255, identity)}
+        << "reply" << QString() << "zoq.request_in" << "1";
+    QTest::newRow("discovery reply from another host than asked")
+        << QList<Datagram>{Datagram{program, "127.0.0.5", 9999, 8887, datagram("$ZOQ", 255, {})}, reply(255, identity)}
+        << "reply" << "no request" << "zoq.request_in" << QString();
+    QTest::newRow("discovery reply to a subnet's broadcast")
+        << QList<Datagram>{Datagram{program, "127.255.255.255", 9999, 8887, datagram("$ZOQ", 255, {})}, reply(255, identity)}
+        << "reply" << QString() << "zoq.request_in" << "1";
     QTest::newRow("AZOQ from another port")
         << QList<Datagram>{Datagram{hub, program, 40003, 9999, datagram("AZOQ", 255, QByteArray(88, '\0'))}}
         << QString() << QString() << QString() << QString();

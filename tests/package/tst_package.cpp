@@ -46,7 +46,7 @@ Result run(const QString &program, const QStringList &args, const QString &workD
 }
 
 const QStringList PACKAGES{QStringLiteral("zoq-hub-control"), QStringLiteral("zoq-hub-sim"),
-                           QStringLiteral("zoq-hub-dissector")};
+                           QStringLiteral("zoq-hub-dissector"), QStringLiteral("zoq-hub-exporter")};
 
 } // namespace
 
@@ -64,6 +64,8 @@ private slots:
     void copyrightAndChangelog();
     void manPagesNameInstalledFiles();
     void dissectorWhereWiresharkLoadsLuaPlugins();
+    void exporterServiceIsHardened();
+    void resourcesCarryNoFileTimes();
     void lintianFindsNothing();
     void hardenedAsDebianBuildsIt();
     void sameBuildGivesTheSamePackages();
@@ -162,6 +164,11 @@ void TestPackage::packagesSplitByAudience_data()
     QTest::newRow("emulator") << QStringLiteral("zoq-hub-sim")
                               << QStringList{"usr/bin/zoq-hub-sim", "usr/share/man/man1/zoq-hub-sim.1.gz"};
     QTest::newRow("dissector") << QStringLiteral("zoq-hub-dissector") << QStringList{};
+    // the watching machine's service, rules and dashboard; an operator's PC gets none of them
+    QTest::newRow("exporter") << QStringLiteral("zoq-hub-exporter")
+                              << QStringList{"usr/lib/systemd/system/zoq-hub-exporter.service",
+                                             "usr/share/zoq-hub-exporter/zoq-hub-alerts.yml",
+                                             "usr/share/zoq-hub-exporter/zoq-hub-dashboard.json"};
 }
 
 void TestPackage::packagesSplitByAudience()
@@ -175,6 +182,7 @@ void TestPackage::packagesSplitByAudience()
     for (const QString &file : contents(package)) {
         QVERIFY2(!file.contains(QLatin1String("zoq-hub-sim")) || package == QLatin1String("zoq-hub-sim"), qPrintable(file));
         QVERIFY2(!file.endsWith(QLatin1String(".lua")) || package == QLatin1String("zoq-hub-dissector"), qPrintable(file));
+        QVERIFY2(!file.contains(QLatin1String("lib/systemd")) || package == QLatin1String("zoq-hub-exporter"), qPrintable(file));
     }
 }
 
@@ -210,6 +218,9 @@ void TestPackage::fieldsAndDependencies_data()
                               << QStringList{otherQt, widgets};
     QTest::newRow("dissector") << QStringLiteral("zoq-hub-dissector") << QStringList{"wireshark-common"}
                                << QStringList{"libqt"};
+    // its service runs the zoq-hub of the same build
+    QTest::newRow("exporter") << QStringLiteral("zoq-hub-exporter") << QStringList{"zoq-hub-control (= " ZOQ_VERSION ")"}
+                              << QStringList{"libqt"};
 }
 
 void TestPackage::fieldsAndDependencies()
@@ -292,6 +303,35 @@ void TestPackage::dissectorWhereWiresharkLoadsLuaPlugins()
     QVERIFY(packaged.readAll() == source.readAll());
 }
 
+void TestPackage::exporterServiceIsHardened()
+{
+    const QString unit = QDir(root(QStringLiteral("zoq-hub-exporter"))).filePath(QStringLiteral("usr/lib/systemd/system/zoq-hub-exporter.service"));
+    QFile f(unit);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    // not enabled by the package: an [Install] section for the administrator, no maintainer script
+    QVERIFY(text.contains("\n[Install]\nWantedBy=multi-user.target\n"));
+    for (const char *line : {"DynamicUser=yes", "ProtectClock=yes", "ProtectKernelLogs=yes", "RestrictNamespaces=yes",
+                             "SystemCallFilter=@system-service", "SystemCallFilter=~@privileged @resources",
+                             "ExecStart=/usr/bin/zoq-hub exporter --listen 127.0.0.1:9877 "})
+        QVERIFY2(text.contains(QByteArray("\n") + line), line);
+    const Result scripts = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-I"), debs.value(QStringLiteral("zoq-hub-exporter"))});
+    QVERIFY2(!scripts.out.contains(QLatin1String("postinst")), qPrintable(scripts.out));
+
+    // systemd's own judgement, where systemd is installed (a container may have none)
+    if (QStandardPaths::findExecutable(QStringLiteral("systemd-analyze")).isEmpty())
+        QSKIP("systemd-analyze is not installed: the unit's settings were checked by name only");
+    const Result security = run(QStringLiteral("systemd-analyze"), {QStringLiteral("security"), QStringLiteral("--offline=true"), unit});
+    QVERIFY2(security.code == 0, qPrintable(security.out));
+    for (const char *setting : {"ProtectClock=", "ProtectKernelLogs=", "RestrictNamespaces=~user", "SystemCallFilter=~@privileged",
+                                "SystemCallFilter=~@resources", "SystemCallArchitectures="}) {
+        const QRegularExpression granted(QStringLiteral("✓ %1").arg(QRegularExpression::escape(QLatin1String(setting))));
+        QVERIFY2(granted.match(security.out).hasMatch(), qPrintable(QLatin1String(setting) + QStringLiteral("\n") + security.out));
+    }
+    const QRegularExpressionMatch level = QRegularExpression(QStringLiteral("Overall exposure level for \\S+: ([0-9.]+)")).match(security.out);
+    QVERIFY2(level.hasMatch() && level.captured(1).toDouble() <= 2.0, qPrintable(security.out));
+}
+
 void TestPackage::lintianFindsNothing()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("lintian")).isEmpty())
@@ -338,6 +378,21 @@ void TestPackage::sameBuildGivesTheSamePackages()
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         QVERIFY2(a.readAll() == b.readAll(), qPrintable(first + QStringLiteral(" differs from ") + deb));
     }
+}
+
+// The pictures are drawn anew by every build: a file time in the compiled resources would make
+// the program differ between two checkouts of the same sources.
+void TestPackage::resourcesCarryNoFileTimes()
+{
+    Q_INIT_RESOURCE(zoq);
+    int seen = 0;
+    QDirIterator it(QStringLiteral(":/res"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        ++seen;
+        QVERIFY2(!QFileInfo(path).lastModified().isValid() || QFileInfo(path).lastModified().toMSecsSinceEpoch() == 0, qPrintable(path));
+    }
+    QVERIFY(seen > 10);
 }
 
 void TestPackage::programsAnswerWithoutDisplay_data()

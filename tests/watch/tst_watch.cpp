@@ -4,6 +4,7 @@
 #include "support/HubSim.h"
 #include "support/TestEnv.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,9 +30,24 @@ QJsonObject nextLine(QProcess &p, int timeoutMs)
     return QJsonDocument::fromJson(p.readLine()).object();
 }
 
+// The rack battery in slot D, as status --json names it.
 int batteryCharge(const QJsonObject &line)
 {
-    return line.value(QStringLiteral("batteries"))[0][QStringLiteral("charge")].toInt(-1);
+    return line.value(QStringLiteral("slots"))[3][QStringLiteral("battery")][QStringLiteral("level")].toInt(-1);
+}
+
+// status --json of the same hub, for its keys.
+QJsonObject statusJson()
+{
+    QProcess status;
+    status.start(TestEnv::builtProgram(QStringLiteral("cli/zoq-hub")), {QStringLiteral("status"), QStringLiteral("127.0.0.2"), QStringLiteral("--json")});
+    status.waitForFinished(30000);
+    return QJsonDocument::fromJson(status.readAllStandardOutput()).object();
+}
+
+QStringList keys(const QJsonValue &v)
+{
+    return v.toObject().keys();
 }
 
 }  // namespace
@@ -57,11 +73,27 @@ private slots:
 
         const QJsonObject first = nextLine(watch, 15000);
         QVERIFY2(!first.isEmpty(), watch.readAllStandardError().constData());
-        QCOMPARE(first.value(QStringLiteral("serial")).toString(), QStringLiteral("H1-1111-0001"));
+        // the document of status --json, with its time and whether the hub answers
+        QCOMPARE(first.value(QStringLiteral("formatVersion")).toInt(), 1);
+        QCOMPARE(first.value(QStringLiteral("hub"))[QStringLiteral("serial")].toString(), QStringLiteral("H1-1111-0001"));
+        QCOMPARE(first.value(QStringLiteral("hub"))[QStringLiteral("kind")].toInt(), 2);
         QVERIFY(first.value(QStringLiteral("answering")).toBool());
-        QCOMPARE(first.value(QStringLiteral("modules"))[0][QStringLiteral("slot")].toString(), QStringLiteral("A"));
+        QVERIFY(QDateTime::fromString(first.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs).isValid());
+        QCOMPARE(first.value(QStringLiteral("slots"))[0][QStringLiteral("slot")].toString(), QStringLiteral("A"));
+        QCOMPARE(first.value(QStringLiteral("slots"))[0][QStringLiteral("module")].toString(), QStringLiteral("Lumo Camera Hub"));
+        const QJsonObject status = statusJson();
+        QStringList expected = status.keys();
+        expected << QStringLiteral("answering") << QStringLiteral("time") << QStringLiteral("readingTime");
+        expected.sort();
+        QCOMPARE(first.keys(), expected);
+        QCOMPARE(keys(first.value(QStringLiteral("base"))), keys(status.value(QStringLiteral("base"))));
+        QCOMPARE(keys(first.value(QStringLiteral("slots"))[3]), keys(status.value(QStringLiteral("slots"))[3]));
+        QCOMPARE(keys(first.value(QStringLiteral("slots"))[3][QStringLiteral("battery")]),
+                 keys(status.value(QStringLiteral("slots"))[3][QStringLiteral("battery")]));
+        QCOMPARE(keys(first.value(QStringLiteral("hub"))), keys(status.value(QStringLiteral("hub"))));
         const int charge = batteryCharge(first);
         QVERIFY(charge >= 0);
+        QCOMPARE(first.value(QStringLiteral("slots"))[3][QStringLiteral("battery")][QStringLiteral("currentMa")].toInt(), -900);
 
         // the charge has moved by the next read, and that is a line
         const QJsonObject changed = nextLine(watch, 15000);
@@ -76,6 +108,9 @@ private slots:
             gone = nextLine(watch, 20000);
         QVERIFY(!gone.isEmpty());
         QVERIFY(!gone.value(QStringLiteral("answering")).toBool());
+        // the same keys, null where the hub said nothing
+        QVERIFY(gone.value(QStringLiteral("slots")).isNull());
+        QCOMPARE(gone.keys(), first.keys());
         QVERIFY(nextLine(watch, quietMs()).isEmpty());
 
         QVERIFY2(sim.start(ONE_HUB, {QStringLiteral("--static")}), qPrintable(sim.output()));

@@ -240,6 +240,16 @@ end
 
 local function is_command(code) return commands[code] ~= nil end
 
+local eth_dst = Field.new("eth.dst")
+
+-- Sent to every host: the limited broadcast, a subnet's broadcast (the program's subnets end in
+-- .255), or a frame to the broadcast hardware address.
+local function is_broadcast(address)
+    if address == "255.255.255.255" or address:match("%.255$") then return true end
+    local e = eth_dst()
+    return e ~= nil and tostring(e) == "ff:ff:ff:ff:ff:ff"
+end
+
 local function le32(buf, off) return buf(off, 4):le_uint() end
 
 -- The program's light level: the wire's 0-255 rounded to 0-25.
@@ -284,7 +294,9 @@ local function match_reply(client, hub, buf, named, accepted)
         if steps > 256 then break end
         local req = list[pos]
         local discovery = req.command == 255
-        if (discovery or (req.hub == hub and pos >= low)) and answers(req, buf, named, accepted) then
+        -- a discovery sent to one host is answered by that host alone
+        local from_asked = req.hub == hub and (discovery or pos >= low)
+        if (from_asked or (discovery and req.broadcast)) and answers(req, buf, named, accepted) then
             local done = (discovery and req.answered[hub]) or (not discovery and req.replies[1] ~= nil)
             if not done then
                 if discovery then
@@ -646,7 +658,7 @@ local function dissect_request(buf, pinfo, tree, client, hub)
     tree:add_le(f.zero, buf(7, 2))
     if not pinfo.visited then
         local req = { command = cmd, frame = pinfo.number, hub = hub, time = pinfo.rel_ts, replies = {},
-                      answered = {} }
+                      answered = {}, broadcast = is_broadcast(hub) }
         if cmd == 11 and n >= 14 then req.index = le32(buf, 10) end
         if cmd == 51 and n >= 14 then req.block = le32(buf, 10) end
         requests[client] = requests[client] or {}
