@@ -1,7 +1,5 @@
 #include "hub/history/ChangeJournal.h"
 
-#include "hub/model/ConfigFields.h"
-#include "hub/protocol/HubCommands.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -29,7 +27,7 @@ QJsonObject toJson(const ChangeJournal::Entry &e)
 {
     QJsonArray changes;
     for (const ChangeJournal::Change &c : e.changes)
-        changes.append(QJsonObject{{"field", c.field}, {"before", c.before}, {"after", c.after}});
+        changes.append(c.ToJson());
     QJsonObject o{{"time", QDateTime::fromMSecsSinceEpoch(e.timeMs, Qt::UTC).toString(Qt::ISODateWithMs)},
                   {"host", e.host},
                   {"user", e.user},
@@ -58,7 +56,8 @@ bool fromJson(const QByteArray &line, ChangeJournal::Entry *e)
     e->outcome = o.value("outcome").toString();
     for (const QJsonValue &v : o.value("changes").toArray()) {
         const QJsonObject c = v.toObject();
-        e->changes.append({c.value("field").toString(), c.value("before").toString(), c.value("after").toString()});
+        e->changes.append({c.value("key").toString(), c.value("label").toString(), c.value("before").toString(),
+                           c.value("after").toString()});
     }
     return true;
 }
@@ -120,82 +119,11 @@ QVector<ChangeJournal::Entry> ChangeJournal::Read(quint32 serial, qint64 sinceMs
     return entries;
 }
 
-QVector<ChangeJournal::Change> ChangeJournal::ConfigChanges(const ConfigBlock &before, const ConfigBlock &after,
-                                                            const ModuleTypes &modules, quint32 kind)
-{
-    QVector<Change> changes;
-    const ConfigFields a = ConfigFields::Decode(before, modules, kind);
-    const ConfigFields b = ConfigFields::Decode(after, modules, kind);
-    const auto text = [](const ConfigFields::Field &f) { return f.text.isEmpty() ? QString::number(f.value) : f.text; };
-    for (int i = 0; i < a.Base().size() && i < b.Base().size(); ++i) {
-        if (a.Base()[i].value != b.Base()[i].value)
-            changes.append({a.Base()[i].key, text(a.Base()[i]), text(b.Base()[i])});
-    }
-    for (int s = 0; s < a.Sections().size() && s < b.Sections().size(); ++s) {
-        const ConfigFields::Slot &x = a.Sections()[s];
-        const ConfigFields::Slot &y = b.Sections()[s];
-        for (int i = 0; i < x.fields.size() && i < y.fields.size(); ++i) {
-            if (x.fields[i].value != y.fields[i].value)
-                changes.append({QStringLiteral("slots[%1].%2").arg(x.slot).arg(x.fields[i].key), text(x.fields[i]),
-                                text(y.fields[i])});
-        }
-        if (x.fields.isEmpty() && x.bytes != y.bytes)
-            changes.append({QStringLiteral("slots[%1].bytes").arg(x.slot), QString::fromLatin1(x.bytes.toHex(' ')),
-                            QString::fromLatin1(y.bytes.toHex(' '))});
-    }
-    // Bytes no named field covers still count: a change there is a change on the hub.
-    if (changes.isEmpty() && std::memcmp(before.bytes, after.bytes, CONFIG_BLOCK_SIZE) != 0) {
-        for (int i = 0; i < CONFIG_BLOCK_SIZE; ++i) {
-            if (before.bytes[i] != after.bytes[i])
-                changes.append({QStringLiteral("byte[%1]").arg(i), QString::number(before.bytes[i]),
-                                QString::number(after.bytes[i])});
-        }
-    }
-    return changes;
-}
-
-QVector<ChangeJournal::Change> ChangeJournal::TimingChanges(int index, const TimingWire &before, const TimingWire &after)
-{
-    QVector<Change> changes;
-    const QString record = QStringLiteral("timing[%1]").arg(index);
-    static const char *const names[] = {"periodNs", "exposureNs", "phaseNs"};
-    const int offsets[] = {TimingWire::CH_PERIOD, TimingWire::CH_EXPOSURE, TimingWire::CH_PHASE};
-    for (int c = 0; c < TimingWire::CHANNEL_COUNT; ++c) {
-        for (int f = 0; f < 3; ++f) {
-            const int at = TimingWire::channelOffset(c, offsets[f]);
-            const quint32 x = HubBytes::u32(before.bytes, at);
-            const quint32 y = HubBytes::u32(after.bytes, at);
-            if (x != y)
-                changes.append({QStringLiteral("%1.channels[%2].%3").arg(record).arg(c).arg(QLatin1String(names[f])),
-                                QString::number(quint64(x) * 100), QString::number(quint64(y) * 100)});
-        }
-        if (before.level(c) != after.level(c))
-            changes.append({QStringLiteral("%1.channels[%2].level").arg(record).arg(c),
-                            QString::number(HubCommands::LevelFromWire(before.level(c))),
-                            QString::number(HubCommands::LevelFromWire(after.level(c)))});
-    }
-    for (int p = 0; p < TimingWire::PRESET_COUNT; ++p) {
-        for (int c = 0; c < TimingWire::CHANNEL_COUNT; ++c) {
-            if (before.preset(p, c) != after.preset(p, c))
-                changes.append({QStringLiteral("%1.presets[%2][%3]").arg(record).arg(p).arg(c),
-                                QString::number(before.preset(p, c)), QString::number(after.preset(p, c))});
-        }
-    }
-    for (int i = TimingWire::UNUSED; i < TIMING_RECORD_SIZE; ++i) {
-        if (before.bytes[i] != after.bytes[i])
-            changes.append({QStringLiteral("%1.byte[%2]").arg(record).arg(i), QString::number(before.bytes[i]),
-                            QString::number(after.bytes[i])});
-    }
-    if (before.index() != after.index())
-        changes.append({record + QStringLiteral(".index"), QString::number(before.index()), QString::number(after.index())});
-    return changes;
-}
-
 QString ChangeJournal::Describe(const Entry &e)
 {
     QStringList parts;
     for (const Change &c : e.changes)
-        parts << QStringLiteral("%1 %2 \u2192 %3").arg(c.field, c.before, c.after);
+        parts << c.ToText();
     const QString when = QDateTime::fromMSecsSinceEpoch(e.timeMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString what = e.kind == QLatin1String("write")
                              ? tr("%1 by %2@%3 (%4)").arg(e.outcome.isEmpty() ? tr("write") : tr("write, %1").arg(e.outcome),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hub/model/ConfigView.h"
+#include "hub/model/FieldChanges.h"
 #include "hub/protocol/HubBlocks.h"
 #include "hub/protocol/HubInfo.h"
 
@@ -20,12 +20,7 @@ class ChangeJournal
 public:
     static constexpr qint64 kMaxFileBytes = 512 * 1024;
 
-    struct Change
-    {
-        QString field;   // e.g. "gateTime", "timing[1].channels[0].exposureNs"
-        QString before;
-        QString after;
-    };
+    using Change = FieldChanges::Change;  // key, label, before and after in the program's units
     struct Entry
     {
         qint64 timeMs = 0;  // since the epoch
@@ -34,7 +29,7 @@ public:
         QString program;    // "window" or "zoq-hub"
         QString kind;       // "write" or "elsewhere"
         QString outcome;    // a write's: "verified", "refused", "not taken"; empty for elsewhere
-        QVector<Change> changes;
+        QList<Change> changes;
     };
 
     // folder: where the files go; empty: DefaultFolder().
@@ -49,12 +44,6 @@ public:
     // The entries of a hub since sinceMs, oldest first, the rotated file included.
     QVector<Entry> Read(quint32 serial, qint64 sinceMs = 0) const;
 
-    // The fields in which two configuration blocks differ, in the words the dialogs use.
-    static QVector<Change> ConfigChanges(const ConfigBlock &before, const ConfigBlock &after, const ModuleTypes &modules,
-                                         quint32 kind);
-    // The fields in which two timing records (as the hub holds them) differ: times in ns,
-    // levels as the program shows them.
-    static QVector<Change> TimingChanges(int index, const TimingWire &before, const TimingWire &after);
     // One line for a person: "12:03:04 write (verified) by ann@bench-2: gateTime 0 -> 3, ..."
     static QString Describe(const Entry &entry);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hub/wire/TimingPolicy.h"
 #include "hub/history/StatusSample.h"
 #include "hub/protocol/HubBlocks.h"
 #include "hub/protocol/HubInfo.h"
@@ -21,7 +22,7 @@ public:
     // How many hubs and listed addresses one watcher keeps.
     static constexpr int kMaxHubs = 4096;
     // Two reads in a row without an answer and a hub counts as down, as the views count.
-    static constexpr int kMissesBeforeDown = 2;
+    static constexpr int kMissesBeforeDown = TimingPolicy::kMissesBeforeSilent;  // as the views count
     // A hub that answered nothing, neither a status read nor a discovery, for this long is
     // forgotten (unless it is on the list of addresses).
     static constexpr qint64 kForgetAfterMs = 24LL * 3600 * 1000;

@@ -265,12 +265,12 @@ void HubSession::ChangedElsewhere(int record, const QByteArray &before, const QB
         ConfigBlock a, b;
         std::memcpy(a.bytes, before.constData(), CONFIG_BLOCK_SIZE);
         std::memcpy(b.bytes, after.constData(), CONFIG_BLOCK_SIZE);
-        entry.changes = ChangeJournal::ConfigChanges(a, b, ModuleTypesOf(device.GetStatusBlock()), device.Identity().kind);
+        entry.changes = FieldChanges::Config(a, b, ModuleTypesOf(device.GetStatusBlock()), device.Identity().kind);
     } else if (record >= 0 && before.size() == TIMING_RECORD_SIZE && after.size() == TIMING_RECORD_SIZE) {
         TimingWire a, b;
         std::memcpy(a.bytes, before.constData(), TIMING_RECORD_SIZE);
         std::memcpy(b.bytes, after.constData(), TIMING_RECORD_SIZE);
-        entry.changes = ChangeJournal::TimingChanges(record, a, b);
+        entry.changes = FieldChanges::Timing(record, a, b);
     }
     if (!journal.Append(device.Identity(), entry))
         qCDebug(lcHub) << "the change journal could not be written";
@@ -285,12 +285,12 @@ void HubSession::Journal(EditWriter::Outcome outcome, const EditWriter::Write &w
                     : outcome == EditWriter::Outcome::Refused ? QStringLiteral("refused")
                                                               : QStringLiteral("not taken");
     if (!write.timing) {
-        entry.changes = ChangeJournal::ConfigChanges(write.configBefore, write.config,
+        entry.changes = FieldChanges::Config(write.configBefore, write.config,
                                                      ModuleTypesOf(device.GetStatusBlock()), device.Identity().kind);
     } else {
         for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
             if (!EditMerge::IsEmpty(write.recordMasks[i]))
-                entry.changes += ChangeJournal::TimingChanges(i, write.recordsBefore[i], write.records[i]);
+                entry.changes += FieldChanges::Timing(i, write.recordsBefore[i], write.records[i]);
         }
     }
     if (!journal.Append(device.Identity(), entry))

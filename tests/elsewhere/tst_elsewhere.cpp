@@ -225,16 +225,17 @@ private slots:
         QCOMPARE(entries.size(), 3);
         QCOMPARE(entries[0].kind, QStringLiteral("elsewhere"));
         QCOMPARE(entries[0].changes.size(), 1);
-        QCOMPARE(entries[0].changes[0].field, QStringLiteral("byte[90]"));
-        QCOMPARE(entries[0].changes[0].after, QStringLiteral("90"));
+        QCOMPARE(entries[0].changes[0].key, QStringLiteral("config.byte90"));
+        QCOMPARE(entries[0].changes[0].after, QStringLiteral("0x5a"));
         QCOMPARE(entries[1].kind, QStringLiteral("write"));
         QCOMPARE(entries[1].outcome, QStringLiteral("verified"));
         QCOMPARE(entries[1].changes.size(), 1);
-        QCOMPARE(entries[1].changes[0].field, QStringLiteral("bootOption"));
+        QCOMPARE(entries[1].changes[0].key, QStringLiteral("bootOption"));
         QCOMPARE(entries[2].outcome, QStringLiteral("refused"));
         QCOMPARE(entries[2].changes.size(), 1);
-        QCOMPARE(entries[2].changes[0].field, QStringLiteral("timing[2].channels[0].exposureNs"));
-        QCOMPARE(entries[2].changes[0].after.toLongLong() - entries[2].changes[0].before.toLongLong(), 1000);
+        QCOMPARE(entries[2].changes[0].key, QStringLiteral("record2.channel0.exposureNs"));
+        const auto ns = [](const QString &v) { return v.section(QLatin1Char(' '), 0, 0).toLongLong(); };  // "1000000 ns"
+        QCOMPARE(ns(entries[2].changes[0].after) - ns(entries[2].changes[0].before), 1000);
         QVERIFY(!entries[2].host.isEmpty() && !entries[2].user.isEmpty());
         QCOMPARE(entries[2].program, QStringLiteral("window"));
     }
