@@ -5,6 +5,7 @@
 #include "CliLogging.h"
 #include "EditCommands.h"
 #include "ExporterCommand.h"
+#include "LogCommand.h"
 #include "FirmwareCommands.h"
 #include "MetricsServer.h"
 #include "ReadCommands.h"
@@ -96,6 +97,13 @@ QVector<Command> commands()
                                      "reads every block back and compares it with the file. A setup of another hub "
                                      "kind or module layout is refused unless --force."),
          2, 2, kHubOptions + QStringList{force, json}, BackupCommands::Restore},
+        {"log", "HUB", QT_TRANSLATE_NOOP("CliApp", "what changed on the hub, from this PC's change journal"),
+         QT_TRANSLATE_NOOP("CliApp", "Prints the hub's change journal on this PC, oldest first: every write the "
+                                     "program or zoq-hub made (when, host and user, each field before and after, "
+                                     "and whether the hub kept it) and every change seen made elsewhere. --since "
+                                     "TIME starts at a date, a date and time, or a span back from now (90m, 2h, "
+                                     "3d). A serial number names the hub without asking it."),
+         1, 1, kHubOptions + QStringList{json, QStringLiteral("since")}, LogCommand::Run},
         {"watch", "HUB...", QT_TRANSLATE_NOOP("CliApp", "a line whenever a hub's status changes, until interrupted"),
          QT_TRANSLATE_NOOP("CliApp", "Reads the status of each hub at the views' refresh rate and prints a line (a "
                                      "JSON line with --json) whenever its decoded status changes or it stops or "
@@ -280,6 +288,8 @@ int CliApp::Run(const QStringList &arguments)
                                                tr("exporter: connections served at once (default %1); more wait.")
                                                    .arg(MetricsServer::kDefaultMaxConnections),
                                                tr("n"));
+    const QCommandLineOption sinceOpt(QStringLiteral("since"),
+                                      tr("log: start at this date, date and time, or span back from now."), tr("time"));
     const QCommandLineOption noDiscoveryOpt(QStringLiteral("no-discovery"),
                                             tr("exporter: send no discovery broadcast; watch only the listed and "
                                                "probed hubs."));
@@ -289,7 +299,8 @@ int CliApp::Run(const QStringList &arguments)
     const QList<QCommandLineOption> options{jsonOpt,  adapterOpt, toOpt,      kindOpt,    channelOpt,
                                             periodOpt, exposureOpt, phaseOpt, imageOpt,  forceOpt,
                                             timeoutOpt, retriesOpt, traceOpt, verboseOpt, listenOpt,
-                                            hubsFileOpt, webConfigOpt, maxConnectionsOpt, noDiscoveryOpt};
+                                            hubsFileOpt, webConfigOpt, maxConnectionsOpt, noDiscoveryOpt,
+                                            sinceOpt};
     parser.addOptions(options);
 
     if (!parser.parse(arguments))
@@ -359,6 +370,7 @@ int CliApp::Run(const QStringList &arguments)
     }
     ctx.listen = parser.value(listenOpt);
     ctx.hubsFile = parser.value(hubsFileOpt);
+    ctx.since = parser.value(sinceOpt);
     ctx.webConfigFile = parser.value(webConfigOpt);
     ctx.noDiscovery = parser.isSet(noDiscoveryOpt);
     if (parser.isSet(maxConnectionsOpt)) {

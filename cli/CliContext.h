@@ -45,6 +45,7 @@ public:
     QString listen;
     QString webConfigFile;
     QString hubsFile;
+    QString since;           // log --since
     int maxConnections = 0;  // 0: the server's default
     bool noDiscovery = false;
 

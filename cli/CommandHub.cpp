@@ -2,6 +2,8 @@
 
 #include "CliContext.h"
 #include "CliLogging.h"
+
+#include "hub/history/ChangeJournal.h"
 #include "hub/model/EditMerge.h"
 #include "hub/model/FieldChanges.h"
 #include "hub/wire/HubRequests.h"
@@ -104,26 +106,45 @@ int CommandHub::ReadRecords(TimingWire records[TIMING_RECORD_COUNT])
     return ExitOk;
 }
 
+void CommandHub::Journal(const QString &outcome, const QList<FieldChanges::Change> &changes)
+{
+    ChangeJournal::Entry entry;
+    entry.program = QStringLiteral("zoq-hub");
+    entry.kind = QStringLiteral("write");
+    entry.outcome = outcome;
+    entry.changes = changes;
+    if (!ChangeJournal().Append(target.info, entry))
+        qCDebug(lcCli).noquote() << tr("the change journal could not be written");
+}
+
 int CommandHub::WriteConfigChecked(const ConfigBlock &sent, const ConfigBlock &mask, ConfigBlock *after)
 {
     QList<FieldChanges::Change> missing;
+    const QList<FieldChanges::Change> changes =
+        FieldChanges::Config(device.HeldConfig(), sent, ModuleTypesOf(device.GetStatusBlock()), target.info.kind);
     for (int send = 1; send <= kSendsNotTaken; ++send) {
         // The whole block travels: sent again, it leaves the hub as sent once.
         int rc = Run([this, &sent] { return HubRequests::WriteConfig(target.info, sent, false); }, tr("the configuration"),
                      Retry::WhenSilent);
-        if (rc != ExitOk)
+        if (rc != ExitOk) {
+            if (!ctx.watch.LastReply().isEmpty())
+                Journal(QStringLiteral("refused"), changes);
             return rc;
+        }
         device.ConfigWritten(sent, mask);
         device.HoldConfig(sent);
         if ((rc = ReadConfig()) != ExitOk)
             return rc;
         *after = device.GetConfigBlock();
-        if (!EditMerge::Differ(*after, sent, mask))
+        if (!EditMerge::Differ(*after, sent, mask)) {
+            Journal(QStringLiteral("verified"), changes);
             return ExitOk;
+        }
         missing = FieldChanges::Config(EditMerge::Merge(*after, sent, mask), *after, ModuleTypesOf(device.GetStatusBlock()),
                                        target.info.kind);
         qCDebug(lcCli).noquote() << tr("the hub does not hold the configuration written (%1)").arg(notTaken(missing));
     }
+    Journal(QStringLiteral("not taken"), changes);
     return CliContext::Fail(ExitMismatch, tr("the hub did not take the configuration (sent %1 times): %2")
                                               .arg(kSendsNotTaken)
                                               .arg(notTaken(missing)));
@@ -133,12 +154,20 @@ int CommandHub::WriteTimingChecked(const TimingWire sent[TIMING_RECORD_COUNT], c
                                    TimingWire after[TIMING_RECORD_COUNT])
 {
     QList<FieldChanges::Change> missing;
+    QList<FieldChanges::Change> changes;
+    for (int i = 0; i < TIMING_RECORD_COUNT; ++i) {
+        if (const TimingWire *held = device.HeldRecord(i))
+            changes += FieldChanges::Timing(i, *held, sent[i]);
+    }
     for (int send = 1; send <= kSendsNotTaken; ++send) {
         // All five records travel whole: sent again, they leave the hub as sent once.
         int rc = Run([this, sent] { return HubRequests::WriteTimingWire(target.info, sent); }, tr("the timing records"),
                      Retry::WhenSilent);
-        if (rc != ExitOk)
+        if (rc != ExitOk) {
+            if (!ctx.watch.LastReply().isEmpty())
+                Journal(QStringLiteral("refused"), changes);
             return rc;
+        }
         // The hub took it: what was sent is its word until read again.
         for (int i = 0; i < TIMING_RECORD_COUNT; ++i)
             device.HoldTiming(i, sent[i]);
@@ -150,10 +179,13 @@ int CommandHub::WriteTimingChecked(const TimingWire sent[TIMING_RECORD_COUNT], c
             if (EditMerge::Differ(after[i], sent[i], masks[i]))
                 missing += FieldChanges::Timing(i, EditMerge::Merge(after[i], sent[i], masks[i]), after[i]);
         }
-        if (missing.isEmpty())
+        if (missing.isEmpty()) {
+            Journal(QStringLiteral("verified"), changes);
             return ExitOk;
+        }
         qCDebug(lcCli).noquote() << tr("the hub does not hold the timing written (%1)").arg(notTaken(missing));
     }
+    Journal(QStringLiteral("not taken"), changes);
     return CliContext::Fail(ExitMismatch, tr("the hub did not take the timing (sent %1 times): %2")
                                               .arg(kSendsNotTaken)
                                               .arg(notTaken(missing)));

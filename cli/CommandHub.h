@@ -2,6 +2,7 @@
 
 #include "HubTarget.h"
 
+#include "hub/model/FieldChanges.h"
 #include "hub/model/HubDevice.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,8 @@ public:
     int WriteConfigChecked(const ConfigBlock &sent, const ConfigBlock &mask, ConfigBlock *after);
     int WriteTimingChecked(const TimingWire sent[TIMING_RECORD_COUNT], const TimingWire masks[TIMING_RECORD_COUNT],
                            TimingWire after[TIMING_RECORD_COUNT]);
+    // Puts a write of this command into the hub's change journal.
+    void Journal(const QString &outcome, const QList<FieldChanges::Change> &changes);
     // A rename, whose reply status the device does not examine: a refusal still fails here.
     int SetName(const QString &name);
 

@@ -13,7 +13,7 @@ _zoq_hub()
     words=("${COMP_WORDS[@]}")
     cword=$COMP_CWORD
 
-    local commands="discover status config timing set-timing rename firmware reboot backup restore watch exporter help"
+    local commands="discover status config timing set-timing rename firmware reboot backup restore log watch exporter help"
     local common="--timeout --retries --trace --verbose --help"
 
     # the command: the first word after the program that is not an option or an option's value
@@ -89,6 +89,7 @@ _zoq_hub()
     backup) options="--adapter --kind" ;;
     restore) options="--json --adapter --kind --force" ;;
     watch) options="--json --adapter --kind" ;;
+    log) options="--since --json --adapter --kind" ;;
     exporter) options="--listen --adapter --hubs-file --web.config.file --max-connections --no-discovery" ;;
     *) return ;;
     esac

@@ -880,6 +880,18 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
         <source>--max-connections is 1 to 10000</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>what changed on the hub, from this PC&apos;s change journal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prints the hub&apos;s change journal on this PC, oldest first: every write the program or zoq-hub made (when, host and user, each field before and after, and whether the hub kept it) and every change seen made elsewhere. --since TIME starts at a date, a date and time, or a span back from now (90m, 2h, 3d). A serial number names the hub without asking it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>log: start at this date, date and time, or span back from now.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CliContext</name>
@@ -956,6 +968,10 @@ Exit status: 0 success, 1 bad argument, 2 hub not found, 3 no answer, 4 refused,
     </message>
     <message>
         <source>the hub did not take the timing (sent %1 times): %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the change journal could not be written</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1969,6 +1985,17 @@ the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</so
     </message>
     <message>
         <source>Current levels saved to preset #%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LogCommand</name>
+    <message>
+        <source>--since takes a date, a date and time (2026-12-18T09:30) or a span back from now (90m, 2h, 3d)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No change of %1 is in this PC&apos;s journal (%2).</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

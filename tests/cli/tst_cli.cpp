@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -106,6 +107,7 @@ private slots:
     void setTimingNotTakenIsSentOnceMore_data();
     void setTimingNotTakenIsSentOnceMore();
     void setTimingOnAMiniHubClonesItsCameraRecordsOnly();
+    void logShowsWhatTheToolWrote();
     void longTimesShowAndGoBackAsTheHubHoldsThem();
     void renameSendsTheNameAndConfirmsIt();
     void firmwareIsAssembledIdentically();
@@ -471,6 +473,37 @@ void TestCli::setTimingNotTakenIsSentOnceMore()
     } else {
         QCOMPARE(lastPayload(sim, QStringLiteral("127.0.0.2"), 11, 1).mid(4 + 24, 4), le32(20000));
     }
+}
+
+// Every write the tool makes goes into the hub's change journal; log prints it, in words or
+// as JSON, from a time on.
+void TestCli::logShowsWhatTheToolWrote()
+{
+    HubSim sim;
+    QVERIFY2(sim.start(elsewhereRig(QByteArray("[]")), {QStringLiteral("--static")}), qPrintable(sim.output()));
+    const Run w = zoqHub(kEditSlotA);
+    QVERIFY2(w.code == 0, qPrintable(w.err));
+
+    const Run r = zoqHub({QStringLiteral("log"), QStringLiteral("127.0.0.2"), QStringLiteral("--since"),
+                          QStringLiteral("10m"), QStringLiteral("--json")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QJsonArray entries = r.json().toObject().value(QStringLiteral("entries")).toArray();
+    QVERIFY(!entries.isEmpty());
+    const QJsonObject last = entries.last().toObject();
+    QCOMPARE(last.value(QStringLiteral("program")).toString(), QStringLiteral("zoq-hub"));
+    QCOMPARE(last.value(QStringLiteral("kind")).toString(), QStringLiteral("write"));
+    QCOMPARE(last.value(QStringLiteral("outcome")).toString(), QStringLiteral("verified"));
+    QStringList keys;
+    for (const QJsonValue &c : last.value(QStringLiteral("changes")).toArray())
+        keys << c.toObject().value(QStringLiteral("key")).toString();
+    QVERIFY2(keys.contains(QStringLiteral("record1.channel2.periodNs")), qPrintable(keys.join(QLatin1Char(' '))));
+
+    const Run text = zoqHub({QStringLiteral("log"), QStringLiteral("127.0.0.2")});
+    QVERIFY2(text.code == 0 && text.out.contains("verified"), qPrintable(QString::fromUtf8(text.out) + text.err));
+    const Run later = zoqHub({QStringLiteral("log"), QStringLiteral("127.0.0.2"), QStringLiteral("--since"),
+                              QDateTime::currentDateTime().addDays(1).toString(Qt::ISODate), QStringLiteral("--json")});
+    QCOMPARE(later.json().toObject().value(QStringLiteral("entries")).toArray().size(), 0);
+    QVERIFY(zoqHub({QStringLiteral("log"), QStringLiteral("127.0.0.2"), QStringLiteral("--since"), QStringLiteral("soon")}).code != 0);
 }
 
 // A mini hub's clone mode copies an edit of its camera's record to records 1 and 2, in the
