@@ -215,5 +215,5 @@ void Exporter::ProbeDeadlines()
     for (const quint32 address : due)
         AnswerProbes(address, true);
     if (next > 0)
-        probeTimer.start(int(qBound<qint64>(1, next - now, 60000)));
+        probeTimer.start(int(qBound<qint64>(qint64(1), next - now, qint64(60000))));
 }
