@@ -684,7 +684,9 @@ void TestCli::firmwareStopsAtTheFirstRefusedBlock()
                 got << quint32(quint8(r.bytes[10]));
         return got;
     };
-    QCOMPARE(indices("127.0.0.4"), (QList<quint32>{0, 1, 2}));
+    // the emulator writes its record of a datagram after answering it: the last one may follow
+    // the tool's exit by a moment
+    QTRY_COMPARE_WITH_TIMEOUT(indices("127.0.0.4"), (QList<quint32>{0, 1, 2}), 5000);
 
     // a block acknowledged with another index is a failure too; the exchange does not take an
     // acknowledgement of another block (it may be a late one), so the block goes unanswered
@@ -692,7 +694,7 @@ void TestCli::firmwareStopsAtTheFirstRefusedBlock()
     QCOMPARE(wrongEcho.code, 3);
     QVERIFY2(wrongEcho.err.contains(QStringLiteral("Error sending packet #2.")), qPrintable(wrongEcho.err));
     QVERIFY2(wrongEcho.err.contains(QStringLiteral("firmware block 2 of 5")), qPrintable(wrongEcho.err));
-    QCOMPARE(indices("127.0.0.5"), (QList<quint32>{0, 1}));
+    QTRY_COMPARE_WITH_TIMEOUT(indices("127.0.0.5"), (QList<quint32>{0, 1}), 5000);
 }
 
 void TestCli::rebootSendsTheImage()
