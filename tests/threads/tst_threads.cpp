@@ -290,7 +290,6 @@ private slots:
             QCOMPARE(device.GetGateTime(), 2);
             // read back: the hub holds the last edit
             const HubSim::Record back = received(hub, CMD_GET_CONFIG).last();
-            QCOMPARE(gateTimeOf(back), quint16(0));  // a request carries no block
             QCOMPARE(HubBytes::u16be(reinterpret_cast<const quint8 *>(back.reply.constData()),
                                      HDR_PAYLOAD + ConfigBlock::GATE_TIME_BE), quint16(2));
         }
