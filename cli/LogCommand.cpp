@@ -68,20 +68,8 @@ int LogCommand::Run(CliContext &ctx, const QStringList &args)
     const QVector<ChangeJournal::Entry> entries = journal.Read(serial, since);
     if (ctx.json) {
         QJsonArray list;
-        for (const ChangeJournal::Entry &e : entries) {
-            QJsonArray changes;
-            for (const ChangeJournal::Change &c : e.changes)
-                changes.append(c.ToJson());
-            QJsonObject o{{"time", QDateTime::fromMSecsSinceEpoch(e.timeMs, Qt::UTC).toString(Qt::ISODateWithMs)},
-                          {"host", e.host},
-                          {"user", e.user},
-                          {"program", e.program},
-                          {"kind", e.kind},
-                          {"changes", changes}};
-            if (!e.outcome.isEmpty())
-                o.insert("outcome", e.outcome);
-            list.append(o);
-        }
+        for (const ChangeJournal::Entry &e : entries)
+            list.append(ChangeJournal::ToJson(e));
         CliContext::PrintJson(QJsonObject{{"formatVersion", 1}, {"serial", FormatSerial(serial)}, {"entries", list}});
         return ExitOk;
     }

@@ -23,7 +23,9 @@ QString userName()
     return QStringLiteral("unknown");
 }
 
-QJsonObject toJson(const ChangeJournal::Entry &e)
+}  // namespace
+
+QJsonObject ChangeJournal::ToJson(const Entry &e)
 {
     QJsonArray changes;
     for (const ChangeJournal::Change &c : e.changes)
@@ -38,6 +40,8 @@ QJsonObject toJson(const ChangeJournal::Entry &e)
         o.insert("outcome", e.outcome);
     return o;
 }
+
+namespace {
 
 bool fromJson(const QByteArray &line, ChangeJournal::Entry *e)
 {
@@ -96,7 +100,7 @@ bool ChangeJournal::Append(const HubInfo &hub, Entry entry) const
     QFile file(path);
     if (!file.open(QIODevice::Append | QIODevice::Text))
         return false;
-    QJsonObject o = toJson(entry);
+    QJsonObject o = ToJson(entry);
     o.insert("hub", QJsonObject{{"serial", qint64(hub.serial)}, {"name", hub.nameText()}});
     const QByteArray line = QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
     return file.write(line) == line.size();

@@ -5,6 +5,7 @@
 #include "hub/protocol/HubInfo.h"
 
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QString>
 #include <QVector>
 
@@ -44,6 +45,9 @@ public:
     // The entries of a hub since sinceMs, oldest first, the rotated file included.
     QVector<Entry> Read(quint32 serial, qint64 sinceMs = 0) const;
 
+    // {"time", "host", "user", "program", "kind", "outcome" (writes only), "changes"}: one line of
+    // the file, without the hub, and what zoq-hub log --json prints.
+    static QJsonObject ToJson(const Entry &entry);
     // One line for a person: "12:03:04 write (verified) by ann@bench-2: gateTime 0 -> 3, ..."
     static QString Describe(const Entry &entry);
 

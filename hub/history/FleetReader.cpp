@@ -184,19 +184,9 @@ void FleetReader::AskAnswered(quint32 address, int code, const QByteArray &datag
 
 void FleetReader::Exchange(quint64 key, const HubInfo &to, const QByteArray &request, int timeoutMs)
 {
-    HubLink::Request r;
-    r.bytes = request;
-    r.localAddress = to.adapterAddress;
-    r.localPort = LOCAL_PORT;
-    r.remoteAddress = to.hubAddress;
-    r.remotePort = HUB_PORT;
-    r.timeoutMs = timeoutMs;
-    r.priority = HubLink::Priority::Periodic;
-    PacketTrace::TraceLog(request.constData(), request.size(), false);
-    HubLink *link = HubLink::instance();
     const quint64 ticket =
-        link ? link->Submit(r, this, [this, key](int code, const QByteArray &datagram) { Answered(key, code, datagram); })
-             : 0;
+        HubRequests::Submit(to, request, HubLink::Priority::Periodic, this,
+                            [this, key](int code, const QByteArray &datagram) { Answered(key, code, datagram); }, timeoutMs);
     if (!ticket) {
         Answered(key, kNotSent, QByteArray());
         return;

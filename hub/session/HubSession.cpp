@@ -209,7 +209,6 @@ void HubSession::RereadOneBlock()
 {
     if (writer.IsBusy() || jobs > 0)
         return;
-    const int kind = int(device.Identity().kind);
     int record = nextReread;
     for (int n = 0; n <= TIMING_RECORD_COUNT; ++n) {
         if (record < 0 || timingRead[record])
@@ -237,7 +236,6 @@ void HubSession::RereadOneBlock()
         });
         return;
     }
-    Q_UNUSED(kind)
     Ask(HubCommands::BuildGetTiming(quint32(record)), HubLink::Priority::Periodic,
         [this, record, landed](int code, const QByteArray &datagram) {
             QByteArray reply;

@@ -155,7 +155,7 @@ int Reboot(const HubInfo &hub, quint16 image)
 }
 
 quint64 Submit(const HubInfo &hub, const QByteArray &request, HubLink::Priority priority, QObject *context,
-               HubLink::Callback done)
+               HubLink::Callback done, int timeoutMs)
 {
     HubLink::Request r;
     r.bytes = request;
@@ -163,7 +163,9 @@ quint64 Submit(const HubInfo &hub, const QByteArray &request, HubLink::Priority 
     r.localPort = LOCAL_PORT;
     r.remoteAddress = hub.hubAddress;
     r.remotePort = HUB_PORT;
-    r.timeoutMs = request.size() > HDR_COMMAND ? TimingPolicy::TimeoutMs(quint8(request[HDR_COMMAND])) : 0;
+    r.timeoutMs = timeoutMs > 0 ? timeoutMs
+                  : request.size() > HDR_COMMAND ? TimingPolicy::TimeoutMs(quint8(request[HDR_COMMAND]))
+                                                 : 0;
     r.noReply = r.timeoutMs < 1;
     r.priority = priority;
     PacketTrace::TraceLog(request.constData(), request.size(), false);

@@ -39,8 +39,9 @@ int Reboot(const HubInfo &hub, quint16 image);
 // Traces the request and hands it to the link; done runs in context's thread with the answer
 // (see HubLink::Submit). TakeReply turns the answer into what a blocking exchange would have
 // stored, at most capacity bytes, and traces it; it returns a SENDRECV_* code.
+// timeoutMs: 0 waits as long as the timing policy gives the request's command.
 quint64 Submit(const HubInfo &hub, const QByteArray &request, HubLink::Priority priority, QObject *context,
-               HubLink::Callback done);
+               HubLink::Callback done, int timeoutMs = 0);
 int TakeReply(int code, const QByteArray &datagram, int capacity, QByteArray *reply);
 
 }  // namespace HubRequests

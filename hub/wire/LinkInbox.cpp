@@ -119,11 +119,8 @@ LinkInbox::~LinkInbox()
 {
     // Shut before QObject's destructor drops what was posted here: nothing new can come after.
     gate->Shut();
-    const std::vector<quint64> tickets = ForgetAll();
-    if (HubLink *link = HubLink::instance()) {
-        for (const quint64 t : tickets)
-            link->Cancel(nullptr, t);
-    }
+    if (HubLink *link = HubLink::instance())
+        link->CancelTickets(ForgetAll());
 }
 
 bool LinkInbox::Forget(quint64 ticket)
