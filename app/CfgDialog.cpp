@@ -2,9 +2,7 @@
 
 #include "gui/Placement.h"
 #include "gui/QHubApplication.h"
-#include "hub/wire/BlockingExchange.h"
 #include "hub/wire/HubDiscovery.h"
-#include "hub/wire/PacketTrace.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -7,7 +7,6 @@
 #include "gui/QHubApplication.h"
 #include "devicelist/VXLabel.h"
 #include "hub/protocol/HubBlocks.h"
-#include "hub/wire/BlockingExchange.h"
 #include "hub/wire/HubDiscovery.h"
 #include "hub/wire/PacketTrace.h"
 #include "hub/wire/TimingPolicy.h"

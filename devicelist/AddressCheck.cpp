@@ -1,8 +1,6 @@
 #include "devicelist/AddressCheck.h"
 
-#include "hub/wire/BlockingExchange.h"
 #include "hub/wire/HubDiscovery.h"
-#include "hub/wire/PacketTrace.h"
 
 bool AddressCheck::IsContiguousMask(quint32 mask)
 {
