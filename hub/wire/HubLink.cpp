@@ -5,6 +5,7 @@
 #include "hub/protocol/Logging.h"
 #include "hub/wire/PacketTrace.h"
 #include "hub/wire/LinkInbox.h"
+#include "hub/wire/LinkShare.h"
 #include "hub/protocol/ReplyRouting.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,10 @@
 #include <mutex>
 #include <vector>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 std::mutex instanceLock;  // only while the link is made or ended
 std::atomic<HubLink *> theInstance{nullptr};
@@ -32,6 +37,9 @@ bool stopped = false;
 constexpr qint64 kReceiveBuffer = 65536;  // the largest UDP datagram fits
 constexpr int kSweepMs = 100;  // the longest a reply can wait unread
 constexpr int kSocketBuffer = 1 << 20;  // a burst of stray datagrams leaves room for replies
+// An owner that takes over from one that just ended may find port 9999 not yet let go.
+constexpr int kClaimStepMs = 20;
+constexpr int kClaimSteps = 50;
 
 enum DropIndex { DropMalformed, DropUnsolicited, DropStale, DropBeforeRequest };
 
@@ -53,7 +61,8 @@ struct HubLink::Pending
 {
     Request request;
     quint64 ticket = 0;
-    std::shared_ptr<LinkInbox::Gate> gate;  // where its end goes
+    quint32 peer = 0;  // 0: this program; else the program sharing the link that asked
+    std::shared_ptr<LinkInbox::Gate> gate;  // where its end goes, when this program asked
     Socket *socket = nullptr;
     bool awaiting = false;  // sent; a reply can end it
 };
@@ -78,7 +87,72 @@ struct HubLink::Window : Discovery
     QSet<quint32> own;  // this computer's addresses: what they send is never a hub
     QVector<Collected> replies;
     quint64 ticket = 0;
+    quint32 peer = 0;
     std::shared_ptr<LinkInbox::Gate> gate;
+};
+
+// What the shared link's owner, or its absence, asks of this link; the link's thread.
+class HubLink::Sharing : public LinkShare::Host
+{
+public:
+    explicit Sharing(HubLink *l) : link(l), share(this, l) {}
+    void RoleTaken(Role role) override { link->roleTaken(role); }
+    void OwnerLost() override { link->ownerLost(); }
+    void OwnerAnswered(quint64 ticket, int code, const QByteArray &reply) override
+    {
+        const auto f = link->forwarded.find(ticket);
+        if (f == link->forwarded.end())
+            return;  // cancelled meanwhile
+        Pending *p = f->second;
+        link->forwarded.erase(f);
+        link->deliver(p, code, reply);
+        delete p;
+    }
+    void OwnerDiscovered(quint64 ticket, int count, const QVector<Collected> &replies) override
+    {
+        const auto f = link->forwardedWindows.find(ticket);
+        if (f == link->forwardedWindows.end())
+            return;
+        Window *w = f->second;
+        link->forwardedWindows.erase(f);
+        w->gate->Discovered(w->ticket, count, replies);
+        delete w;
+    }
+    void PeerSubmitted(quint32 peer, quint64 ticket, const Request &request) override
+    {
+        auto *p = new Pending;
+        p->request = request;
+        p->ticket = ticket;
+        p->peer = peer;
+        link->dispatch(p);
+    }
+    void PeerDiscovery(quint32 peer, quint64 ticket, const Discovery &d) override
+    {
+        auto *w = new Window(d);
+        w->ticket = ticket;
+        w->peer = peer;
+        link->dispatchWindow(w);
+    }
+    void PeerCancelled(quint32 peer, const std::vector<quint64> &tickets) override
+    {
+        link->dropWaiting([&](quint32 p, quint64 t) {
+            return p == peer && std::find(tickets.cbegin(), tickets.cend(), t) != tickets.cend();
+        });
+    }
+    void PeerClosedHub(quint32 peer, quint32 address, bool closed) override
+    {
+        if (!closed) {
+            link->closedHubs.erase({peer, address});
+            return;
+        }
+        link->closedHubs.insert({peer, address});
+        link->endRequestsOf(peer, address);
+    }
+    void PeerGone(quint32 peer) override { link->peerGone(peer); }
+    void Noticed(const QString &text) override { link->setNotice(text); }
+
+    HubLink *link;
+    LinkShare share;
 };
 
 HubLink *HubLink::instance()
@@ -132,6 +206,22 @@ void HubLink::shutdown()
             for (auto &s : link->sockets)
                 delete s.second->udp;
             link->sockets.clear();
+            // After the port is let go: a program sharing the link sees its owner end only
+            // once it can claim the port.
+            link->sharing.reset();
+            for (Pending *p : link->held)
+                delete p;
+            link->held.clear();
+            for (auto &f : link->forwarded)
+                delete f.second;
+            link->forwarded.clear();
+            for (Window *w : link->heldWindows)
+                delete w;
+            link->heldWindows.clear();
+            for (auto &f : link->forwardedWindows)
+                delete f.second;
+            link->forwardedWindows.clear();
+            delete link->claimTimer;
             link->moveToThread(nullptr);
             LinkInbox::HandOver done;
             link->thread->quit();
@@ -152,6 +242,11 @@ HubLink::HubLink()
     thread->setObjectName(QStringLiteral("hub link"));
     moveToThread(thread);
     thread->start();
+    // First of all in the link's thread: find out whether another program of ours owns the port.
+    post([this] {
+        sharing.reset(new Sharing(this));
+        sharing->share.Elect();
+    });
 }
 
 HubLink::~HubLink()
@@ -203,7 +298,7 @@ quint64 HubLink::Submit(const Request &request, QObject *context, Callback done)
         p->request = request;
         p->ticket = ticket;
         p->gate = gate;
-        enqueue(p);
+        dispatch(p);
     });
     return ticket;
 }
@@ -230,21 +325,56 @@ void HubLink::CancelTickets(const std::vector<quint64> &tickets)
 
 void HubLink::dropTickets(const std::vector<quint64> &ids)
 {
-    for (auto &h : hubs) {
-        for (auto &list : h.second->waiting) {
-            for (auto it = list.begin(); it != list.end();) {
-                if (std::find(ids.cbegin(), ids.cend(), (*it)->ticket) != ids.cend()) {
-                    delete *it;
-                    it = list.erase(it);
-                } else {
-                    ++it;
-                }
-            }
+    const auto mine = [&ids](quint32 peer, quint64 ticket) {
+        return peer == 0 && std::find(ids.cbegin(), ids.cend(), ticket) != ids.cend();
+    };
+    dropWaiting(mine);
+    // Those with the owner: it drops them if they still wait there, and their answers, should
+    // they come, find nobody.
+    std::vector<quint64> withOwner;
+    for (const quint64 id : ids) {
+        const auto f = forwarded.find(id);
+        if (f != forwarded.end()) {
+            delete f->second;
+            forwarded.erase(f);
+            withOwner.push_back(id);
+        }
+        const auto w = forwardedWindows.find(id);
+        if (w != forwardedWindows.end()) {
+            delete w->second;
+            forwardedWindows.erase(w);
+            withOwner.push_back(id);
         }
     }
+    if (!withOwner.empty()) {
+        LinkFrames::Frame cancel;
+        cancel.type = LinkFrames::Type::Cancel;
+        cancel.tickets = withOwner;
+        sharing->share.Send(cancel);
+    }
+}
+
+void HubLink::dropWaiting(const std::function<bool(quint32 peer, quint64 ticket)> &matches)
+{
+    const auto drop = [&matches](auto &list) {
+        for (auto it = list.begin(); it != list.end();) {
+            if (matches((*it)->peer, (*it)->ticket)) {
+                delete *it;
+                it = list.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    for (auto &h : hubs) {
+        for (auto &list : h.second->waiting)
+            drop(list);
+    }
+    drop(held);
+    drop(heldWindows);
     for (auto it = windows.begin(); it != windows.end();) {
         // A discovery still waiting its turn is dropped; the one listening runs out.
-        if (it != windows.begin() && std::find(ids.cbegin(), ids.cend(), (*it)->ticket) != ids.cend()) {
+        if (it != windows.begin() && matches((*it)->peer, (*it)->ticket)) {
             delete *it;
             it = windows.erase(it);
         } else {
@@ -256,28 +386,56 @@ void HubLink::dropTickets(const std::vector<quint64> &ids)
 void HubLink::CloseHub(quint32 remoteAddress)
 {
     post([this, remoteAddress] {
-        closedHubs.insert(remoteAddress);
-        const auto h = hubs.find(remoteAddress);
-        if (h == hubs.end())
-            return;
-        HubQueue &q = *h->second;
-        // What waits ends first, so that the end of the exchange in flight sends nothing new.
-        for (auto &list : q.waiting) {
-            std::deque<Pending *> ended;
-            ended.swap(list);
-            for (Pending *p : ended) {
-                p->gate->Answer(p->ticket, SENDRECV_FAILED, {});
-                delete p;
-            }
+        closedHubs.insert({0, remoteAddress});
+        if (role() == Role::Client) {
+            LinkFrames::Frame close;
+            close.type = LinkFrames::Type::CloseHub;
+            close.address = remoteAddress;
+            sharing->share.Send(close);
         }
-        if (q.inFlight)
-            finish(q, SENDRECV_FAILED, {});
+        endRequestsOf(0, remoteAddress);
     });
 }
 
 void HubLink::OpenHub(quint32 remoteAddress)
 {
-    post([this, remoteAddress] { closedHubs.erase(remoteAddress); });
+    post([this, remoteAddress] {
+        closedHubs.erase({0, remoteAddress});
+        if (role() == Role::Client) {
+            LinkFrames::Frame open;
+            open.type = LinkFrames::Type::OpenHub;
+            open.address = remoteAddress;
+            sharing->share.Send(open);
+        }
+    });
+}
+
+void HubLink::endRequestsOf(quint32 peer, quint32 remote)
+{
+    std::vector<Pending *> ended;
+    const auto take = [&](std::deque<Pending *> &list) {
+        for (auto it = list.begin(); it != list.end();) {
+            if ((*it)->peer == peer && (*it)->request.remoteAddress == remote) {
+                ended.push_back(*it);
+                it = list.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    take(held);
+    const auto h = hubs.find(remote);
+    if (h != hubs.end()) {
+        for (auto &list : h->second->waiting)
+            take(list);
+    }
+    // What waits ends first, so that the end of the exchange in flight sends nothing new.
+    for (Pending *p : ended) {
+        deliver(p, SENDRECV_FAILED, {});
+        delete p;
+    }
+    if (h != hubs.end() && h->second->inFlight && h->second->inFlight->peer == peer)
+        finish(*h->second, SENDRECV_FAILED, {});
 }
 
 void HubLink::addWindow(Window *w)
@@ -298,7 +456,7 @@ quint64 HubLink::SubmitDiscovery(const Discovery &d, QObject *context, Discovery
         auto *w = new Window(d);
         w->ticket = ticket;
         w->gate = gate;
-        addWindow(w);
+        dispatchWindow(w);
     });
     return ticket;
 }
@@ -330,7 +488,7 @@ void HubLink::startNext(HubQueue &q)
         q.inFlight = p;
         // A hub the program is done with hears nothing more but its release.
         const bool release = r.bytes.size() > HDR_COMMAND && quint8(r.bytes[HDR_COMMAND]) == CMD_RELEASE;
-        if (r.remoteAddress != 0 && !release && closedHubs.count(r.remoteAddress)) {
+        if (r.remoteAddress != 0 && !release && closedHubs.count({p->peer, r.remoteAddress})) {
             finish(q, SENDRECV_FAILED, {});
             continue;
         }
@@ -359,7 +517,7 @@ void HubLink::finish(HubQueue &q, int code, const QByteArray &reply)
 {
     Pending *p = q.inFlight;
     q.inFlight = nullptr;
-    p->gate->Answer(p->ticket, code, reply);
+    deliver(p, code, reply);
     delete p;
     startNext(q);
 }
@@ -371,13 +529,15 @@ HubLink::Socket *HubLink::socketFor(quint32 localAddress, quint16 localPort, boo
     if (found != sockets.end())
         return found->second.get();
     auto *udp = new QUdpSocket(this);
-    // Shared with the program's other sockets on the same port, and with other programs.
-    if (!udp->bind(hostAddress(localAddress), localPort,
-                   QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+    if (!bindUdp(udp, localAddress, localPort)) {
         delete udp;
         if (!fallback)
             return nullptr;
         qCDebug(lcHub) << "ETH Unable to bind to port" << localPort;
+        if (localPort == LOCAL_PORT)
+            setNotice(tr("UDP port %1 is in use by a program that is not ours; hubs may answer it "
+                         "instead of this one. Close that program.")
+                          .arg(LOCAL_PORT));
         // Carry on from any local port; the bind is tried again on the next exchange.
         return localPort == 0 && localAddress == 0 ? nullptr : socketFor(0, 0, false);
     }
@@ -609,8 +769,231 @@ void HubLink::closeWindow()
 {
     listening = false;
     Window *w = windows.takeFirst();
-    w->gate->Discovered(w->ticket, w->from.empty() ? -1 : w->replies.size(), w->replies);
+    deliverWindow(w);
     delete w;
     if (!windows.isEmpty())
         openWindow(windows.first());
+}
+
+// ---- sharing the link with our other programs ---------------------------------------------------
+
+void HubLink::dispatch(Pending *p)
+{
+    if (serving)
+        enqueue(p);
+    else if (role() == Role::Client && p->peer == 0)
+        forward(p);
+    else
+        held.push_back(p);
+}
+
+void HubLink::dispatchWindow(Window *w)
+{
+    if (serving)
+        addWindow(w);
+    else if (role() == Role::Client && w->peer == 0)
+        forwardWindow(w);
+    else
+        heldWindows.push_back(w);
+}
+
+void HubLink::forward(Pending *p)
+{
+    if (p->request.remoteAddress != 0 && closedHubs.count({0, p->request.remoteAddress})) {
+        const bool release = p->request.bytes.size() > HDR_COMMAND && quint8(p->request.bytes[HDR_COMMAND]) == CMD_RELEASE;
+        if (!release) {
+            deliver(p, SENDRECV_FAILED, {});
+            delete p;
+            return;
+        }
+    }
+    LinkFrames::Frame submit;
+    submit.type = LinkFrames::Type::Submit;
+    submit.ticket = p->ticket;
+    submit.request = p->request;
+    if (sharing->share.Send(submit))
+        forwarded.emplace(p->ticket, p);
+    else
+        held.push_back(p);  // the owner is ending: sent again to the next one
+}
+
+void HubLink::forwardWindow(Window *w)
+{
+    LinkFrames::Frame discover;
+    discover.type = LinkFrames::Type::Discover;
+    discover.ticket = w->ticket;
+    discover.discovery = *w;
+    if (sharing->share.Send(discover))
+        forwardedWindows.emplace(w->ticket, w);
+    else
+        heldWindows.push_back(w);
+}
+
+void HubLink::flushHeld()
+{
+    std::deque<Pending *> requests;
+    requests.swap(held);
+    std::deque<Window *> discoveries;
+    discoveries.swap(heldWindows);
+    for (Pending *p : requests)
+        dispatch(p);
+    for (Window *w : discoveries)
+        dispatchWindow(w);
+}
+
+void HubLink::roleTaken(Role role)
+{
+    currentRole.store(int(role));
+    switch (role) {
+    case Role::Owner:
+        claimTries = 0;
+        claimPort();
+        return;
+    case Role::Alone:
+        serving = true;
+        flushHeld();
+        return;
+    case Role::Client:
+        serving = false;
+        // The new owner knows nothing of this program's closed hubs yet.
+        for (const auto &closed : closedHubs) {
+            if (closed.first != 0)
+                continue;
+            LinkFrames::Frame close;
+            close.type = LinkFrames::Type::CloseHub;
+            close.address = closed.second;
+            sharing->share.Send(close);
+        }
+        flushHeld();
+        return;
+    case Role::Electing:
+        serving = false;
+        return;
+    }
+}
+
+// The owner binds port 9999 before it serves anybody: a port still held just after the last
+// owner ended is waited for briefly; a port held for longer belongs to a program not of ours.
+void HubLink::claimPort()
+{
+    if (socketFor(0, LOCAL_PORT, false)) {
+        setNotice(QString());
+    } else if (++claimTries < kClaimSteps) {
+        if (!claimTimer) {
+            claimTimer = new QTimer(this);
+            claimTimer->setSingleShot(true);
+            connect(claimTimer, &QTimer::timeout, this, &HubLink::claimPort);
+        }
+        claimTimer->start(kClaimStepMs);
+        return;
+    } else {
+        qCDebug(lcHub) << "ETH Unable to bind to port" << LOCAL_PORT;
+        setNotice(tr("UDP port %1 is in use by a program that is not ours; hubs may answer it "
+                     "instead of this one. Close that program.")
+                      .arg(LOCAL_PORT));
+    }
+    serving = true;
+    flushHeld();
+}
+
+void HubLink::ownerLost()
+{
+    currentRole.store(int(Role::Electing));
+    serving = false;
+    // What the owner had is asked again of the next one, in the order it was asked, before what
+    // waits here already.
+    std::deque<Pending *> again;
+    for (auto &f : forwarded)
+        again.push_back(f.second);
+    forwarded.clear();
+    again.insert(again.end(), held.begin(), held.end());
+    held.swap(again);
+    std::deque<Window *> windowsAgain;
+    for (auto &f : forwardedWindows)
+        windowsAgain.push_back(f.second);
+    forwardedWindows.clear();
+    windowsAgain.insert(windowsAgain.end(), heldWindows.begin(), heldWindows.end());
+    heldWindows.swap(windowsAgain);
+}
+
+void HubLink::deliver(Pending *p, int code, const QByteArray &reply)
+{
+    if (p->peer == 0) {
+        p->gate->Answer(p->ticket, code, reply);
+        return;
+    }
+    LinkFrames::Frame answer;
+    answer.type = LinkFrames::Type::Answer;
+    answer.ticket = p->ticket;
+    answer.code = code;
+    answer.reply = reply;
+    sharing->share.SendTo(p->peer, answer);
+}
+
+void HubLink::deliverWindow(Window *w)
+{
+    const int count = w->from.empty() ? -1 : w->replies.size();
+    if (w->peer == 0) {
+        w->gate->Discovered(w->ticket, count, w->replies);
+        return;
+    }
+    LinkFrames::Frame found;
+    found.type = LinkFrames::Type::Discovered;
+    found.ticket = w->ticket;
+    found.code = count;
+    found.replies = w->replies;
+    sharing->share.SendTo(w->peer, found);
+}
+
+void HubLink::peerGone(quint32 peer)
+{
+    // Its exchange in flight runs out; nothing else of it is sent.
+    dropWaiting([peer](quint32 p, quint64) { return p == peer; });
+    for (auto it = closedHubs.begin(); it != closedHubs.end();)
+        it = it->first == peer ? closedHubs.erase(it) : std::next(it);
+}
+
+void HubLink::setNotice(const QString &text)
+{
+    {
+        std::lock_guard<std::mutex> locker(noticeLock);
+        if (notice == text)
+            return;
+        notice = text;
+    }
+    if (role() == Role::Owner)
+        sharing->share.Tell(text);
+}
+
+QString HubLink::PortNotice() const
+{
+    std::lock_guard<std::mutex> locker(noticeLock);
+    return notice;
+}
+
+// The owner holds port 9999 for our programs alone (SO_REUSEPORT, which the system grants only
+// to sockets of the same user that all ask for it): a program not of ours that starts later
+// cannot bind it and take replies. Alone, the sockets share the port as they always did.
+bool HubLink::bindUdp(QUdpSocket *udp, quint32 localAddress, quint16 localPort)
+{
+    if (role() != Role::Owner)
+        return udp->bind(hostAddress(localAddress), localPort,
+                         QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    // The interface a broadcast reply came in on, as Qt's own sockets ask for it.
+    ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(localPort);
+    a.sin_addr.s_addr = htonl(localAddress);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+        !udp->setSocketDescriptor(qintptr(fd), QAbstractSocket::BoundState)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }

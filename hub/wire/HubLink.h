@@ -6,12 +6,15 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QMetaType>
+#include <QString>
 #include <QVector>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -29,6 +32,10 @@ class QUdpSocket;
 // A request is submitted with a context object and a callback: the callback runs in the
 // context's thread when the exchange ends, and never once the context is gone (its requests
 // still waiting are then dropped). How answers cross between the threads is LinkInbox's.
+//
+// The link is shared by every program of ours on the PC (LinkShare): the one that owns port
+// 9999 runs the exchanges of all of them, and the others hand their requests to it. Either way a
+// program submits and hears answers here, the same.
 class HubLink : public QObject
 {
     Q_OBJECT
@@ -38,6 +45,10 @@ public:
     static HubLink *instance();
 
     enum class Priority { Operator, Periodic };
+    // Starting: still finding out; Owner: this program owns port 9999 and serves our other
+    // programs; Client: another program of ours does, and runs this one's exchanges; Alone:
+    // this program talks to the hubs by itself, as if no other of ours ran.
+    enum class Role { Electing, Owner, Client, Alone };
 
     struct Request
     {
@@ -112,7 +123,14 @@ public:
     };
     Dropped dropped() const;
 
+    // Any thread: what the program should tell the user about port 9999, for example that a
+    // program not of ours holds it; empty when all is well.
+    QString PortNotice() const;
+    Role role() const { return Role(currentRole.load()); }
+
 private:
+    class Sharing;
+    friend class Sharing;
     struct Socket;
     struct Pending;
     struct HubQueue;
@@ -129,6 +147,8 @@ private:
     void startNext(HubQueue &q);
     void finish(HubQueue &q, int code, const QByteArray &reply);
     void dropTickets(const std::vector<quint64> &tickets);
+    // Drops every request and discovery still waiting whose (peer, ticket) matches.
+    void dropWaiting(const std::function<bool(quint32 peer, quint64 ticket)> &matches);
     void addWindow(Window *w);
     void openWindow(Window *w);
     void closeWindow();
@@ -145,6 +165,23 @@ private:
     void route(Socket *s, const QByteArray &data, quint32 sender, quint16 senderPort, int interfaceIndex,
                bool beforeRequest);
     void countDrop(int reason);
+    // Where a request or a discovery goes: the hub queues here, the owner, or a wait until the
+    // link knows which.
+    void dispatch(Pending *p);
+    void dispatchWindow(Window *w);
+    void forward(Pending *p);
+    void forwardWindow(Window *w);
+    void flushHeld();
+    void roleTaken(Role role);
+    void claimPort();
+    void ownerLost();
+    void deliver(Pending *p, int code, const QByteArray &reply);
+    void deliverWindow(Window *w);
+    // Ends with code every request of peer to remote that waits (and the one in flight).
+    void endRequestsOf(quint32 peer, quint32 remote);
+    void peerGone(quint32 peer);
+    void setNotice(const QString &text);
+    bool bindUdp(QUdpSocket *udp, quint32 localAddress, quint16 localPort);
 
     QThread *thread = nullptr;
     std::atomic<quint64> nextTicket{1};
@@ -153,7 +190,18 @@ private:
     QVector<Window *> windows;  // the first one listens, the others wait their turn
     QTimer *windowTimer = nullptr;
     bool listening = false;  // the first window collects
-    std::set<quint32> closedHubs;
+    std::set<std::pair<quint32, quint32>> closedHubs;  // (peer, hub); this program is peer 0
+    std::unique_ptr<Sharing> sharing;
+    std::atomic<int> currentRole{int(Role::Electing)};
+    bool serving = false;  // the hub queues here run (Owner once the port is claimed, Alone)
+    std::deque<Pending *> held;  // submitted while the link did not know where they go
+    std::deque<Window *> heldWindows;
+    std::map<quint64, Pending *> forwarded;  // Client: with the owner, by ticket
+    std::map<quint64, Window *> forwardedWindows;
+    QTimer *claimTimer = nullptr;
+    int claimTries = 0;
+    mutable std::mutex noticeLock;
+    QString notice;
     QTimer *sweep = nullptr;
     QTimer *deadlines = nullptr;
     qint64 armedNs = 0;  // when deadlines fires, while it is active
