@@ -183,6 +183,14 @@ void MainWindow::discoveryFinished(const QVector<HubLink::Collected> &replies)
     fitToScreen();
     enumerating = false;
     emit enumerated(count);
+    // Hubs that answer another program look absent here: say so once, not at every search.
+    HubLink *link = HubLink::instance();
+    const QString notice = link ? link->PortNotice() : QString();
+    if (notice != shownPortNotice) {
+        shownPortNotice = notice;
+        if (!notice.isEmpty())
+            ShowMessageBox(notice, 2);
+    }
 }
 
 bool MainWindow::AddressChangeRunning() const

@@ -91,5 +91,6 @@ private:
     bool rediscoverPending = false;
     bool enumerateDeferred = false;
     int extraHubs = 0;
+    QString shownPortNotice;  // what the link last said about port 9999, once shown
     quint64 discoveryTicket = 0;  // the link's discovery under way
 };

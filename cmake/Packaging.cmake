@@ -168,6 +168,9 @@ string(CONCAT CPACK_DEBIAN_EXPORTER_DESCRIPTION
 # a Lua plugin needs the dissection engine that loads it
 set(CPACK_DEBIAN_DISSECTOR_PACKAGE_DEPENDS "wireshark-common")
 # the service runs the zoq-hub of this very build
+# The operator's package makes the group that lets a user's programs and the exporter's service
+# share the hub link.
+set(CPACK_DEBIAN_OPERATOR_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/debian/operator/postinst)
 set(CPACK_DEBIAN_EXPORTER_PACKAGE_DEPENDS "zoq-hub-control (= ${ZOQ_VERSION_TEXT})")
 set(CPACK_DEBIAN_EXPORTER_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_EXPORTER_PACKAGE_SUGGESTS "prometheus")

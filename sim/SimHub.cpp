@@ -177,6 +177,10 @@ void SimHub::handleDatagram(const QByteArray &data, const QHostAddress &sender, 
     const int command = data.size() > HDR_COMMAND ? quint8(data[HDR_COMMAND]) : -1;
     const FaultModel &f = m_model.faults;
     const bool faulty = f.commands.isEmpty() || f.commands.contains(command);
+    // A request that comes while this hub still owes an earlier one its (delayed) reply: two
+    // exchanges in flight at once, which no program of ours should ever cause.
+    if (!broadcast && m_repliesOwed > 0)
+        rec.insert(QStringLiteral("repliesOwed"), m_repliesOwed);
     if (!broadcast && isLoopback(sender))
         sendHeldReplies(sender, port, &rec);
     if (!isLoopback(sender)) {
@@ -525,8 +529,13 @@ void SimHub::sendReply(QByteArray out, int command, const QHostAddress &requeste
         return;
     }
 
-    if (delay > 0)
-        QTimer::singleShot(delay, this, [this, out, to, port, fromOther] { sendNow(out, to, port, fromOther); });
+    if (delay > 0) {
+        ++m_repliesOwed;
+        QTimer::singleShot(delay, this, [this, out, to, port, fromOther] {
+            --m_repliesOwed;
+            sendNow(out, to, port, fromOther);
+        });
+    }
     else
         sendNow(out, to, port, fromOther);
     if (duplicate >= 0)

@@ -1603,6 +1603,13 @@ Timing Configuration is Disabled</source>
     </message>
 </context>
 <context>
+    <name>HubLink</name>
+    <message>
+        <source>UDP port %1 is in use by a program that is not ours; hubs may answer it instead of this one. Close that program.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>HubListFile</name>
     <message>
         <source>line %1: &quot;%2&quot; is not the address of one hub</source>
@@ -1985,6 +1992,21 @@ the lights go on for a number of seconds equal to the &apos;Gate Time&apos;.</so
     </message>
     <message>
         <source>Current levels saved to preset #%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LinkShare</name>
+    <message>
+        <source>Another program of ours holds UDP port %1 but does not answer; hubs may answer it instead of this one. Close it, or end it if it hangs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>UDP port %1 is held by a program of another user (user id %2) that does not share the hubs with this user; hubs may answer it instead of this one. Close it, or add both users to the group &quot;%3&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>UDP port %1 is held by another version of this program, which cannot share it with this one; close it and start this one again.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -128,8 +128,12 @@ QString HubWindow::BannerText() const
 void HubWindow::UpdateBanner()
 {
     QString text;
-    if (!session.IsResponding())
+    if (!session.IsResponding()) {
         text = tr("Hub not responding \u2013 retrying");
+        const QString notice = session.PortNotice();
+        if (!notice.isEmpty())
+            text += QLatin1Char('\n') + notice;
+    }
     else if (session.IsStatusStale())  // never read, or too old to show as the hub's state now
         text = tr("Connecting to the hub\u2026");
     else if (session.IsWriteRefused())
@@ -149,6 +153,9 @@ void HubWindow::UpdateBanner()
         return;
     }
     banner->setText(text);
+    // A long notice wraps within the view rather than running off its sides.
+    banner->setWordWrap(text.contains(QLatin1Char('\n')));
+    banner->setMaximumWidth(qMax(200, width() - 40));
     banner->adjustSize();
     // Over the middle of the chassis, clear of the lines under it.
     banner->move((width() - banner->width()) / 2, height() * 2 / 5 - banner->height() / 2);

@@ -450,3 +450,9 @@ void HubSession::RequestRename(const QString &name)
         emit renamed(name, result);
     });
 }
+
+QString HubSession::PortNotice() const
+{
+    HubLink *link = HubLink::instance();
+    return link ? link->PortNotice() : QString();
+}

@@ -59,6 +59,9 @@ public:
     // hidden, or the hub stopped answering): what the view shows may no longer be so.
     bool IsStatusStale() const;
     bool IsResponding() const { return responding; }
+    // What the link says about port 9999 (another program holding it), for a hub that seems
+    // silent; empty when all is well.
+    QString PortNotice() const;
     // The hub refused the last write it answered; cleared by the next write it takes.
     bool IsWriteRefused() const { return writeRefused; }
     // The hub did not hold the last write when read back, sent twice; cleared likewise.

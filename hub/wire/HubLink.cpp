@@ -961,6 +961,8 @@ void HubLink::setNotice(const QString &text)
             return;
         notice = text;
     }
+    if (!text.isEmpty())
+        qCWarning(lcHub).noquote() << text;
     if (role() == Role::Owner)
         sharing->share.Tell(text);
 }

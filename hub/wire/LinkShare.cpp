@@ -132,8 +132,6 @@ void LinkShare::say(const QString &text)
     if (text == notice)
         return;
     notice = text;
-    if (!text.isEmpty())
-        qCWarning(lcHub).noquote() << text;
     host->Noticed(text);
 }
 
