@@ -40,6 +40,9 @@ constexpr int kSocketBuffer = 1 << 20;  // a burst of stray datagrams leaves roo
 // An owner that takes over from one that just ended may find port 9999 not yet let go.
 constexpr int kClaimStepMs = 20;
 constexpr int kClaimSteps = 50;
+// An owner that has said nothing for this long while a request of ours is past its time-out
+// hangs (stopped, or stuck): the request ends as unanswered rather than waiting for ever.
+constexpr qint64 kOwnerGraceMs = 5000;
 
 enum DropIndex { DropMalformed, DropUnsolicited, DropStale, DropBeforeRequest };
 
@@ -62,6 +65,7 @@ struct HubLink::Pending
     Request request;
     quint64 ticket = 0;
     quint32 peer = 0;  // 0: this program; else the program sharing the link that asked
+    qint64 forwardedNs = 0;  // when it was handed to the owner, on the link's clock
     std::shared_ptr<LinkInbox::Gate> gate;  // where its end goes, when this program asked
     Socket *socket = nullptr;
     bool awaiting = false;  // sent; a reply can end it
@@ -88,6 +92,7 @@ struct HubLink::Window : Discovery
     QVector<Collected> replies;
     quint64 ticket = 0;
     quint32 peer = 0;
+    qint64 forwardedNs = 0;
     std::shared_ptr<LinkInbox::Gate> gate;
 };
 
@@ -105,6 +110,7 @@ public:
             return;  // cancelled meanwhile
         Pending *p = f->second;
         link->forwarded.erase(f);
+        link->heardFromOwner();
         link->deliver(p, code, reply);
         delete p;
     }
@@ -115,6 +121,7 @@ public:
             return;
         Window *w = f->second;
         link->forwardedWindows.erase(f);
+        link->heardFromOwner();
         w->gate->Discovered(w->ticket, count, replies);
         delete w;
     }
@@ -222,6 +229,7 @@ void HubLink::shutdown()
                 delete f.second;
             link->forwardedWindows.clear();
             delete link->claimTimer;
+            delete link->ownerWatch;
             link->moveToThread(nullptr);
             LinkInbox::HandOver done;
             link->thread->quit();
@@ -811,9 +819,11 @@ void HubLink::forward(Pending *p)
     submit.type = LinkFrames::Type::Submit;
     submit.ticket = p->ticket;
     submit.request = p->request;
-    if (sharing->share.Send(submit))
+    if (sharing->share.Send(submit)) {
+        p->forwardedNs = clock.nsecsElapsed();
         forwarded.emplace(p->ticket, p);
-    else
+        watchOwner();
+    } else
         held.push_back(p);  // the owner is ending: sent again to the next one
 }
 
@@ -823,9 +833,11 @@ void HubLink::forwardWindow(Window *w)
     discover.type = LinkFrames::Type::Discover;
     discover.ticket = w->ticket;
     discover.discovery = *w;
-    if (sharing->share.Send(discover))
+    if (sharing->share.Send(discover)) {
+        w->forwardedNs = clock.nsecsElapsed();
         forwardedWindows.emplace(w->ticket, w);
-    else
+        watchOwner();
+    } else
         heldWindows.push_back(w);
 }
 
@@ -855,6 +867,7 @@ void HubLink::roleTaken(Role role)
         return;
     case Role::Client:
         serving = false;
+        heardNs = clock.nsecsElapsed();
         // The new owner knows nothing of this program's closed hubs yet.
         for (const auto &closed : closedHubs) {
             if (closed.first != 0)
@@ -998,4 +1011,67 @@ bool HubLink::bindUdp(QUdpSocket *udp, quint32 localAddress, quint16 localPort)
         return false;
     }
     return true;
+}
+
+void HubLink::heardFromOwner()
+{
+    heardNs = clock.nsecsElapsed();
+    if (ownerHung) {
+        ownerHung = false;
+        setNotice(sharing->share.Notice());
+    }
+}
+
+void HubLink::watchOwner()
+{
+    if (!ownerWatch) {
+        ownerWatch = new QTimer(this);
+        ownerWatch->setInterval(1000);
+        connect(ownerWatch, &QTimer::timeout, this, &HubLink::ownerOverdue);
+    }
+    if (!ownerWatch->isActive())
+        ownerWatch->start();
+}
+
+void HubLink::ownerOverdue()
+{
+    if (forwarded.empty() && forwardedWindows.empty()) {
+        ownerWatch->stop();
+        return;
+    }
+    const qint64 now = clock.nsecsElapsed();
+    const qint64 grace = kOwnerGraceMs * 1000000;
+    if (now - heardNs < grace)
+        return;
+    std::vector<quint64> ended;
+    for (auto it = forwarded.begin(); it != forwarded.end();) {
+        Pending *p = it->second;
+        if (now - p->forwardedNs > qint64(qMax(0, p->request.timeoutMs)) * 1000000 + grace) {
+            ended.push_back(it->first);
+            it = forwarded.erase(it);
+            deliver(p, p->request.noReply || p->request.timeoutMs < 1 ? SENDRECV_FAILED : SENDRECV_TIMEOUT, {});
+            delete p;
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = forwardedWindows.begin(); it != forwardedWindows.end();) {
+        Window *w = it->second;
+        if (now - w->forwardedNs > qint64(w->windowMs) * 1000000 + grace) {
+            ended.push_back(it->first);
+            it = forwardedWindows.erase(it);
+            w->gate->Discovered(w->ticket, 0, {});
+            delete w;
+        } else {
+            ++it;
+        }
+    }
+    if (ended.empty())
+        return;
+    LinkFrames::Frame cancel;
+    cancel.type = LinkFrames::Type::Cancel;
+    cancel.tickets = ended;
+    sharing->share.Send(cancel);
+    ownerHung = true;
+    setNotice(LinkShare::SilentOwnerNotice());
 }

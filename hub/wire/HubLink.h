@@ -182,6 +182,10 @@ private:
     void peerGone(quint32 peer);
     void setNotice(const QString &text);
     bool bindUdp(QUdpSocket *udp, quint32 localAddress, quint16 localPort);
+    // Client: an owner that stops answering does not hold this program's requests for ever.
+    void watchOwner();
+    void ownerOverdue();
+    void heardFromOwner();
 
     QThread *thread = nullptr;
     std::atomic<quint64> nextTicket{1};
@@ -199,6 +203,9 @@ private:
     std::map<quint64, Pending *> forwarded;  // Client: with the owner, by ticket
     std::map<quint64, Window *> forwardedWindows;
     QTimer *claimTimer = nullptr;
+    QTimer *ownerWatch = nullptr;
+    qint64 heardNs = 0;  // Client: when the owner last answered, on the link's clock
+    bool ownerHung = false;
     int claimTries = 0;
     mutable std::mutex noticeLock;
     QString notice;

@@ -107,6 +107,13 @@ bool LinkShare::MayShare(const Credentials &own, const Credentials &other, qint6
     return member(own) && member(other);
 }
 
+QString LinkShare::SilentOwnerNotice()
+{
+    return tr("Another program of ours holds UDP port %1 but does not answer; hubs may answer it "
+              "instead of this one. Close it, or end it if it hangs.")
+        .arg(LOCAL_PORT);
+}
+
 LinkShare::LinkShare(Host *h, QObject *parent) : QObject(parent), host(h) {}
 
 LinkShare::~LinkShare()
@@ -175,9 +182,7 @@ void LinkShare::Elect()
 void LinkShare::retryLater()
 {
     if (++attempts > kElectionSteps) {
-        say(tr("Another program of ours holds UDP port %1 but does not answer; hubs may answer it "
-                    "instead of this one. Close it, or end it if it hangs.")
-                     .arg(LOCAL_PORT));
+        say(SilentOwnerNotice());
         take(Role::Alone);
         return;
     }

@@ -65,6 +65,8 @@ public:
     // sharedGroup is the group's id, or -1 where the group does not exist.
     static bool MayShare(const Credentials &own, const Credentials &other, qint64 sharedGroup);
     static const char *GroupName() { return "zoq-hub"; }
+    // What a program says when the owner of its link holds port 9999 but answers nothing.
+    static QString SilentOwnerNotice();
 
     explicit LinkShare(Host *host, QObject *parent = nullptr);
     ~LinkShare() override;

@@ -96,7 +96,6 @@ private slots:
     void operatorRequestGoesBeforePeriodicReads()
     {
         Answers answers;
-        HubLink *link = HubLink::instance();
         using P = HubLink::Priority;
         const quint64 first = answers.Submit(request(kHub3, HubCommands::BuildGetStatus(), P::Periodic));
         const quint64 second = answers.Submit(request(kHub3, HubCommands::BuildGetStatus(), P::Periodic));
@@ -124,7 +123,6 @@ private slots:
     {
         TimingPolicy::SetScale(0.2);
         Answers answers;
-        HubLink *link = HubLink::instance();
         QElapsedTimer clock;
         clock.start();
         const quint64 silent = answers.Submit(request(kHub4, HubCommands::BuildGetConfig(), HubLink::Priority::Periodic));
@@ -144,7 +142,6 @@ private slots:
     {
         TimingPolicy::SetScale(0.2);
         Answers answers;
-        HubLink *link = HubLink::instance();
         HubLink::Request slow = request(kHub4, HubCommands::BuildGetStatus(), HubLink::Priority::Periodic);
         HubLink::Request quick = request(kHub5, HubCommands::BuildGetStatus(), HubLink::Priority::Periodic);
         quick.timeoutMs = slow.timeoutMs / 4;

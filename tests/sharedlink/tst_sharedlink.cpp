@@ -233,6 +233,10 @@ private slots:
         QCOMPARE(HubRequests::ReadConfig(DialogKit::rackInfo(), before), 0);
 
         ::kill(pid_t(owner.processId()), SIGSTOP);
+        // a stopped owner holds a request only so long: it ends unanswered, and says why
+        ConfigBlock unread;
+        QVERIFY(HubRequests::ReadConfig(DialogKit::rackInfo(), unread) != 0);
+        QVERIFY2(link->PortNotice().contains(QStringLiteral("does not answer")), qPrintable(link->PortNotice()));
         sim.clearRecords();
         HubSession &session = view->Session();
         const int gate = session.Device().GetGateTime() + 7;
@@ -248,6 +252,7 @@ private slots:
         QVERIFY(owner.waitForFinished(5000));
         QVERIFY2(QTest::qWaitFor([&] { return !session.HasUnsentEdits(); }, 20000), "the edit was lost with the owner");
         QVERIFY(link->role() == HubLink::Role::Owner);
+        QVERIFY2(link->PortNotice().isEmpty(), qPrintable(link->PortNotice()));
         QVERIFY(!session.IsWriteNotTaken());
         QVERIFY(!session.IsWriteRefused());
         ConfigBlock after;
