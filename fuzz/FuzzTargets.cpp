@@ -12,6 +12,7 @@
 #include "hub/model/ModuleStatus.h"
 #include "hub/protocol/NetHelpers.h"
 #include "hub/protocol/ReplyRouting.h"
+#include "hub/wire/LinkFrames.h"
 #include "sim/HubSetParser.h"
 
 #include <QByteArray>
@@ -565,6 +566,36 @@ int SetupFile(const uint8_t *data, size_t size)
     return 0;
 }
 
+int LinkFrames(const uint8_t *data, size_t size)
+{
+    // The bytes arrive in pieces of any size; a frame is taken only once it is whole.
+    QByteArray buffer;
+    const QByteArray all = bytesOf(data, size);
+    const int step = size > 0 ? 1 + data[0] % 7 : 1;
+    for (int at = 0; at < all.size(); at += step) {
+        buffer += all.mid(at, step);
+        for (;;) {
+            const QByteArray before = buffer;
+            ::LinkFrames::Frame f;
+            const ::LinkFrames::Taken taken = ::LinkFrames::Take(buffer, f);
+            if (taken == ::LinkFrames::Taken::NeedMore) {
+                FUZZ_CHECK(buffer == before);
+                break;
+            }
+            if (taken == ::LinkFrames::Taken::Bad)
+                return 0;  // the connection ends here
+            // A frame taken is the bytes it came from, and reads back the same.
+            FUZZ_CHECK(buffer.size() < before.size());
+            QByteArray again = ::LinkFrames::Encode(f);
+            ::LinkFrames::Frame back;
+            FUZZ_CHECK(::LinkFrames::Take(again, back) == ::LinkFrames::Taken::Frame && again.isEmpty());
+            FUZZ_CHECK(::LinkFrames::Encode(back) == ::LinkFrames::Encode(f));
+            FUZZ_CHECK(f.request.bytes.size() <= 65507 && f.discovery.adapters.size() <= 256);
+        }
+    }
+    return 0;
+}
+
 int HubSet(const uint8_t *data, size_t size)
 {
     const JsonLeaksIgnored leaks;
@@ -608,6 +639,7 @@ const Entry *All(int *count)
         {"startup_ini", &StartupIniRewrite},  {"base_status", &BaseStatusRows},
         {"config_fields", &ConfigFieldsDecode}, {"firmware_image", &FirmwareImageLoad},
         {"setup_file", &SetupFile},           {"hub_set", &HubSet},
+        {"link_frames", &LinkFrames},
     };
     if (count)
         *count = int(sizeof entries / sizeof entries[0]);

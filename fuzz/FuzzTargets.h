@@ -51,6 +51,10 @@ int SetupFile(const uint8_t *data, size_t size);
 // [JSON]: a hub set for the emulator.
 int HubSet(const uint8_t *data, size_t size);
 
+// [frames]: what a program sharing the hub link sends the owner, or the owner its programs,
+// taken frame by frame as it arrives.
+int LinkFrames(const uint8_t *data, size_t size);
+
 // Every target, in a fixed order; count receives their number.
 const Entry *All(int *count);
 

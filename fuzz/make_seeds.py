@@ -310,6 +310,18 @@ SEEDS = {
         b'"modules":[{"type":1,"ports":[1e300]},{"type":6,"level":-1e300}],'
         b'"statusPatch":{"0":1e300},"faults":{"commands":[1e300]}}]}',
     },
+    "link_frames": {
+        "hello_submit_cancel": lambda: frame(b"\x01" + struct.pack(">I", 1)) + frame(submit_body()) +
+        frame(b"\x04" + struct.pack(">IQQ", 2, 7, 8)),
+        "answer_empty_and_full": lambda: frame(b"\x07" + struct.pack(">Qi", 7, 2) + b"\xff\xff\xff\xff") +
+        frame(b"\x07" + struct.pack(">QiI", 8, 0, 12) + reply(3, 0, b"\x01\x02")),
+        "discover_and_found": lambda: frame(b"\x03" + struct.pack(">Q", 9) + qbytes(b"$ZOQ\x0a\x00\xff\x00\x00\x00") +
+                                             struct.pack(">IIIiHHiii", 1, 0x7F000001, 0xFF000000, 1, 9999, 8887, 98, 16, 1500)) +
+        frame(b"\x08" + struct.pack(">QiI", 9, 1, 1) + qbytes(bytes(98)) + struct.pack(">IIII", 0x7F000002, 0xFF000000,
+                                                                                        0x7F000001, 0xFF000000)),
+        "close_open_notice": lambda: frame(b"\x05" + struct.pack(">I", 0x7F000002)) + frame(b"\x06" + struct.pack(">I", 0x7F000002)) +
+        frame(b"\x09" + qbytes("UDP port 9999 \u2026".encode())),
+    },
     "startup_ini": {
         "typical": lambda: struct.pack("<II", 0x7F000005, 0xFFFFFF00) +
         b"set hostname hub\r\nipconfig -a 10.10.10.20 -g 10.10.10.1 -m 255.255.255.0 -c\r\nrun app\r\n",
@@ -317,6 +329,21 @@ SEEDS = {
         "two_lines": lambda: struct.pack("<II", 1, 2) + b"ipconfig\r\n# ipconfig -g x\r\n",
     },
 }
+
+
+def qbytes(b):
+    """A byte array as the local socket's frames carry it: its length, then the bytes."""
+    return struct.pack(">I", len(b)) + b
+
+
+def frame(body):
+    return struct.pack(">I", len(body)) + body
+
+
+def submit_body():
+    request = b"$ZOQ\x0a\x00\x03\x00\x00\x00"
+    return b"\x02" + struct.pack(">Q", 5) + qbytes(request) + struct.pack(">IHIHiBB", 0x7F000001, 9999, 0x7F000002,
+                                                                              8887, 300, 0, 1)
 
 
 def main():
