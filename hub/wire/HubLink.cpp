@@ -122,6 +122,8 @@ public:
         Window *w = f->second;
         link->forwardedWindows.erase(f);
         link->heardFromOwner();
+        for (const Collected &c : replies)
+            PacketTrace::TraceLog(c.data.constData(), c.data.size(), true);
         w->gate->Discovered(w->ticket, count, replies);
         delete w;
     }
@@ -542,10 +544,9 @@ HubLink::Socket *HubLink::socketFor(quint32 localAddress, quint16 localPort, boo
         if (!fallback)
             return nullptr;
         qCDebug(lcHub) << "ETH Unable to bind to port" << localPort;
-        if (localPort == LOCAL_PORT)
-            setNotice(tr("UDP port %1 is in use by a program that is not ours; hubs may answer it "
-                         "instead of this one. Close that program.")
-                          .arg(LOCAL_PORT));
+        // Unless the link already said who holds the port (a program of another user).
+        if (localPort == LOCAL_PORT && PortNotice().isEmpty())
+            setNotice(ForeignPortNotice());
         // Carry on from any local port; the bind is tried again on the next exchange.
         return localPort == 0 && localAddress == 0 ? nullptr : socketFor(0, 0, false);
     }
@@ -685,7 +686,9 @@ void HubLink::route(Socket *s, const QByteArray &data, quint32 sender, quint16 s
                 c.source = ReplySource{sender, adapter.mask, adapter.address, adapter.mask, {}};
                 window->replies.append(c);
             }
-            PacketTrace::TraceLog(data.constData(), qMin(data.size(), MAX_DATAGRAM), true);
+            // The trace is the asking program's: a program sharing the link traces what it hears.
+            if (window->peer == 0)
+                PacketTrace::TraceLog(data.constData(), qMin(data.size(), MAX_DATAGRAM), true);
             return;
         }
     }
@@ -720,7 +723,8 @@ void HubLink::openWindow(Window *w)
         readPending(listener, true);
     const QHostAddress to(QHostAddress::Broadcast);
     for (const auto &f : from) {
-        PacketTrace::TraceLog(w->request.constData(), w->request.size(), false);
+        if (w->peer == 0)
+            PacketTrace::TraceLog(w->request.constData(), w->request.size(), false);
         if (f.first->udp->writeDatagram(w->request, to, w->remotePort) == w->request.size())
             w->from.emplace(f.first, f.second);
     }
@@ -834,6 +838,9 @@ void HubLink::forwardWindow(Window *w)
     discover.ticket = w->ticket;
     discover.discovery = *w;
     if (sharing->share.Send(discover)) {
+        // Traced as the owner sends it, once from each adapter.
+        for (int i = 0; i < w->adapters.size(); ++i)
+            PacketTrace::TraceLog(w->request.constData(), w->request.size(), false);
         w->forwardedNs = clock.nsecsElapsed();
         forwardedWindows.emplace(w->ticket, w);
         watchOwner();
@@ -901,9 +908,7 @@ void HubLink::claimPort()
         return;
     } else {
         qCDebug(lcHub) << "ETH Unable to bind to port" << LOCAL_PORT;
-        setNotice(tr("UDP port %1 is in use by a program that is not ours; hubs may answer it "
-                     "instead of this one. Close that program.")
-                      .arg(LOCAL_PORT));
+        setNotice(ForeignPortNotice());
     }
     serving = true;
     flushHeld();
@@ -978,6 +983,13 @@ void HubLink::setNotice(const QString &text)
         qCWarning(lcHub).noquote() << text;
     if (role() == Role::Owner)
         sharing->share.Tell(text);
+}
+
+QString HubLink::ForeignPortNotice()
+{
+    return tr("UDP port %1 is in use by a program that is not ours; hubs may answer it instead of this one. "
+              "Close that program.")
+        .arg(LOCAL_PORT);
 }
 
 QString HubLink::PortNotice() const

@@ -126,6 +126,8 @@ public:
     // Any thread: what the program should tell the user about port 9999, for example that a
     // program not of ours holds it; empty when all is well.
     QString PortNotice() const;
+    // What PortNotice says when a program not of ours holds the port.
+    static QString ForeignPortNotice();
     Role role() const { return Role(currentRole.load()); }
 
 private:
