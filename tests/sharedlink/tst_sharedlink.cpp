@@ -17,6 +17,7 @@
 #include "support/TestMain.h"
 #include "views/VXWindow.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -105,6 +106,26 @@ QStringList overlaps(const QList<HubSim::Record> &records)
             found << QString::fromUtf8(QJsonDocument(r.json).toJson(QJsonDocument::Compact));
     }
     return found;
+}
+
+// Whether every thread of the process has come to a stop: a signal is sent at once but taken
+// by each thread in its time.
+bool stopped(qint64 pid)
+{
+    return QTest::qWaitFor([pid] {
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+        const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &thread : threads) {
+            QFile stat(tasks.filePath(thread + QStringLiteral("/stat")));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray line = stat.readAll();
+            const int state = line.lastIndexOf(')') + 2;  // after "tid (name) "
+            if (state < 2 || state >= line.size() || line.at(state) != 'T')
+                return false;
+        }
+        return !threads.isEmpty();
+    }, 10000);
 }
 
 QStringList senders(const QList<HubSim::Record> &records)
@@ -233,6 +254,7 @@ private slots:
         QCOMPARE(HubRequests::ReadConfig(DialogKit::rackInfo(), before), 0);
 
         ::kill(pid_t(owner.processId()), SIGSTOP);
+        QVERIFY2(stopped(owner.processId()), "the owner did not stop");
         // a stopped owner holds a request only so long: it ends unanswered, and says why
         ConfigBlock unread;
         QVERIFY(HubRequests::ReadConfig(DialogKit::rackInfo(), unread) != 0);
