@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -32,6 +33,7 @@
 #include <cstring>
 #include <memory>
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -374,6 +376,39 @@ private slots:
         exporter.terminate();
         if (!exporter.waitForFinished(5000))
             exporter.kill();
+    }
+
+    // A program of another user (not in the group) is not served by this program's link, nor
+    // does it take this one for its own: it says who holds the port, and asks from another port
+    // (which the emulated hub, answering the port a request came from, answers).
+    void programOfAnotherUserIsNotServed()
+    {
+        if (::geteuid() != 0)
+            QSKIP("running a program as another user needs root");
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("setpriv (util-linux) is missing");
+        HubSim sim;
+        QVERIFY2(sim.start(twoHubs(0)), qPrintable(sim.output()));
+        QVERIFY(HubLink::instance()->role() == HubLink::Role::Owner);
+        QTemporaryDir home;
+        QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                               QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        other.setProcessEnvironment(env);
+        other.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=61234"), QStringLiteral("--regid=61234"),
+                                                QStringLiteral("--clear-groups"), QStringLiteral("--"), zoqHub(),
+                                                QStringLiteral("status"), QStringLiteral("127.0.0.2")});
+        QVERIFY(QTest::qWaitFor([&] { return other.state() == QProcess::NotRunning; }, 30000));
+        const QString said = QString::fromUtf8(other.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("UDP port 9999 is held by a program of another user (user id 0)")), qPrintable(said));
+        QVERIFY2(other.exitCode() == 0, qPrintable(said));
+        const QStringList from = senders(sim.records());
+        QCOMPARE(from.size(), 1);
+        QVERIFY2(from.first() != QLatin1String("127.0.0.1:9999"), qPrintable(from.first()));
     }
 
     // A program not of ours holding port 9999 (in a namespace of its own, where none of ours
