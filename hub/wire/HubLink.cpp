@@ -496,9 +496,7 @@ void HubLink::startNext(HubQueue &q)
         list.pop_front();
         const Request &r = p->request;
         q.inFlight = p;
-        // A hub the program is done with hears nothing more but its release.
-        const bool release = r.bytes.size() > HDR_COMMAND && quint8(r.bytes[HDR_COMMAND]) == CMD_RELEASE;
-        if (r.remoteAddress != 0 && !release && closedHubs.count({p->peer, r.remoteAddress})) {
+        if (isClosedFor(*p)) {
             finish(q, SENDRECV_FAILED, {});
             continue;
         }
@@ -521,6 +519,14 @@ void HubLink::startNext(HubQueue &q)
         armDeadline(q.deadlineNs);
         startSweep();
     }
+}
+
+// A hub the program that asked is done with hears nothing more from it but its release.
+bool HubLink::isClosedFor(const Pending &p) const
+{
+    const Request &r = p.request;
+    const bool release = r.bytes.size() > HDR_COMMAND && quint8(r.bytes[HDR_COMMAND]) == CMD_RELEASE;
+    return r.remoteAddress != 0 && !release && closedHubs.count({p.peer, r.remoteAddress}) > 0;
 }
 
 void HubLink::finish(HubQueue &q, int code, const QByteArray &reply)
@@ -811,13 +817,10 @@ void HubLink::dispatchWindow(Window *w)
 
 void HubLink::forward(Pending *p)
 {
-    if (p->request.remoteAddress != 0 && closedHubs.count({0, p->request.remoteAddress})) {
-        const bool release = p->request.bytes.size() > HDR_COMMAND && quint8(p->request.bytes[HDR_COMMAND]) == CMD_RELEASE;
-        if (!release) {
-            deliver(p, SENDRECV_FAILED, {});
-            delete p;
-            return;
-        }
+    if (isClosedFor(*p)) {
+        deliver(p, SENDRECV_FAILED, {});
+        delete p;
+        return;
     }
     LinkFrames::Frame submit;
     submit.type = LinkFrames::Type::Submit;

@@ -148,6 +148,7 @@ private:
     void enqueue(Pending *p);
     void startNext(HubQueue &q);
     void finish(HubQueue &q, int code, const QByteArray &reply);
+    bool isClosedFor(const Pending &p) const;
     void dropTickets(const std::vector<quint64> &tickets);
     // Drops every request and discovery still waiting whose (peer, ticket) matches.
     void dropWaiting(const std::function<bool(quint32 peer, quint64 ticket)> &matches);
