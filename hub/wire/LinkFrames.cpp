@@ -1,6 +1,7 @@
 #include "hub/wire/LinkFrames.h"
 
 #include <QDataStream>
+#include <QIODevice>
 #include <QtEndian>
 
 namespace LinkFrames {
