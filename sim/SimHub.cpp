@@ -177,8 +177,8 @@ void SimHub::handleDatagram(const QByteArray &data, const QHostAddress &sender, 
     const int command = data.size() > HDR_COMMAND ? quint8(data[HDR_COMMAND]) : -1;
     const FaultModel &f = m_model.faults;
     const bool faulty = f.commands.isEmpty() || f.commands.contains(command);
-    // A request that comes while this hub still owes an earlier one its (delayed) reply: two
-    // exchanges in flight at once, which no program of ours should ever cause.
+    // A request that comes while this hub still owes an earlier request sent to it alone its
+    // (delayed) reply: two exchanges in flight at once, which no program of ours should cause.
     if (!broadcast && m_repliesOwed > 0)
         rec.insert(QStringLiteral("repliesOwed"), m_repliesOwed);
     if (!broadcast && isLoopback(sender))
@@ -530,9 +530,11 @@ void SimHub::sendReply(QByteArray out, int command, const QHostAddress &requeste
     }
 
     if (delay > 0) {
-        ++m_repliesOwed;
-        QTimer::singleShot(delay, this, [this, out, to, port, fromOther] {
-            --m_repliesOwed;
+        // Owed to a request sent to this hub alone; a broadcast discovery is every hub's.
+        const int owed = record->value(QStringLiteral("via")).toString() == QLatin1String("unicast") ? 1 : 0;
+        m_repliesOwed += owed;
+        QTimer::singleShot(delay, this, [this, out, to, port, fromOther, owed] {
+            m_repliesOwed -= owed;
             sendNow(out, to, port, fromOther);
         });
     }

@@ -118,7 +118,7 @@ private:
     bool m_rebooting = false;
     quint64 m_ticks = 0;
     QRandomGenerator m_rng;
-    int m_repliesOwed = 0;                    // delayed replies not sent yet
+    int m_repliesOwed = 0;                    // delayed replies to unicast requests not sent yet
     QRandomGenerator m_faultRng;              // draws the shares of the faults
     QHash<quint64, QList<QByteArray>> m_held;  // late replies by peer address:port
     std::function<bool(quint32)> m_addressInUse;

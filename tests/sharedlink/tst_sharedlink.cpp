@@ -6,6 +6,7 @@
 #include "hub/model/ConfigView.h"
 #include "hub/protocol/ExchangeResult.h"
 #include "hub/protocol/HubBlocks.h"
+#include "hub/wire/HubDiscovery.h"
 #include "hub/wire/HubLink.h"
 #include "hub/wire/HubRequests.h"
 #include "hub/wire/LinkFrames.h"
@@ -21,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -99,13 +101,22 @@ double metric(const QByteArray &text, const QString &name, const QString &serial
     return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
 
-// Records of requests that reached a hub while it still owed an earlier request its reply.
+// Records of requests that reached a hub while it still owed an earlier request its reply,
+// each after the hub's record before it.
 QStringList overlaps(const QList<HubSim::Record> &records)
 {
+    const auto line = [](const HubSim::Record &r) {
+        QJsonObject brief = r.json;
+        brief.remove(QStringLiteral("reply"));
+        return QString::fromUtf8(QJsonDocument(brief).toJson(QJsonDocument::Compact));
+    };
     QStringList found;
-    for (const HubSim::Record &r : records) {
+    QMap<int, int> last;  // hub -> index of its last record
+    for (int i = 0; i < records.size(); ++i) {
+        const HubSim::Record &r = records[i];
         if (r.json.contains(QStringLiteral("repliesOwed")))
-            found << QString::fromUtf8(QJsonDocument(r.json).toJson(QJsonDocument::Compact));
+            found << (last.contains(r.hub) ? line(records[last[r.hub]]) : QString()) + QStringLiteral("\n  then ") + line(r);
+        last[r.hub] = i;
     }
     return found;
 }
@@ -317,6 +328,8 @@ private slots:
         const quint16 port = freePort();
         QProcess exporter;
         exporter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // the listed hubs only: its own discovery broadcast at the start would meet its look-ups
+        // of the listed addresses at the same hubs (a broadcast is not queued per hub)
         exporter.start(zoqHub(), {QStringLiteral("exporter"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
                                   QStringLiteral("--no-discovery"), QStringLiteral("--hubs-file"), list});
         QVERIFY(exporter.waitForStarted(5000));
@@ -341,6 +354,21 @@ private slots:
         }
         QCOMPARE(ran, 8);
 
+        // a discovery here and one in zoq-hub, side by side, each hear both hubs
+        QVector<HubLink::Collected> heard;
+        bool discovered = false;
+        QVERIFY(HubDiscovery::Start(this, [&](int, const QVector<HubLink::Collected> &replies) {
+            heard = replies;
+            discovered = true;
+        }) != 0);
+        QProcess discover;
+        discover.start(zoqHub(), {QStringLiteral("discover")});
+        QVERIFY(QTest::qWaitFor([&] { return discovered && discover.state() == QProcess::NotRunning; }, 30000));
+        QCOMPARE(heard.size(), 2);
+        QCOMPARE(discover.exitCode(), 0);
+        const QByteArray listed = discover.readAllStandardOutput();
+        QVERIFY2(listed.contains("H1-1234-5678") && listed.contains("H1-1111-0002"), listed.constData());
+
         // the exporter read both hubs and missed nothing
         QByteArray text;
         QVERIFY(QTest::qWaitFor([&] {
@@ -352,6 +380,7 @@ private slots:
             QCOMPARE(metric(text, QStringLiteral("zoq_hub_up"), serial), 1.0);
             QCOMPARE(metric(text, QStringLiteral("zoq_hub_read_timeouts_total"), serial), 0.0);
         }
+
         // the watcher never saw its hub silent
         while (watch.canReadLine()) {
             const QByteArray line = watch.readLine();
