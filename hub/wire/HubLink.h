@@ -45,7 +45,7 @@ public:
     static HubLink *instance();
 
     enum class Priority { Operator, Periodic };
-    // Starting: still finding out; Owner: this program owns port 9999 and serves our other
+    // Electing: still finding out; Owner: this program owns port 9999 and serves our other
     // programs; Client: another program of ours does, and runs this one's exchanges; Alone:
     // this program talks to the hubs by itself, as if no other of ours ran.
     enum class Role { Electing, Owner, Client, Alone };
