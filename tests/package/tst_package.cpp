@@ -65,6 +65,7 @@ private slots:
     void manPagesNameInstalledFiles();
     void dissectorWhereWiresharkLoadsLuaPlugins();
     void exporterServiceIsHardened();
+    void operatorPackageMakesTheSharingGroup();
     void resourcesCarryNoFileTimes();
     void lintianFindsNothing();
     void hardenedAsDebianBuildsIt();
@@ -316,7 +317,9 @@ void TestPackage::exporterServiceIsHardened()
     QVERIFY(text.contains("\n[Install]\nWantedBy=multi-user.target\n"));
     for (const char *line : {"DynamicUser=yes", "ProtectClock=yes", "ProtectKernelLogs=yes", "RestrictNamespaces=yes",
                              "SystemCallFilter=@system-service", "SystemCallFilter=~@privileged @resources",
-                             "ExecStart=/usr/bin/zoq-hub exporter --listen 127.0.0.1:9877 "})
+                             "ExecStart=/usr/bin/zoq-hub exporter --listen 127.0.0.1:9877 ",
+                             // shares the hub link with operators of the group
+                             "SupplementaryGroups=zoq-hub", "RestrictAddressFamilies=AF_INET AF_INET6 AF_NETLINK AF_UNIX"})
         QVERIFY2(text.contains(QByteArray("\n") + line), line);
     const Result scripts = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-I"), debs.value(QStringLiteral("zoq-hub-exporter"))});
     QVERIFY2(!scripts.out.contains(QLatin1String("postinst")), qPrintable(scripts.out));
@@ -333,6 +336,25 @@ void TestPackage::exporterServiceIsHardened()
     }
     const QRegularExpressionMatch level = QRegularExpression(QStringLiteral("Overall exposure level for \\S+: ([0-9.]+)")).match(security.out);
     QVERIFY2(level.hasMatch() && level.captured(1).toDouble() <= 2.0, qPrintable(security.out));
+}
+
+// The group whose members share the hub link with the exporter's service is made when the
+// operator's package is configured, and only then.
+void TestPackage::operatorPackageMakesTheSharingGroup()
+{
+    const QString control = scratch.filePath(QStringLiteral("control-operator"));
+    const Result extracted = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), debs.value(QStringLiteral("zoq-hub-control")), control});
+    QVERIFY2(extracted.code == 0, qPrintable(extracted.out));
+    QFile script(QDir(control).filePath(QStringLiteral("postinst")));
+    QVERIFY(script.open(QIODevice::ReadOnly));
+    QVERIFY(script.permissions() & QFileDevice::ExeOwner);
+    const QByteArray text = script.readAll();
+    QVERIFY2(text.startsWith("#!/bin/sh\n"), text.constData());
+    QVERIFY2(text.contains("[ \"$1\" = \"configure\" ]") && text.contains("getent group zoq-hub") &&
+                 text.contains("groupadd --system zoq-hub"),
+             text.constData());
+    const Result syntax = run(QStringLiteral("sh"), {QStringLiteral("-n"), script.fileName()});
+    QVERIFY2(syntax.code == 0, qPrintable(syntax.out));
 }
 
 void TestPackage::lintianFindsNothing()
