@@ -144,7 +144,7 @@ public:
     }
     void PeerCancelled(quint32 peer, const std::vector<quint64> &tickets) override
     {
-        link->dropWaiting([&](quint32 p, quint64 t) {
+        link->dropWaiting([&](quint32 p, quint64 t, bool) {
             return p == peer && std::find(tickets.cbegin(), tickets.cend(), t) != tickets.cend();
         });
     }
@@ -335,7 +335,7 @@ void HubLink::CancelTickets(const std::vector<quint64> &tickets)
 
 void HubLink::dropTickets(const std::vector<quint64> &ids)
 {
-    const auto mine = [&ids](quint32 peer, quint64 ticket) {
+    const auto mine = [&ids](quint32 peer, quint64 ticket, bool) {
         return peer == 0 && std::find(ids.cbegin(), ids.cend(), ticket) != ids.cend();
     };
     dropWaiting(mine);
@@ -364,11 +364,15 @@ void HubLink::dropTickets(const std::vector<quint64> &ids)
     }
 }
 
-void HubLink::dropWaiting(const std::function<bool(quint32 peer, quint64 ticket)> &matches)
+bool HubLink::sendOnly(const Pending &p) { return p.request.noReply || p.request.timeoutMs < 1; }
+
+bool HubLink::sendOnly(const Window &) { return false; }
+
+void HubLink::dropWaiting(const std::function<bool(quint32 peer, quint64 ticket, bool sendOnly)> &matches)
 {
     const auto drop = [&matches](auto &list) {
         for (auto it = list.begin(); it != list.end();) {
-            if (matches((*it)->peer, (*it)->ticket)) {
+            if (matches((*it)->peer, (*it)->ticket, sendOnly(**it))) {
                 delete *it;
                 it = list.erase(it);
             } else {
@@ -384,7 +388,7 @@ void HubLink::dropWaiting(const std::function<bool(quint32 peer, quint64 ticket)
     drop(heldWindows);
     for (auto it = windows.begin(); it != windows.end();) {
         // A discovery still waiting its turn is dropped; the one listening runs out.
-        if (it != windows.begin() && matches((*it)->peer, (*it)->ticket)) {
+        if (it != windows.begin() && matches((*it)->peer, (*it)->ticket, false)) {
             delete *it;
             it = windows.erase(it);
         } else {
@@ -968,8 +972,9 @@ void HubLink::deliverWindow(Window *w)
 
 void HubLink::peerGone(quint32 peer)
 {
-    // Its exchange in flight runs out; nothing else of it is sent.
-    dropWaiting([peer](quint32 p, quint64) { return p == peer; });
+    // Its exchange in flight runs out, and what waits is not sent, but for what it sent without
+    // awaiting an answer (the release of a hub as its view closed): that goes as asked.
+    dropWaiting([peer](quint32 p, quint64, bool sendOnly) { return p == peer && !sendOnly; });
     for (auto it = closedHubs.begin(); it != closedHubs.end();)
         it = it->first == peer ? closedHubs.erase(it) : std::next(it);
 }

@@ -150,8 +150,11 @@ private:
     void finish(HubQueue &q, int code, const QByteArray &reply);
     bool isClosedFor(const Pending &p) const;
     void dropTickets(const std::vector<quint64> &tickets);
-    // Drops every request and discovery still waiting whose (peer, ticket) matches.
-    void dropWaiting(const std::function<bool(quint32 peer, quint64 ticket)> &matches);
+    // Drops every request and discovery still waiting whose (peer, ticket, sent without awaiting
+    // an answer) matches.
+    void dropWaiting(const std::function<bool(quint32 peer, quint64 ticket, bool sendOnly)> &matches);
+    static bool sendOnly(const Pending &p);
+    static bool sendOnly(const Window &w);
     void addWindow(Window *w);
     void openWindow(Window *w);
     void closeWindow();

@@ -25,8 +25,11 @@ constexpr char kLinkName[] = "zoq-hub-control/link";
 constexpr int kElectionStepMs = 20;   // an owner that is starting or ending is given this long...
 constexpr int kElectionSteps = 50;    // ...this many times, before this program goes alone
 constexpr size_t kMaxPeers = 256;
+constexpr int kFlushMs = 500;  // the longest an ending program waits for the owner to take its last words
 
-socklen_t linkAddress(sockaddr_un &a)
+}  // namespace
+
+socklen_t LinkShare::Address(sockaddr_un &a)
 {
     std::memset(&a, 0, sizeof a);
     a.sun_family = AF_UNIX;
@@ -34,6 +37,8 @@ socklen_t linkAddress(sockaddr_un &a)
     std::memcpy(a.sun_path + 1, kLinkName, sizeof kLinkName - 1);
     return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + sizeof kLinkName - 1);
 }
+
+namespace {
 
 int newSocket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0); }
 
@@ -123,8 +128,13 @@ LinkShare::~LinkShare()
         p.second.socket->disconnect(this);
         p.second.socket->abort();
     }
-    if (owner)
+    if (owner) {
         owner->disconnect(this);
+        // What this program asked last (a view's release of its hub as the window closes) still
+        // reaches the owner, which sends it even though this program is gone.
+        if (owner->state() == QLocalSocket::ConnectedState && owner->bytesToWrite() > 0)
+            owner->waitForBytesWritten(kFlushMs);
+    }
 }
 
 void LinkShare::take(Role role)
@@ -152,7 +162,7 @@ void LinkShare::Elect()
         return;
     }
     sockaddr_un a;
-    const socklen_t length = linkAddress(a);
+    const socklen_t length = Address(a);
     if (::bind(fd, reinterpret_cast<sockaddr *>(&a), length) == 0 && ::listen(fd, 64) == 0) {
         server = new QLocalServer(this);
         if (server->listen(qintptr(fd))) {
@@ -202,7 +212,7 @@ bool LinkShare::tryConnect(int &error)
         return false;
     }
     sockaddr_un a;
-    const socklen_t length = linkAddress(a);
+    const socklen_t length = Address(a);
     if (::connect(fd, reinterpret_cast<sockaddr *>(&a), length) != 0) {
         error = errno;
         ::close(fd);

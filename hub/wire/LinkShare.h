@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+struct sockaddr_un;
 class QLocalServer;
 class QLocalSocket;
 class QTimer;
@@ -65,6 +66,8 @@ public:
     // sharedGroup is the group's id, or -1 where the group does not exist.
     static bool MayShare(const Credentials &own, const Credentials &other, qint64 sharedGroup);
     static const char *GroupName() { return "zoq-hub"; }
+    // The link's local address (an abstract name) and its length.
+    static unsigned Address(sockaddr_un &address);
     // What a program says when the owner of its link holds port 9999 but answers nothing.
     static QString SilentOwnerNotice();
 

@@ -6,6 +6,7 @@
 #include "hub/model/ConfigView.h"
 #include "hub/protocol/ExchangeResult.h"
 #include "hub/protocol/HubBlocks.h"
+#include "hub/protocol/HubCommands.h"
 #include "hub/wire/HubDiscovery.h"
 #include "hub/wire/HubLink.h"
 #include "hub/wire/HubRequests.h"
@@ -35,6 +36,8 @@
 #include <cstring>
 #include <memory>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -405,6 +408,45 @@ private slots:
         exporter.terminate();
         if (!exporter.waitForFinished(5000))
             exporter.kill();
+    }
+
+    // A program that ends right after asking, as the window does when it closes a view and
+    // releases the hub without waiting: what it sent without awaiting an answer still goes out
+    // after it has gone; what it awaited does not.
+    void lastWordsOfAProgramThatEndsAreSent()
+    {
+        HubSim sim;
+        QVERIFY2(sim.start(twoHubs(30)), qPrintable(sim.output()));
+        QVERIFY(HubLink::instance()->role() == HubLink::Role::Owner);
+        const auto submit = [](quint64 ticket, const QByteArray &bytes, bool sendOnly) {
+            LinkFrames::Frame f;
+            f.type = LinkFrames::Type::Submit;
+            f.ticket = ticket;
+            f.request.bytes = bytes;
+            f.request.localAddress = 0x7f000001;
+            f.request.localPort = LOCAL_PORT;
+            f.request.remoteAddress = 0x7f000002;
+            f.request.remotePort = HUB_PORT;
+            f.request.timeoutMs = sendOnly ? 0 : 500;
+            f.request.noReply = sendOnly;
+            return LinkFrames::Encode(f);
+        };
+        LinkFrames::Frame hello;
+        // a status read goes first and keeps the hub busy; the second read and the release wait
+        const QByteArray said = LinkFrames::Encode(hello) + submit(1, HubCommands::BuildGetStatus(), false) +
+                                submit(2, HubCommands::BuildGetConfig(), false) + submit(3, HubCommands::BuildRelease(), true);
+        sockaddr_un address;
+        const socklen_t length = LinkShare::Address(address);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&address), length), 0);
+        QCOMPARE(::write(fd, said.constData(), size_t(said.size())), ssize_t(said.size()));
+        ::close(fd);
+
+        QVERIFY(sim.waitForRecords(CMD_RELEASE, 1, 10000));
+        QCOMPARE(sim.records(CMD_GET_STATUS).size(), 1);
+        QVERIFY(sim.records(CMD_GET_CONFIG).isEmpty());
+        QCOMPARE(sim.records(CMD_RELEASE).first().sender, QStringLiteral("127.0.0.1:9999"));
     }
 
     // A program of another user (not in the group) is not served by this program's link, nor
