@@ -222,11 +222,11 @@ bool LinkShare::tryConnect(int &error)
     if (!peerCredentials(fd, other) || !MayShare(ownCredentials(), other, sharedGroup())) {
         ::close(fd);
         say(tr("UDP port %1 is held by a program of another user (user id %2) that does not share "
-                    "the hubs with this user; hubs may answer it instead of this one. Close it, or add "
-                    "both users to the group \"%3\".")
-                     .arg(LOCAL_PORT)
-                     .arg(other.uid)
-                     .arg(QString::fromLatin1(GroupName())));
+               "the hubs with this user; hubs may answer it instead of this one. Close it, or add "
+               "both users to the group \"%3\".")
+                .arg(LOCAL_PORT)
+                .arg(other.uid)
+                .arg(QString::fromLatin1(GroupName())));
         take(Role::Alone);
         return true;
     }
@@ -283,8 +283,8 @@ void LinkShare::ownerRead()
                 owner->deleteLater();
                 owner = nullptr;
                 say(tr("UDP port %1 is held by another version of this program, which cannot "
-                            "share it with this one; close it and start this one again.")
-                             .arg(LOCAL_PORT));
+                       "share it with this one; close it and start this one again.")
+                        .arg(LOCAL_PORT));
                 host->OwnerLost();
                 take(Role::Alone);
                 return;
