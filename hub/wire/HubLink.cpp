@@ -925,6 +925,7 @@ void HubLink::ownerLost()
 {
     currentRole.store(int(Role::Electing));
     serving = false;
+    ownerHung = false;  // that owner's silence is over; the next one is judged afresh
     // What the owner had is asked again of the next one, in the order it was asked, before what
     // waits here already.
     std::deque<Pending *> again;
@@ -1063,35 +1064,40 @@ void HubLink::ownerOverdue()
     const qint64 grace = kOwnerGraceMs * 1000000;
     if (now - heardNs < grace)
         return;
-    std::vector<quint64> ended;
+    std::vector<Pending *> requests;
+    std::vector<Window *> discoveries;
     for (auto it = forwarded.begin(); it != forwarded.end();) {
-        Pending *p = it->second;
-        if (now - p->forwardedNs > qint64(qMax(0, p->request.timeoutMs)) * 1000000 + grace) {
-            ended.push_back(it->first);
+        if (now - it->second->forwardedNs > qint64(qMax(0, it->second->request.timeoutMs)) * 1000000 + grace) {
+            requests.push_back(it->second);
             it = forwarded.erase(it);
-            deliver(p, p->request.noReply || p->request.timeoutMs < 1 ? SENDRECV_FAILED : SENDRECV_TIMEOUT, {});
-            delete p;
         } else {
             ++it;
         }
     }
     for (auto it = forwardedWindows.begin(); it != forwardedWindows.end();) {
-        Window *w = it->second;
-        if (now - w->forwardedNs > qint64(w->windowMs) * 1000000 + grace) {
-            ended.push_back(it->first);
+        if (now - it->second->forwardedNs > qint64(it->second->windowMs) * 1000000 + grace) {
+            discoveries.push_back(it->second);
             it = forwardedWindows.erase(it);
-            w->gate->Discovered(w->ticket, 0, {});
-            delete w;
         } else {
             ++it;
         }
     }
-    if (ended.empty())
+    if (requests.empty() && discoveries.empty())
         return;
-    LinkFrames::Frame cancel;
-    cancel.type = LinkFrames::Type::Cancel;
-    cancel.tickets = ended;
-    sharing->share.Send(cancel);
+    // Said before the answers go, so that whoever hears one can already read why.
     ownerHung = true;
     setNotice(LinkShare::SilentOwnerNotice());
+    LinkFrames::Frame cancel;
+    cancel.type = LinkFrames::Type::Cancel;
+    for (Pending *p : requests) {
+        cancel.tickets.push_back(p->ticket);
+        deliver(p, sendOnly(*p) ? SENDRECV_FAILED : SENDRECV_TIMEOUT, {});
+        delete p;
+    }
+    for (Window *w : discoveries) {
+        cancel.tickets.push_back(w->ticket);
+        w->gate->Discovered(w->ticket, 0, {});
+        delete w;
+    }
+    sharing->share.Send(cancel);
 }
