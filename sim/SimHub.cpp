@@ -212,8 +212,12 @@ void SimHub::handleDatagram(const QByteArray &data, const QHostAddress &sender, 
         m_recorder->write(rec);
         return;
     }
-    sendReply(out, command, sender, port, &rec);
+    std::function<void()> answerNow;
+    sendReply(out, command, sender, port, &rec, &answerNow);
+    // Recorded before it is answered: whoever reads the record once the answer is in finds it.
     m_recorder->write(rec);
+    if (answerNow)
+        answerNow();
 }
 
 void SimHub::sendHeldReplies(const QHostAddress &peer, quint16 port, QJsonObject *record)
@@ -461,7 +465,8 @@ QByteArray SimHub::reboot(const QByteArray &req, QString *note)
     return reply(CMD_REBOOT, 0);
 }
 
-void SimHub::sendReply(QByteArray out, int command, const QHostAddress &requester, quint16 port, QJsonObject *record)
+void SimHub::sendReply(QByteArray out, int command, const QHostAddress &requester, quint16 port, QJsonObject *record,
+                       std::function<void()> *answerNow)
 {
     const FaultModel &f = m_model.faults;
     const bool applies = f.any() && (f.commands.isEmpty() || f.commands.contains(command));
@@ -537,9 +542,9 @@ void SimHub::sendReply(QByteArray out, int command, const QHostAddress &requeste
             m_repliesOwed -= owed;
             sendNow(out, to, port, fromOther);
         });
+    } else {
+        *answerNow = [this, out, to, port, fromOther] { sendNow(out, to, port, fromOther); };
     }
-    else
-        sendNow(out, to, port, fromOther);
     if (duplicate >= 0)
         QTimer::singleShot(delay + duplicate, this, [this, out, to, port, fromOther] { sendNow(out, to, port, fromOther); });
 }

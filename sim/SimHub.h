@@ -93,7 +93,10 @@ private:
     QByteArray firmwareBegin(const QByteArray &req, QString *note);
     QByteArray firmwareData(const QByteArray &req, QString *note);
     QByteArray reboot(const QByteArray &req, QString *note);
-    void sendReply(QByteArray reply, int command, const QHostAddress &requester, quint16 port, QJsonObject *record);
+    // Works out the reply and its faults into record; a reply due at once is left in answerNow,
+    // to be sent once the record is written.
+    void sendReply(QByteArray reply, int command, const QHostAddress &requester, quint16 port, QJsonObject *record,
+                   std::function<void()> *answerNow);
     // Sends the replies held back for this peer by the lateShare fault.
     void sendHeldReplies(const QHostAddress &peer, quint16 port, QJsonObject *record);
     // After an accepted answer to command: the changes another station makes at that moment.

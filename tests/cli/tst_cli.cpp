@@ -979,6 +979,8 @@ void TestCli::silentHubsAreAskedAgain()
     // a try waits 400 ms for the reply instead of the hubs' 1 to 3 s
     const Run r = zoqHub(args + QStringList{QStringLiteral("--timeout"), QStringLiteral("400")});
     QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + QLatin1Char(' ') + r.err));
+    // the emulator records a request after answering it: the last one may still be on its way
+    sim.waitForRecords(command, sent, 5000);
     QCOMPARE(sim.records(command).size(), sent);
 }
 
