@@ -139,7 +139,6 @@ LinkShare::~LinkShare()
 
 void LinkShare::take(Role role)
 {
-    current = role;
     attempts = 0;
     host->RoleTaken(role);
 }
@@ -154,7 +153,6 @@ void LinkShare::say(const QString &text)
 
 void LinkShare::Elect()
 {
-    current = Role::Electing;
     const int fd = newSocket();
     if (fd < 0) {
         // No local sockets here (a sandbox): alone, as every program was before the link was shared.
@@ -181,8 +179,7 @@ void LinkShare::Elect()
         take(Role::Alone);
         return;
     }
-    int error = 0;
-    if (tryConnect(error))
+    if (tryConnect())
         return;
     // Refused: the name is held, but its holder does not listen yet (starting) or any more
     // (ending); full: it is busy accepting. Either way, look again shortly.
@@ -196,25 +193,27 @@ void LinkShare::retryLater()
         take(Role::Alone);
         return;
     }
+    electIn(kElectionStepMs);
+}
+
+void LinkShare::electIn(int ms)
+{
     if (!retry) {
         retry = new QTimer(this);
         retry->setSingleShot(true);
         connect(retry, &QTimer::timeout, this, &LinkShare::Elect);
     }
-    retry->start(kElectionStepMs);
+    retry->start(ms);
 }
 
-bool LinkShare::tryConnect(int &error)
+bool LinkShare::tryConnect()
 {
     const int fd = newSocket();
-    if (fd < 0) {
-        error = errno;
+    if (fd < 0)
         return false;
-    }
     sockaddr_un a;
     const socklen_t length = Address(a);
     if (::connect(fd, reinterpret_cast<sockaddr *>(&a), length) != 0) {
-        error = errno;
         ::close(fd);
         return false;
     }
@@ -235,7 +234,6 @@ bool LinkShare::tryConnect(int &error)
         ::close(fd);
         delete owner;
         owner = nullptr;
-        error = ECONNREFUSED;
         return false;
     }
     connect(owner, &QLocalSocket::readyRead, this, &LinkShare::ownerRead);
@@ -278,10 +276,7 @@ void LinkShare::ownerRead()
         case LinkFrames::Type::Hello:
             if (f.version != LinkFrames::kVersion) {
                 // Another version of ours owns the port: it cannot serve this one.
-                owner->disconnect(this);
-                owner->abort();
-                owner->deleteLater();
-                owner = nullptr;
+                closeOwner();
                 say(tr("UDP port %1 is held by another version of this program, which cannot "
                        "share it with this one; close it and start this one again.")
                         .arg(LOCAL_PORT));
@@ -308,31 +303,30 @@ void LinkShare::ownerRead()
     }
 }
 
+void LinkShare::closeOwner()
+{
+    owner->disconnect(this);
+    owner->abort();
+    owner->deleteLater();
+    owner = nullptr;
+    ownerBuffer.clear();
+}
+
 void LinkShare::ownerGone()
 {
     if (!owner)
         return;
-    owner->disconnect(this);
-    owner->deleteLater();
-    owner = nullptr;
-    ownerBuffer.clear();
+    closeOwner();
     say(QString());
     qCDebug(lcHub) << "the program that owned the hub link ended; electing another";
-    current = Role::Electing;
     host->OwnerLost();
     attempts = 0;
     // An owner that keeps ending the connection at once is not asked again in a tight loop.
     quickDrops = connected.isValid() && connected.elapsed() < 1000 ? qMin(quickDrops + 1, kElectionSteps) : 0;
-    if (quickDrops == 0) {
+    if (quickDrops == 0)
         Elect();
-        return;
-    }
-    if (!retry) {
-        retry = new QTimer(this);
-        retry->setSingleShot(true);
-        connect(retry, &QTimer::timeout, this, &LinkShare::Elect);
-    }
-    retry->start(kElectionStepMs * quickDrops);
+    else
+        electIn(kElectionStepMs * quickDrops);
 }
 
 void LinkShare::accept()

@@ -76,7 +76,6 @@ public:
 
     // Claims the link's name, or finds its owner; ends with Host::RoleTaken.
     void Elect();
-    Role role() const { return current; }
 
     // Client: sends a frame to the owner; false when there is no owner to send to.
     bool Send(const LinkFrames::Frame &frame);
@@ -87,7 +86,6 @@ public:
     void Tell(const QString &portNotice);
     // Client: what the owner last said about the port; Alone: why this program is alone.
     QString Notice() const { return notice; }
-    int Peers() const { return int(peers.size()); }
 
 private:
     struct Peer
@@ -99,7 +97,10 @@ private:
     void take(Role role);
     void say(const QString &text);
     void retryLater();
-    bool tryConnect(int &error);
+    // Connects to the owner; false when nobody listens (yet), true once a role is taken.
+    bool tryConnect();
+    void electIn(int ms);
+    void closeOwner();
     void accept();
     void peerRead(quint32 id);
     void peerFrame(quint32 id, const LinkFrames::Frame &frame);
@@ -108,7 +109,6 @@ private:
     void ownerGone();
 
     Host *host;
-    Role current = Role::Electing;
     QLocalServer *server = nullptr;
     std::map<quint32, Peer> peers;
     quint32 nextPeer = 1;
